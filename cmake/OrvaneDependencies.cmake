@@ -1,0 +1,27 @@
+# Third-party libraries, all from Debian's packages.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+find_path(FREEIMAGE_INCLUDE_DIR FreeImage.h REQUIRED)
+find_library(FREEIMAGE_LIBRARY freeimage REQUIRED)
+add_library(orv_freeimage INTERFACE)
+target_include_directories(orv_freeimage SYSTEM INTERFACE ${FREEIMAGE_INCLUDE_DIR})
+target_link_libraries(orv_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
+
+find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
+
+pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
+
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
+pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
+find_library(GLU_LIBRARY GLU REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+
+if(ORV_TESTS)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+endif()
+if(ORV_BENCH)
+  find_package(benchmark REQUIRED)
+endif()

@@ -1,0 +1,67 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(ORV_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-missing-field-initializers)
+
+# orv_add_library(<name> DIRS <dir>... [DEPS <target>...] [PRIVATE_DEPS <target>...])
+# A static library of every .cpp file in the listed folders (relative to the
+# project root). Without sources it is an interface library, so that later
+# folders can already name it.
+function(orv_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${dir}/*.cpp)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
+  endif()
+endfunction()
+
+# orv_add_test_dir(<dir> LIBS <target>... [LABELS <label>...])
+# One GoogleTest executable per test folder: tests/<dir>/*.cpp become
+# test_<dir with / replaced by _>. Tests are discovered when ctest runs.
+function(orv_add_test_dir dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" exe "test_${dir}")
+  add_executable(${exe} ${sources})
+  target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_options(${exe} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${exe} PRIVATE ${ARG_LIBS} orv_test_support GTest::gmock GTest::gtest_main)
+  set(props ENVIRONMENT_MODIFICATION "ORVANE_BUILD_DIR=set:${CMAKE_BINARY_DIR};ORVANE_SHARED_DATA=set:${ORV_SHARE_DIR}")
+  if(ARG_LABELS)
+    list(APPEND props LABELS "${ARG_LABELS}")
+  endif()
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES ${props})
+endfunction()
+
+# orv_add_bench(<name> SOURCES <file>... LIBS <target>...)
+function(orv_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${ORV_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()
+
+# orv_add_fuzzer(<name> SOURCES <file>... LIBS <target>...)
+function(orv_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${name})
+endfunction()
