@@ -1,6 +1,6 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-set(ORV_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wno-missing-field-initializers)
+set(ORV_WARNINGS -Wall -Wextra -Wshadow=local -Wconversion -Wno-missing-field-initializers)
 
 # orv_add_library(<name> DIRS <dir>... [DEPS <target>...] [PRIVATE_DEPS <target>...])
 # A static library of every .cpp file in the listed folders (relative to the
