@@ -15,9 +15,7 @@ void copyImagePixels(const QFElementImage& source, QFElementImage& target) noexc
     if (source.imagePixels == nullptr) {
         return;
     }
-    // The product is taken as unsigned 32-bit, as the records are sized.
-    const std::uint32_t bytes =
-        static_cast<std::uint32_t>(source.imageHeight) * static_cast<std::uint32_t>(source.imageRowBytes);
+    const std::uint64_t bytes = imageByteCount(source);
     if (bytes == 0) {
         return;
     }
