@@ -75,5 +75,7 @@ void setElementName(QFElementRecord& element, std::string_view text) noexcept
     const std::size_t length = std::min(text.size(), kElementNameMaxLength);
     std::memset(element.name, 0, sizeof(element.name));
     element.name[0] = static_cast<std::uint8_t>(length);
-    std::memcpy(element.name + 1, text.data(), length);
+    if (length != 0) {
+        std::memcpy(element.name + 1, text.data(), length);
+    }
 }

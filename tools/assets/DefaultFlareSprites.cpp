@@ -26,10 +26,12 @@ float edgeFade(float distance, float width)
     return t * t * (3.0f - 2.0f * t);
 }
 
-/// Pixel centre in coordinates that run from -1 to 1 across the image.
+/// Pixel centre in coordinates that run from -1 to 1 across the image, and
+/// the image's width / height.
 struct Point {
     float u;
     float v;
+    float aspect;
 };
 
 Light streak(Point p)
@@ -63,10 +65,10 @@ Light wideStreak(Point p)
 
 Light arc(Point p)
 {
-    // The ring's centre sits on the bottom edge, in units of half the width
-    // (the image is about twice as wide as high); only its upper half shows.
+    // The ring's centre sits on the bottom edge, in units of half the
+    // width; only its upper half shows.
     const float x = p.u;
-    const float y = (p.v - 1.0f) * 0.5f;
+    const float y = (p.v - 1.0f) / p.aspect;
     const float r = std::hypot(x, y);
     const float along = std::clamp(-y / std::max(r, 1e-6f), 0.0f, 1.0f);
     const float value = gauss(r - 0.78f, 0.06f) * std::sqrt(along) * edgeFade(r, 0.1f) *
@@ -93,12 +95,15 @@ Light caustic(Point p)
 
 Light aperture(Point p)
 {
-    // Distance to a regular hexagon: the largest projection on its three
-    // edge normals.
+    // Distance to a regular hexagon with flat top and bottom, in units of
+    // half the height: the largest projection on its three edge normals
+    // (30, 90 and 150 degrees). Its corners reach 2 / sqrt(3) to the sides,
+    // which the image's width leaves room for.
+    const float x = p.u * p.aspect;
     float distance = 0.0f;
     for (int k = 0; k < 3; ++k) {
-        const float a = static_cast<float>(k) * std::numbers::pi_v<float> / 3.0f;
-        distance = std::max(distance, std::abs(p.u * std::cos(a) + p.v * std::sin(a)));
+        const float a = (1.0f + 2.0f * static_cast<float>(k)) * std::numbers::pi_v<float> / 6.0f;
+        distance = std::max(distance, std::abs(x * std::cos(a) + p.v * std::sin(a)));
     }
     const float body = 0.3f * edgeFade(distance / 0.9f, 0.3f);
     const float rim = 0.4f * gauss(distance - 0.8f, 0.08f);
@@ -138,12 +143,13 @@ bool drawDefaultSprite(DefaultSprite sprite, std::int32_t width, std::int32_t he
     if (pixels == nullptr) {
         return false;
     }
+    const float aspect = static_cast<float>(width) / static_cast<float>(height);
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes);
         const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f - 1.0f;
         for (std::int32_t x = 0; x < width; ++x) {
             const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
-            const Light light = lightAt(sprite, {u, v});
+            const Light light = lightAt(sprite, {u, v, aspect});
             std::uint8_t* pixel = row + 4 * x;
             pixel[0] = toByte(light.b);
             pixel[1] = toByte(light.g);
