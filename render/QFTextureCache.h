@@ -101,7 +101,6 @@ private:
     std::unique_ptr<std::uint8_t[]> pixels_[kDepthCount][kTextureIdCount];
     QFTextureInfo info_[kDepthCount][kTextureIdCount];
     std::unique_ptr<std::uint8_t[]> scaled_;
-    QFTextureInfo scaledInfo_;
 };
 
 /// A new, empty cache on the process's resource folder, or null when it
