@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -336,6 +336,36 @@ TEST(FlareReader, ImageSizesAreCheckedBeforeAnythingIsAllocated)
             EXPECT_EQ(flare->elements[0].textureId, c.inStep ? 4 : 0);
         }
     }
+}
+
+TEST(FlareReader, LargeBlocksThroughTheStreamReader)
+{
+    // Larger than the step by which the stream reader grows a block.
+    auto flare = flaretest::emptyFlare();
+    flare->count = 1;
+    setElementDefaults(kQFImageSprite, flare->elements[0]);
+    flaretest::giveImage(flare->elements[0], 700, 500, 2800, 3);
+    const Data bytes = flaretest::flatten(*flare);
+    auto read = flaretest::emptyFlare();
+    ASSERT_TRUE(flaretest::readThroughStream(*read, bytes));
+    EXPECT_EQ(flaretest::imageBytes(read->elements[0]), flaretest::imageBytes(flare->elements[0]));
+
+    // The data ends after half the block: the image is dropped.
+    const Data cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+    ASSERT_TRUE(flaretest::readThroughStream(*read, cut));
+    EXPECT_EQ(read->count, 1);
+    EXPECT_EQ(read->elements[0].image.imagePixels, nullptr);
+    EXPECT_EQ(read->elements[0].image.imageFormat, 0);
+}
+
+TEST(FlareReader, StreamThatDidNotOpenFailsAtOnce)
+{
+    std::ifstream missing("/nonexistent/flare.qfp", std::ios::binary);
+    FlareStreamReader in{missing};
+    auto flare = occupiedFlare();
+    std::uint8_t* const pixels = flare->elements[1].image.imagePixels;
+    EXPECT_FALSE(readFlareFromStream(*flare, in));
+    expectOccupiedFlare(*flare, pixels);
 }
 
 TEST(FlareReader, TextureIdsOutsideTheTableAreRefused)
