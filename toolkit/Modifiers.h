@@ -1,0 +1,17 @@
+#pragma once
+
+/// The modifier keys held during an input event, in this order. `command`
+/// is the Ctrl key again on this platform.
+struct Modifiers {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+    bool command = false;
+    bool space = false;
+
+    friend bool operator==(const Modifiers&, const Modifiers&) = default;
+};
+
+/// Reads the five keys now through the platform's key state
+/// (platform::getAsyncKeyState): Shift, Ctrl, Alt, Ctrl again and Space.
+Modifiers modifierSnapshot();
