@@ -3,7 +3,6 @@
 #include "toolkit/ControlPane.h"
 #include "toolkit/ImageBuffer.h"
 #include "toolkit/Menu.h"
-#include "toolkit/Parameter.h"
 #include "toolkit/TopControlPane.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 namespace {
 
 using pane_testing::FakeClock;
+using pane_testing::FlagParameter;
 using pane_testing::Journal;
 using pane_testing::RecordingPane;
 using pane_testing::TestContext;
@@ -357,34 +357,6 @@ TEST(ControlPaneAnimation, LevelAnimationStepsTheLevel)
 }
 
 // Bound parameters and the update walk.
-
-/// A parameter whose only working part is its changed flag.
-class FlagParameter : public Parameter {
-public:
-    void attach(ParameterOwner*, std::int32_t, std::int32_t) override {}
-    bool isActive() const override { return true; }
-    void setIndex(int) override {}
-    void getText(std::string&) const override {}
-    bool matches(std::string_view) const override { return false; }
-    const char* labelFor(double) const override { return nullptr; }
-    void setChanged(bool c) override { changed = c; }
-    void commitChange() override { changed = false; }
-    bool isChanged() const override { return changed; }
-    void acceptValue(double) override {}
-    double valueAtStep(unsigned) const override { return 0.0; }
-    double getValue() const override { return 0.0; }
-    void setValue(double) override {}
-    int intQueryA() const override { return 0; }
-    double doubleQuery() const override { return 0.0; }
-    int intQueryB() const override { return 0; }
-    void setStep(unsigned) override {}
-    void format(double, std::string&) const override {}
-    double parse(const std::string&) const override { return 0.0; }
-    void formatStep(unsigned, std::string&) const override {}
-    void resetToDefault() override {}
-
-    bool changed = false;
-};
 
 TEST(ControlPaneUpdate, RedrawsMarkedPanesOnceAndSyncsChangedParameters)
 {

@@ -3,6 +3,7 @@
 #include "toolkit/Control.h"
 #include "toolkit/ControlPane.h"
 #include "toolkit/ImageBuffer.h"
+#include "toolkit/Parameter.h"
 #include "toolkit/TopControlPane.h"
 #include "toolkit/UiClock.h"
 #include "toolkit/WindowContext.h"
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -128,7 +130,8 @@ public:
     {
         note("key" + std::to_string(key));
         if (onKey) {
-            onKey(key);
+            const auto handler = onKey; // the handler may delete this pane
+            handler(key);
         }
         return takesKeys;
     }
@@ -136,13 +139,18 @@ public:
     {
         note("idle");
         if (onIdle) {
-            onIdle(*this);
+            const auto handler = onIdle;
+            handler(*this);
         }
     }
     bool syncFromParameters() override
     {
         note("sync");
-        return onSync ? onSync(*this) : false;
+        if (!onSync) {
+            return false;
+        }
+        const auto handler = onSync;
+        return handler(*this);
     }
     bool dragOver(VY::Control*, WindowContext*, Point p) override
     {
@@ -228,6 +236,34 @@ public:
     std::vector<Point> points;
     std::vector<VY::Control*> senders;
     std::function<void(const VY::ControlEventInfo&)> onEach;
+};
+
+/// A parameter whose only working part is its changed flag.
+class FlagParameter : public Parameter {
+public:
+    void attach(ParameterOwner*, std::int32_t, std::int32_t) override {}
+    bool isActive() const override { return true; }
+    void setIndex(int) override {}
+    void getText(std::string&) const override {}
+    bool matches(std::string_view) const override { return false; }
+    const char* labelFor(double) const override { return nullptr; }
+    void setChanged(bool c) override { changed = c; }
+    void commitChange() override { changed = false; }
+    bool isChanged() const override { return changed; }
+    void acceptValue(double) override {}
+    double valueAtStep(unsigned) const override { return 0.0; }
+    double getValue() const override { return 0.0; }
+    void setValue(double) override {}
+    int intQueryA() const override { return 0; }
+    double doubleQuery() const override { return 0.0; }
+    int intQueryB() const override { return 0; }
+    void setStep(unsigned) override {}
+    void format(double, std::string&) const override {}
+    double parse(const std::string&) const override { return 0.0; }
+    void formatStep(unsigned, std::string&) const override {}
+    void resetToDefault() override {}
+
+    bool changed = false;
 };
 
 } // namespace pane_testing
