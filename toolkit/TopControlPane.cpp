@@ -225,6 +225,7 @@ void TopControlPane::paneRemoved(ControlPane* pane)
     if (inside(hoverPane_)) {
         hoverPane_ = nullptr;
     }
+    removeFromFocusChain(pane);
     for (ControlPane*& entry : focusChain_) {
         if (inside(entry)) {
             entry = nullptr;
