@@ -1,6 +1,12 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
-set(ORV_WARNINGS -Wall -Wextra -Wshadow=local -Wconversion -Wno-missing-field-initializers)
+set(ORV_WARNINGS -Wall -Wextra -Wconversion -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Members named like constructor parameters are a deliberate habit here.
+  list(APPEND ORV_WARNINGS -Wshadow=local)
+else()
+  list(APPEND ORV_WARNINGS -Wshadow-uncaptured-local)
+endif()
 
 # orv_add_library(<name> DIRS <dir>... [DEPS <target>...] [PRIVATE_DEPS <target>...])
 # A static library of every .cpp file in the listed folders (relative to the

@@ -15,9 +15,7 @@ void copyImagePixels(const QFElementImage& source, QFElementImage& target) noexc
     if (source.imagePixels == nullptr) {
         return;
     }
-    // The product is taken as unsigned 32-bit, as the records are sized.
-    const std::uint32_t bytes =
-        static_cast<std::uint32_t>(source.imageHeight) * static_cast<std::uint32_t>(source.imageRowBytes);
+    const std::uint64_t bytes = imageByteCount(source);
     if (bytes == 0) {
         return;
     }
@@ -77,5 +75,7 @@ void setElementName(QFElementRecord& element, std::string_view text) noexcept
     const std::size_t length = std::min(text.size(), kElementNameMaxLength);
     std::memset(element.name, 0, sizeof(element.name));
     element.name[0] = static_cast<std::uint8_t>(length);
-    std::memcpy(element.name + 1, text.data(), length);
+    if (length != 0) {
+        std::memcpy(element.name + 1, text.data(), length);
+    }
 }

@@ -30,6 +30,20 @@ struct QFElementImage {
     std::uint8_t* imagePixels;
 };
 
+/// Highest texture id an element can name: 0 none, 1 to 3 the noise
+/// textures, 4 to 15 the lens textures.
+inline constexpr std::int32_t kLastTextureId = 15;
+
+/// Bytes of the pixel block an image describes: height × row bytes, 0 when
+/// either is negative.
+constexpr std::uint64_t imageByteCount(const QFElementImage& image) noexcept
+{
+    if (image.imageHeight < 0 || image.imageRowBytes < 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(image.imageHeight) * static_cast<std::uint64_t>(image.imageRowBytes);
+}
+
 /// Bytes of an element name: a length byte (0 to 63) and 63 characters,
 /// not terminated; characters after the length are zero.
 inline constexpr std::size_t kElementNameBytes = 64;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 /// Element type codes. 7 and 8 are not assigned; they and every code outside
 /// 0 to 29 draw nothing and are named "Experimental [code]".
@@ -43,7 +44,8 @@ inline constexpr std::int16_t kQFFirstType = 0;
 inline constexpr std::int16_t kQFLastType = 29;
 
 /// Gives `element` the common defaults and then those of `type` with its
-/// internal name. Texture id, scale and amount keep their values unless the
+/// internal name; codes without a renderer get the common defaults and an
+/// empty name. Texture id, scale and amount keep their values unless the
 /// type sets them. Frees a pixel block the element held.
 void setElementDefaults(std::int16_t type, QFElementRecord& element) noexcept;
 

@@ -9,7 +9,7 @@
 namespace testing_support {
 
 /// The smallest useful parameter: a text value that notifies on every
-/// change. Counts its living copies so that tests can see clones freed.
+/// change. Counts its copies so that tests can see clones made and freed.
 class TextParam : public VY::Param {
 public:
     TextParam(std::string name, std::string id, std::string text = {})
@@ -34,9 +34,14 @@ public:
     }
 
     static inline int livingCopies = 0;
+    static inline int copiesMade = 0;
 
 private:
-    TextParam(const TextParam& other) : Param(other), text_(other.text_), isCopy_(true) { ++livingCopies; }
+    TextParam(const TextParam& other) : Param(other), text_(other.text_), isCopy_(true)
+    {
+        ++livingCopies;
+        ++copiesMade;
+    }
 
     std::string text_;
     bool isCopy_ = false;

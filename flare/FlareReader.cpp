@@ -1,0 +1,410 @@
+#include "flare/FlareReader.h"
+
+#include "flare/BigEndian.h"
+#include "flare/FlareFormat.h"
+#include "flare/QFElementType.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <span>
+
+namespace {
+
+/// Largest pixel block the reader accepts. The image fields are 32-bit and
+/// every consumer indexes the block with them.
+constexpr std::uint64_t kMaxImageBytes = std::numeric_limits<std::int32_t>::max();
+
+/// Bytes by which the stream reader grows a pixel block at least; it never
+/// holds much more than it has read.
+constexpr std::size_t kStreamBlockStep = std::size_t{1} << 20;
+
+struct FreeDeleter {
+    void operator()(std::uint8_t* pixels) const noexcept { std::free(pixels); }
+};
+using PixelBlock = std::unique_ptr<std::uint8_t, FreeDeleter>;
+
+template <class Source>
+bool readU8(Source& in, std::uint8_t& value)
+{
+    return in.read(&value, 1);
+}
+
+template <class Source>
+bool readU32(Source& in, std::uint32_t& value)
+{
+    std::uint8_t bytes[4];
+    if (!in.read(bytes, sizeof(bytes))) {
+        return false;
+    }
+    value = bigEndian::loadU32(bytes);
+    return true;
+}
+
+template <class Source>
+bool readI32(Source& in, std::int32_t& value)
+{
+    std::uint8_t bytes[4];
+    if (!in.read(bytes, sizeof(bytes))) {
+        return false;
+    }
+    value = bigEndian::loadI32(bytes);
+    return true;
+}
+
+template <class Source>
+bool readF32(Source& in, float& value)
+{
+    std::uint8_t bytes[4];
+    if (!in.read(bytes, sizeof(bytes))) {
+        return false;
+    }
+    value = bigEndian::loadF32(bytes);
+    return true;
+}
+
+/// Marks the chunk area as unreadable from here on: the data cannot say
+/// where its next value starts.
+template <class Source>
+bool stopAtDamage(Source& in)
+{
+    in.ok = false;
+    return false;
+}
+
+/// Skips `count` entries of `entryBytes` bytes each.
+template <class Source>
+bool skipEntries(Source& in, std::uint64_t count, std::uint64_t entryBytes)
+{
+    if (entryBytes != 0 && count > std::numeric_limits<std::uint64_t>::max() / entryBytes) {
+        return stopAtDamage(in);
+    }
+    return in.skip(count * entryBytes);
+}
+
+// Pixel blocks: `complete` is false when the data ended inside the block; a
+// null block with `complete` set means the allocation failed and the bytes
+// were skipped.
+struct PixelRead {
+    bool complete;
+    PixelBlock pixels;
+};
+
+/// From memory the size is checked against the bytes left before anything
+/// is allocated.
+PixelRead readPixelBlock(FlareBufferReader& in, std::uint64_t size)
+{
+    if (!in.ok || size > in.bytesLeft) {
+        in.skip(size);
+        return {false, nullptr};
+    }
+    PixelBlock pixels(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(size))));
+    if (pixels == nullptr) {
+        return {in.skip(size), nullptr};
+    }
+    in.read(pixels.get(), static_cast<std::size_t>(size));
+    return {true, std::move(pixels)};
+}
+
+/// A stream cannot tell how much is left, so the block grows with what
+/// actually arrives: a huge declared size costs no more memory than about
+/// twice the bytes read.
+PixelRead readPixelBlock(FlareStreamReader& in, std::uint64_t size)
+{
+    PixelBlock pixels;
+    std::size_t capacity = 0;
+    std::size_t filled = 0;
+    const auto total = static_cast<std::size_t>(size);
+    while (filled < total) {
+        const std::size_t step = std::min(total - filled, kStreamBlockStep);
+        if (filled + step > capacity) {
+            const std::size_t grown = std::min(total, std::max(filled + step, 2 * capacity));
+            auto* larger = static_cast<std::uint8_t*>(std::realloc(pixels.get(), grown));
+            if (larger == nullptr) {
+                pixels.reset();
+                return {in.skip(total - filled), nullptr};
+            }
+            static_cast<void>(pixels.release());
+            pixels.reset(larger);
+            capacity = grown;
+        }
+        if (!in.read(pixels.get() + filled, step)) {
+            return {false, nullptr};
+        }
+        filled += step;
+    }
+    return {true, std::move(pixels)};
+}
+
+/// The slots a read fills: `first` to `first + filled - 1`.
+struct FilledSlots {
+    QFFlareRecord& flare;
+    std::int32_t first;
+    std::int32_t filled;
+
+    QFElementRecord& operator[](std::uint64_t entry) const noexcept
+    {
+        return flare.elements[first + static_cast<std::int32_t>(entry)];
+    }
+    /// Entries of a chunk of `n` that belong to filled slots.
+    std::uint64_t storedEntries(std::uint32_t n) const noexcept
+    {
+        return std::min<std::uint64_t>(n, static_cast<std::uint64_t>(filled));
+    }
+};
+
+template <class Source>
+bool readExtChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+{
+    std::uint32_t width = 0;
+    if (!readU32(in, width)) {
+        return false;
+    }
+    const std::uint32_t kept = std::min(width, kFlareExtWidth);
+    const std::uint64_t stored = slots.storedEntries(n);
+    for (std::uint64_t entry = 0; entry < stored; ++entry) {
+        QFElementRecord& element = slots[entry];
+        for (std::uint32_t i = 0; i < kept; ++i) {
+            if (!readF32(in, element.ext[i])) {
+                return false;
+            }
+        }
+        if (!in.skip(std::uint64_t{width - kept} * 4)) {
+            return false;
+        }
+    }
+    return skipEntries(in, n - stored, std::uint64_t{width} * 4);
+}
+
+template <class Source>
+bool readCentreOffsetChunk(Source& in, QFFlareRecord& flare, std::uint32_t n)
+{
+    if (n < 8) {
+        return in.skip(n);
+    }
+    flare.centreOffsetEnabled = 1;
+    std::uint8_t bytes[8];
+    const bool complete = in.read(bytes, sizeof(bytes));
+    flare.centreOffsetX = complete ? bigEndian::loadF32(bytes) : 0.0f;
+    flare.centreOffsetY = complete ? bigEndian::loadF32(bytes + 4) : 0.0f;
+    return complete && in.skip(n - 8);
+}
+
+template <class Source>
+bool readVisibilityChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+{
+    const std::uint64_t stored = slots.storedEntries(n);
+    for (std::uint64_t entry = 0; entry < stored; ++entry) {
+        std::uint8_t visible = 0;
+        if (!readU8(in, visible)) {
+            return false;
+        }
+        slots[entry].visible = visible != 0 ? 1 : 0;
+    }
+    return in.skip(n - stored);
+}
+
+/// One image entry. With a `target` the element's old block is released and
+/// it gets the new image, or none when the sizes are inconsistent, the
+/// block cannot be allocated or the data ends inside it. The entry's bytes
+/// are consumed whenever its sizes say how many there are.
+template <class Source>
+bool readImageEntry(Source& in, QFElementRecord* target)
+{
+    std::int32_t format = 0;
+    if (!readI32(in, format)) {
+        return false;
+    }
+    if (format == 0) {
+        return true;
+    }
+    std::uint8_t sizeBytes[12];
+    if (!in.read(sizeBytes, sizeof(sizeBytes))) {
+        return false;
+    }
+    const std::int32_t width = bigEndian::loadI32(sizeBytes);
+    const std::int32_t height = bigEndian::loadI32(sizeBytes + 4);
+    const std::int32_t rowBytes = bigEndian::loadI32(sizeBytes + 8);
+    if (height < 0 || rowBytes < 0) {
+        return stopAtDamage(in);
+    }
+    const std::uint64_t size = std::uint64_t{static_cast<std::uint32_t>(height)} * static_cast<std::uint32_t>(rowBytes);
+    if (target == nullptr) {
+        return in.skip(size);
+    }
+    target->releaseImage();
+    const bool consistent =
+        width >= 0 && std::int64_t{rowBytes} >= 4 * std::int64_t{width} && size <= kMaxImageBytes;
+    if (!consistent || size == 0) {
+        return in.skip(size);
+    }
+    PixelRead block = readPixelBlock(in, size);
+    if (block.pixels != nullptr) {
+        target->image = QFElementImage{format, width, height, rowBytes, block.pixels.release()};
+    }
+    return block.complete;
+}
+
+template <class Source>
+bool readImageChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+{
+    const std::uint64_t stored = slots.storedEntries(n);
+    for (std::uint64_t entry = 0; entry < n; ++entry) {
+        if (!readImageEntry(in, entry < stored ? &slots[entry] : nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// One texture entry; ids outside 0 to kLastTextureId are taken off the
+/// data but not given to the element.
+template <class Source>
+bool readTextureEntry(Source& in, QFElementRecord* target)
+{
+    std::int32_t id = 0;
+    if (!readI32(in, id)) {
+        return false;
+    }
+    if (id == 0) {
+        return true;
+    }
+    std::uint8_t values[12];
+    if (!in.read(values, sizeof(values))) {
+        return false;
+    }
+    if (target != nullptr && id > 0 && id <= kLastTextureId) {
+        target->textureId = id;
+        target->textureScale = bigEndian::loadF32(values);
+        target->noiseAmount = bigEndian::loadF32(values + 4);
+        target->noisePosition = bigEndian::loadF32(values + 8);
+    }
+    return true;
+}
+
+template <class Source>
+bool readTextureChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+{
+    const std::uint64_t stored = slots.storedEntries(n);
+    for (std::uint64_t entry = 0; entry < n; ++entry) {
+        if (!readTextureEntry(in, entry < stored ? &slots[entry] : nullptr)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// Reads chunks until the data ends or stops making sense. Entries beyond
+/// the filled slots are consumed by their true size, so that a following
+/// chunk is still found.
+template <class Source>
+void readChunks(Source& in, const FilledSlots& slots)
+{
+    for (;;) {
+        std::uint32_t tag = 0;
+        std::uint32_t n = 0;
+        if (!readU32(in, tag) || !readU32(in, n)) {
+            return;
+        }
+        bool inStep = false;
+        switch (tag) {
+        case kFlareExtChunkTag:
+            inStep = readExtChunk(in, slots, n);
+            break;
+        case kFlareCentreOffsetChunkTag:
+            inStep = readCentreOffsetChunk(in, slots.flare, n);
+            break;
+        case kFlareVisibilityChunkTag:
+            inStep = readVisibilityChunk(in, slots, n);
+            break;
+        case kFlareImageChunkTag:
+            inStep = readImageChunk(in, slots, n);
+            break;
+        case kFlareTextureChunkTag:
+            inStep = readTextureChunk(in, slots, n);
+            break;
+        default:
+            inStep = in.skip(n);
+            break;
+        }
+        if (!inStep) {
+            return;
+        }
+    }
+}
+
+/// Glow Balls saved before their total scale existed carry no usable ext
+/// values; they get the neutral 1.0 for both.
+void fixUpGlowBalls(QFFlareRecord& flare) noexcept
+{
+    for (QFElementRecord& element : std::span(flare.elements, static_cast<std::size_t>(flare.count))) {
+        if (element.type == kQFGlowBall && element.ext[1] <= 0.0f) {
+            element.ext[0] = 1.0f;
+            element.ext[1] = 1.0f;
+        }
+    }
+}
+
+template <class Source>
+bool readFlare(QFFlareRecord& flare, Source& in, bool append)
+{
+    std::uint32_t tag = 0;
+    if (!readU32(in, tag) || (tag != kFlareHeaderTag && tag != kFlareZeroHeaderTag)) {
+        return false;
+    }
+    std::int32_t n = 0;
+    if (!readI32(in, n) || n < 0 || n > kMaxElements) {
+        return false;
+    }
+    if (append && (flare.count < 0 || flare.count > kMaxElements)) {
+        return false;
+    }
+    if (!append) {
+        flare = QFFlareRecord{};
+    }
+    const std::int32_t first = flare.count;
+    const std::int32_t toFill = std::min(n, kMaxElements - first);
+
+    // Each slot is reset before it is filled (so an appended element keeps
+    // nothing of what the slot held) and counted only once its whole record
+    // has arrived.
+    for (std::int32_t i = 0; i < toFill; ++i) {
+        FlareElementRecordBytes bytes;
+        if (!in.read(bytes.data(), bytes.size())) {
+            return false;
+        }
+        QFElementRecord& element = flare.elements[first + i];
+        element = QFElementRecord{};
+        decodeElementRecord(bytes, element);
+        element.visible = 1;
+        flare.count = first + i + 1;
+    }
+    const auto excess = static_cast<std::uint64_t>(n - toFill);
+    if (!in.skip(excess * kFlareElementRecordBytes)) {
+        return false;
+    }
+
+    readChunks(in, FilledSlots{flare, first, toFill});
+    fixUpGlowBalls(flare);
+    return true;
+}
+
+} // namespace
+
+bool readFlareFromStream(QFFlareRecord& flare, FlareStreamReader& in)
+{
+    return readFlare(flare, in, false);
+}
+
+bool readFlareFromBuffer(QFFlareRecord& flare, FlareBufferReader& in, bool append) noexcept
+{
+    return readFlare(flare, in, append);
+}
+
+bool readFlattenedFlare(QFFlareRecord& flare, const void* data, std::size_t size, bool append) noexcept
+{
+    FlareBufferReader in{static_cast<const std::uint8_t*>(data), data != nullptr ? size : 0};
+    return readFlareFromBuffer(flare, in, append);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The folders the system finds by name. Environment variables are read on
+// every call, so tests can point each folder at a temporary one. A variable
+// that is unset, empty or not an absolute path is ignored: the fall-back is
+// used, and a folder is never relative to the working directory.
+
+/// The user's documents folder (the desktop's "Documents" setting); the home
+/// folder when none is configured.
+std::string documentsFolder();
+
+/// The folder of the data installed with the program: $ORVANE_SHARED_DATA,
+/// else <install prefix>/share.
+std::string sharedDataFolder();
+
+/// The user's own data folder: $XDG_DATA_HOME, else ~/.local/share.
+std::string localDataFolder();
+
+/// The user's settings folder, under which the preference store lives:
+/// $XDG_CONFIG_HOME, else ~/.config.
+std::string configFolder();
+
+/// The user's home folder: $HOME, else the account's home from the system.
+std::string homeFolder();
+
+/// `folder` + "/" + `name`, with no doubled separator when `folder` already
+/// ends in one.
+std::string joinPath(std::string_view folder, std::string_view name);
+
+} // namespace platform

@@ -1,0 +1,177 @@
+#include "platform/RegistryKey.h"
+
+#include "platform/KnownFolders.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// Owns a POSIX file descriptor.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+
+    /// Closes now and reports whether the close succeeded (a failed close can
+    /// mean data that never reached the disk).
+    bool close() noexcept
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+bool needsEscape(unsigned char byte) noexcept
+{
+    return byte < 0x20 || byte == 0x7F || byte == '/' || byte == '\\' || byte == '%';
+}
+
+void appendEscaped(std::string& out, unsigned char byte)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += '%';
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0F];
+}
+
+bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+/// Reads to the end of the file; empty when reading fails or the file holds
+/// more than `limit` bytes.
+std::optional<std::vector<std::uint8_t>> readAll(int fd, std::size_t limit)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (got == 0) {
+            return bytes;
+        }
+        const auto count = static_cast<std::size_t>(got);
+        if (bytes.size() + count > limit) {
+            return std::nullopt;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + count);
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+std::string escapeRegistryName(std::string_view name)
+{
+    if (name == ".") {
+        return "%2E";
+    }
+    if (name == "..") {
+        return "%2E%2E";
+    }
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (needsEscape(byte)) {
+            appendEscaped(out, byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+RegistryKey RegistryKey::currentUser()
+{
+    return RegistryKey(configFolder());
+}
+
+std::optional<RegistryKey> RegistryKey::createSubKey(std::string_view name) const
+{
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    std::string folder = joinPath(folder_, escapeRegistryName(name));
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        return std::nullopt;
+    }
+    return RegistryKey(std::move(folder));
+}
+
+std::optional<std::vector<std::uint8_t>> RegistryKey::readValue(std::string_view name) const
+{
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string path = joinPath(folder_, escapeRegistryName(name));
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.valid()) {
+        return std::nullopt;
+    }
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return readAll(file.get(), kMaxValueBytes);
+}
+
+bool RegistryKey::writeValue(std::string_view name, std::span<const std::uint8_t> bytes) const
+{
+    if (name.empty() || bytes.size() > kMaxValueBytes) {
+        return false;
+    }
+    const std::string path = joinPath(folder_, escapeRegistryName(name));
+    // "%t" is never produced by escaping, so the temporary name cannot be
+    // that of a value.
+    std::string temporary = joinPath(folder_, "%tmp.XXXXXX");
+    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (!file.valid()) {
+        return false;
+    }
+    const bool stored = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close() &&
+                        ::rename(temporary.c_str(), path.c_str()) == 0;
+    if (!stored) {
+        ::unlink(temporary.c_str());
+    }
+    return stored;
+}
+
+} // namespace platform

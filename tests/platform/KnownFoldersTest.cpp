@@ -1,0 +1,78 @@
+#include "platform/KnownFolders.h"
+#include "support/ScopedEnv.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using testing_support::ScopedEnv;
+
+struct XdgFolderCase {
+    const char* variable;
+    std::function<std::string()> folder;
+    const char* homeDefault;
+};
+
+TEST(KnownFolders, XdgVariablesWinOnlyWhenAbsolute)
+{
+    const ScopedEnv home("HOME", "/home/tester");
+    const XdgFolderCase cases[] = {
+        {"XDG_CONFIG_HOME", platform::configFolder, "/home/tester/.config"},
+        {"XDG_DATA_HOME", platform::localDataFolder, "/home/tester/.local/share"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variable);
+        {
+            const ScopedEnv unset(c.variable, std::nullopt);
+            EXPECT_EQ(c.folder(), c.homeDefault);
+        }
+        {
+            const ScopedEnv empty(c.variable, "");
+            EXPECT_EQ(c.folder(), c.homeDefault);
+        }
+        {
+            const ScopedEnv relative(c.variable, "relative/dir");
+            EXPECT_EQ(c.folder(), c.homeDefault);
+        }
+        {
+            const ScopedEnv absolute(c.variable, "/srv/somewhere");
+            EXPECT_EQ(c.folder(), "/srv/somewhere");
+        }
+    }
+}
+
+TEST(KnownFolders, SharedDataFallsBackToTheInstallPrefix)
+{
+    {
+        const ScopedEnv set("ORVANE_SHARED_DATA", "/opt/orvane/data");
+        EXPECT_EQ(platform::sharedDataFolder(), "/opt/orvane/data");
+    }
+    for (const char* ignored : {"", "share"}) {
+        const ScopedEnv set("ORVANE_SHARED_DATA", ignored);
+        const std::string folder = platform::sharedDataFolder();
+        ASSERT_FALSE(folder.empty());
+        EXPECT_EQ(folder.front(), '/');
+        EXPECT_TRUE(folder.ends_with("/share")) << folder;
+    }
+}
+
+TEST(KnownFolders, HomeAndDocumentsAreAbsoluteEvenWithoutHome)
+{
+    const ScopedEnv noHome("HOME", "");
+    EXPECT_EQ(platform::homeFolder().front(), '/');
+    EXPECT_EQ(platform::configFolder().front(), '/');
+    EXPECT_EQ(platform::documentsFolder().front(), '/');
+}
+
+TEST(KnownFolders, JoinPathUsesOneSlash)
+{
+    EXPECT_EQ(platform::joinPath("/a/b", "c"), "/a/b/c");
+    EXPECT_EQ(platform::joinPath("/a/b/", "c/d"), "/a/b/c/d");
+    EXPECT_EQ(platform::joinPath("/", "etc"), "/etc");
+}
+
+} // namespace
