@@ -1,11 +1,11 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "toolkit/Control.h"
 #include "toolkit/ControlPane.h"
 #include "toolkit/ImageBuffer.h"
 #include "toolkit/Parameter.h"
 #include "toolkit/TopControlPane.h"
-#include "toolkit/UiClock.h"
 #include "toolkit/WindowContext.h"
 
 #include <atomic>
@@ -18,17 +18,18 @@
 
 namespace pane_testing {
 
-/// Replaces the toolkit's clock for its lifetime; time moves only when told.
+/// Replaces the clock behind timeGetTime for its lifetime; time moves only
+/// when told.
 class FakeClock {
 public:
     explicit FakeClock(std::uint32_t startMs = 10000)
     {
         now().store(startMs);
-        VY::setMillisecondSource(&read);
+        platform::setMillisecondSource(&read);
     }
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
-    ~FakeClock() { VY::setMillisecondSource(nullptr); }
+    ~FakeClock() { platform::setMillisecondSource(nullptr); }
 
     void advance(std::uint32_t ms) { now().fetch_add(ms); }
     void set(std::uint32_t ms) { now().store(ms); }
