@@ -213,7 +213,8 @@ TEST_F(RootTest, AHoverPaneKeepsItsClaimAndIsToldWhenItLetsGo)
 
     pane->hoverResult = 0;
     root.mouseHover({120, 30}, {});
-    EXPECT_EQ(journal, (Journal{"pane:hover(10,10)", "pane:hover(130,70)", "pane:hover(100,10)", "pane:exited(100,10)"}));
+    EXPECT_EQ(journal, (Journal{"pane:hover(10,10)", "pane:hover(130,70)", "pane:hover(100,10)",
+                                "pane:exited(100,10)"}));
 
     journal.clear();
     root.mouseHover({120, 30}, {}); // released: the root is under the pointer
