@@ -1,9 +1,9 @@
 #include "toolkit/TopControlPane.h"
 
 #include "core/ExceptionInfo.h"
+#include "platform/Clock.h"
 #include "toolkit/NativeImageBuffer.h"
 #include "toolkit/TextRenderer.h"
-#include "toolkit/UiClock.h"
 #include "toolkit/WindowContext.h"
 
 #include <algorithm>
@@ -102,7 +102,7 @@ void TopControlPane::draw(const Rect& localRect, ImageBuffer* buffer, const Poin
 
 void TopControlPane::idleTree()
 {
-    const std::uint32_t now = VY::uiMilliseconds();
+    const std::uint32_t now = timeGetTime();
     // Unsigned difference: a clock that went backwards (or wrapped) gives a
     // large value and does not block the walk.
     if (now - lastIdleTime_ <= kIdleIntervalMs) {
@@ -225,6 +225,7 @@ void TopControlPane::paneRemoved(ControlPane* pane)
     if (inside(hoverPane_)) {
         hoverPane_ = nullptr;
     }
+    removeFromFocusChain(pane);
     for (ControlPane*& entry : focusChain_) {
         if (inside(entry)) {
             entry = nullptr;
