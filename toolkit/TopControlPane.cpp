@@ -208,6 +208,19 @@ void TopControlPane::filesDropped(const std::vector<std::string>& paths)
 
 // References, context and tracking.
 
+void TopControlPane::paneRaised(ControlPane* pane)
+{
+    if (focusPane_ == pane) {
+        focusPane_ = nullptr;
+    }
+    if (trackingPane_ == pane) {
+        trackingPane_ = nullptr;
+    }
+    if (hoverPane_ == pane) {
+        hoverPane_ = nullptr;
+    }
+}
+
 void TopControlPane::paneRemoved(ControlPane* pane)
 {
     if (pane == nullptr) {

@@ -419,6 +419,31 @@ TEST_F(RootTest, DeletingASubtreeForgetsEveryReferenceIntoIt)
     EXPECT_EQ(journal, (Journal{"other:hover(10,10)", "other:idle", "other:focusGained"}));
 }
 
+TEST_F(RootTest, RaisingAPaneForgetsOnlyItsOwnFocusAndTracking)
+{
+    RecordingPane* front = addPane("front", {120, 0, 180, 50});
+    RecordingPane* back = addPane("back", {0, 0, 100, 100});
+    RecordingPane* leaf = addPane("leaf", {10, 10, 50, 50}, back);
+    root.addToFocusChain(leaf);
+    root.setFocus(leaf, true);
+    root.mouseDown({20, 20}, {}, false, 0);
+    ASSERT_EQ(root.getTrackingPane(), leaf);
+
+    // A reorder: nothing leaves the tree, so what lies inside keeps its state.
+    back->bringToFront();
+    EXPECT_EQ(root.children(), (std::vector<ControlPane*>{back, front}));
+    EXPECT_EQ(root.getFocus(), leaf);
+    EXPECT_EQ(root.getTrackingPane(), leaf);
+    EXPECT_EQ(root.focusChain(), (std::vector<ControlPane*>{leaf}));
+
+    // The raised pane itself lets go of its focus, as it always has.
+    root.mouseUp({20, 20});
+    root.setFocus(front, true);
+    front->bringToFront();
+    EXPECT_EQ(root.children(), (std::vector<ControlPane*>{front, back}));
+    EXPECT_EQ(root.getFocus(), nullptr);
+}
+
 TEST_F(RootTest, DeletingAnAttachedPaneDirectlyAlsoForgetsIt)
 {
     RecordingPane* pane = addPane("pane", {10, 10, 50, 50});
