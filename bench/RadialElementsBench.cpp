@@ -71,11 +71,14 @@ void reportFrames(benchmark::State& state)
     state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void element(benchmark::State& state, std::int16_t type, Renderer render)
+void element(benchmark::State& state, std::int16_t type, Renderer render, bool noise = true)
 {
     BenchFrame frame(static_cast<int>(state.range(0)));
     QFElementRecord record;
     setElementDefaults(type, record);
+    if (!noise) {
+        record.textureId = 0;
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(render(record, frame.context()));
         benchmark::ClobberMemory();
@@ -109,6 +112,14 @@ void glowBallAndDiscFlare(benchmark::State& state)
         ->Unit(benchmark::kMillisecond)
 
 RADIAL_BENCH(GlowBall, kQFGlowBall, renderGlowBall);
+// Without its noise texture: the element's own drawing, without the texture
+// cache's per-frame scaling of the texture.
+BENCHMARK_CAPTURE(element, GlowBallWithoutNoise, kQFGlowBall,
+                  [](QFElementRecord& e, QFRenderContext& c) { return renderGlowBall(e, c); }, false)
+    ->Arg(8)
+    ->Arg(16)
+    ->Arg(32)
+    ->Unit(benchmark::kMillisecond);
 RADIAL_BENCH(CircleSpread, kQFCircleSpread, renderCircleSpread);
 RADIAL_BENCH(EllipticalCaustic, kQFEllipticalCaustic, renderEllipticalCaustic);
 RADIAL_BENCH(FadedRing, kQFFadedRing, renderFadedRing);
