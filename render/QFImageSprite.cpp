@@ -12,17 +12,12 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <numbers>
 
 namespace {
 
 /// The canvas keeps this many pixels free around the resized image.
 constexpr float kCanvasMargin = 16.0f;
-
-/// The Gaussian window starts 8 columns and 4 rows into the canvas and is
-/// 16 pixels narrower and lower than it.
-constexpr int kBlurLeft = 8;
-constexpr int kBlurTop = 4;
-constexpr int kBlurInset = 16;
 
 /// `value` limited to [low, high]; NaN gives `low`.
 float limited(float value, float low, float high) noexcept
@@ -36,33 +31,149 @@ bool hasDrawableImage(const QFElementImage& image) noexcept
            image.imageHeight > 0 && std::int64_t{image.imageRowBytes} >= std::int64_t{image.imageWidth} * 4;
 }
 
-/// The pixels of the sprite's canvas that land inside the clip rectangle,
-/// in frame coordinates and as offsets into the canvas.
-struct VisiblePart {
-    int frameLeft;
-    int frameTop;
-    int canvasLeft;
-    int canvasTop;
-    int columns;
-    int rows;
+/// A rectangle of whole pixels, right and bottom exclusive.
+struct Box {
+    std::int64_t left;
+    std::int64_t top;
+    std::int64_t right;
+    std::int64_t bottom;
+
+    bool empty() const noexcept { return left >= right || top >= bottom; }
+    Box grown(std::int64_t by) const noexcept { return {left - by, top - by, right + by, bottom + by}; }
+    Box meet(const Box& other) const noexcept
+    {
+        return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+                std::min(bottom, other.bottom)};
+    }
+    int width() const noexcept { return static_cast<int>(right - left); }
+    int height() const noexcept { return static_cast<int>(bottom - top); }
 };
 
-std::optional<VisiblePart> visiblePart(const QFRenderContext& context, std::int64_t canvasLeft,
-                                       std::int64_t canvasTop, std::int64_t side) noexcept
+/// Number of Gaussian passes: 4 × floor(blur) when blur ≥ 1, the blur
+/// bounded by kMaxSpriteBlur.
+int blurPasses(float blur) noexcept
 {
-    const std::int64_t left = std::max<std::int64_t>(canvasLeft, context.clipLeft);
-    const std::int64_t top = std::max<std::int64_t>(canvasTop, context.clipTop);
-    const std::int64_t right = std::min<std::int64_t>(canvasLeft + side, context.clipRight);
-    const std::int64_t bottom = std::min<std::int64_t>(canvasTop + side, context.clipBottom);
-    if (left >= right || top >= bottom) {
-        return std::nullopt;
-    }
-    // Every value lies within the clip rectangle or the canvas, both far
-    // inside int.
-    return VisiblePart{static_cast<int>(left),          static_cast<int>(top),
-                       static_cast<int>(left - canvasLeft), static_cast<int>(top - canvasTop),
-                       static_cast<int>(right - left),  static_cast<int>(bottom - top)};
+    return blur >= 1.0f ? 4 * static_cast<int>(std::floor(std::min(blur, kMaxSpriteBlur))) : 0;
 }
+
+/// The S × S canvas of one sprite. Only the part of it that can hold
+/// anything but zeros is kept in memory: the resized image where it lands
+/// after the rotation, grown by the reach of the blur passes (and two pixels
+/// more for the filter to read). Every kernel gives its pixels there exactly
+/// the values it gives them on the whole canvas; everywhere else the canvas
+/// is zero.
+class SpriteCanvas {
+public:
+    SpriteCanvas(const QFSpriteGeometry& geometry, double angle, int passes) noexcept
+        : side_(geometry.canvasSide), left_((side_ - geometry.resizedWidth) / 2),
+          top_((side_ - geometry.resizedHeight) / 2), angle_(angle), passes_(passes)
+    {
+        const Box whole{0, 0, side_, side_};
+        Box content = imageBox(geometry);
+        if (passes_ > 0) {
+            content = content.grown(2 * std::int64_t{passes_}).meet(blurWindow()).grown(2);
+        }
+        region_ = content.meet(whole);
+        if (!region_.empty()) {
+            buffer_ = std::make_unique<QFFloatImageBuffer>(region_.width(), region_.height());
+        }
+    }
+
+    /// False when the kept part cannot be allocated (or the sprite leaves
+    /// nothing but zeros).
+    bool ready() const noexcept { return buffer_ != nullptr && *buffer_; }
+
+    /// The kept part, in canvas coordinates.
+    const Box& region() const noexcept { return region_; }
+    QFFloatImage pixels() const noexcept { return buffer_->view(); }
+
+    /// The resized image centred on the canvas, turned by the angle about
+    /// the canvas point (S / 2, S / 2).
+    void place(const QFFloatImage& resized) const noexcept
+    {
+        const int left = static_cast<int>(left_ - region_.left);
+        const int top = static_cast<int>(top_ - region_.top);
+        if (angle_ != 0.0) {
+            // Rotating the plane that holds the resized image on zeros is
+            // the rotation of the bordered canvas, without building it.
+            const double centre = static_cast<double>(side_ / 2);
+            rotateAboutCentre(resized, left, top, pixels(), angle_, centre - static_cast<double>(region_.left),
+                              centre - static_cast<double>(region_.top));
+        } else {
+            copyWithBorder(resized, left, top, pixels());
+        }
+    }
+
+    /// The blur passes; false when a pass cannot get its row buffer.
+    bool blur() const noexcept
+    {
+        if (passes_ == 0) {
+            return true;
+        }
+        // Inside the kept part the filter's window is the canvas's, kept two
+        // pixels from the part's edges; what lies between is zero on the
+        // whole canvas too.
+        const Box window = blurWindow().meet(region_.grown(-2));
+        if (window.empty()) {
+            multiplyChannels(pixels(), {0.0f, 0.0f, 0.0f, 0.0f});
+            return true;
+        }
+        for (int pass = 0; pass < passes_; ++pass) {
+            if (!gaussian5x5Window(pixels(), static_cast<int>(window.left - region_.left),
+                                   static_cast<int>(window.top - region_.top), window.width(), window.height())) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    /// The Gaussian window: from column 8 and row 4, 16 pixels narrower and
+    /// lower than the canvas.
+    Box blurWindow() const noexcept { return {8, 4, side_ - 8, side_ - 12}; }
+
+    /// Where the placed (and rotated) image can be other than zero.
+    Box imageBox(const QFSpriteGeometry& geometry) const noexcept
+    {
+        const Box image{left_, top_, left_ + geometry.resizedWidth, top_ + geometry.resizedHeight};
+        if (angle_ == 0.0) {
+            return image;
+        }
+        // A canvas pixel is not zero only when its source point lies within
+        // the cubic's two-pixel reach of the image; turn that area's corners
+        // forward and take their bounds, with a pixel to spare.
+        const double radians = angle_ * (std::numbers::pi / 180.0);
+        const double cosine = std::cos(radians);
+        const double sine = std::sin(radians);
+        const double centre = static_cast<double>(side_ / 2);
+        double lowX = centre;
+        double lowY = centre;
+        double highX = centre;
+        double highY = centre;
+        for (const std::int64_t u : {image.left - 2, image.right + 1}) {
+            for (const std::int64_t v : {image.top - 2, image.bottom + 1}) {
+                const double du = static_cast<double>(u) - centre;
+                const double dv = static_cast<double>(v) - centre;
+                const double x = centre + du * cosine + dv * sine;
+                const double y = centre - du * sine + dv * cosine;
+                lowX = std::min(lowX, x);
+                lowY = std::min(lowY, y);
+                highX = std::max(highX, x);
+                highY = std::max(highY, y);
+            }
+        }
+        return {static_cast<std::int64_t>(std::floor(lowX)) - 1, static_cast<std::int64_t>(std::floor(lowY)) - 1,
+                static_cast<std::int64_t>(std::ceil(highX)) + 2, static_cast<std::int64_t>(std::ceil(highY)) + 2};
+    }
+
+    std::int64_t side_;
+    std::int64_t left_;
+    std::int64_t top_;
+    double angle_;
+    int passes_;
+    Box region_{};
+    std::unique_ptr<QFFloatImageBuffer> buffer_;
+};
 
 // ---- Blending ---------------------------------------------------------------------
 
@@ -113,55 +224,77 @@ FloatBlend blendFor(float, QFBlendMode mode, const QFRenderContext&) noexcept
     return {blendFuncF(mode)};
 }
 
-/// One canvas row as channel values of the output depth: 8 and 16-bit
-/// converted into `buffer`, float used as it is.
-const std::uint8_t* depthRow(const float* row, std::uint8_t* buffer, int columns) noexcept
+/// Canvas pixels as channel values of the output depth: 8 and 16-bit
+/// converted into `buffer`, float used as they are.
+const std::uint8_t* depthPixels(const float* pixels, std::uint8_t* buffer, int columns) noexcept
 {
-    floatToU8Image(row, 0, buffer, 0, columns, 1);
+    floatToU8Image(pixels, 0, buffer, 0, columns, 1);
     return buffer;
 }
 
-const std::uint16_t* depthRow(const float* row, std::uint16_t* buffer, int columns) noexcept
+const std::uint16_t* depthPixels(const float* pixels, std::uint16_t* buffer, int columns) noexcept
 {
-    floatToU16Image(row, 0, buffer, 0, columns, 1);
+    floatToU16Image(pixels, 0, buffer, 0, columns, 1);
     return buffer;
 }
 
-const float* depthRow(const float* row, float*, int) noexcept
+const float* depthPixels(const float* pixels, float*, int) noexcept
 {
-    return row;
+    return pixels;
 }
 
-/// Blends the canvas part into the output channel by channel: source = the
-/// canvas's red, green or blue, coverage = its alpha, destination alpha =
-/// the pixel's own or white when the output has none. Alpha is not written.
+/// Blends the visible part of the canvas (frame coordinates; the canvas's
+/// top-left pixel at canvasLeft, canvasTop) into the output channel by
+/// channel: source = the canvas's red, green or blue, coverage = its alpha,
+/// destination alpha = the pixel's own or white when the output has none.
+/// Outside the kept part the canvas is zero, and zero is blended too: some
+/// blends lift even black by a zero source. Alpha is not written.
 template <typename T>
-bool blendPart(QFRenderContext& context, const QFFloatImage& part, const VisiblePart& visible, QFBlendMode mode) noexcept
+bool blendCanvas(QFRenderContext& context, const SpriteCanvas& canvas, const Box& visible, std::int64_t canvasLeft,
+                 std::int64_t canvasTop, QFBlendMode mode) noexcept
 {
     QFOutputPixels<T> output;
     if (!outputPixels(context, output)) {
         return false;
     }
+    const Box kept{canvas.region().left + canvasLeft, canvas.region().top + canvasTop,
+                   canvas.region().right + canvasLeft, canvas.region().bottom + canvasTop};
+    const Box inner = kept.meet(visible);
     std::unique_ptr<T[]> buffer;
     if constexpr (!std::is_same_v<T, float>) {
-        buffer.reset(new (std::nothrow) T[static_cast<std::size_t>(part.width) * 4]);
-        if (!buffer) {
-            return false;
+        if (!inner.empty()) {
+            buffer.reset(new (std::nothrow) T[static_cast<std::size_t>(inner.width()) * 4]);
+            if (!buffer) {
+                return false;
+            }
         }
     }
     const auto blend = blendFor(T{}, mode, context);
     const bool hasAlpha = output.firstChannel == 1;
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
-    for (int r = 0; r < part.height; ++r) {
-        const T* source = depthRow(part.row(r), buffer.get(), part.width);
-        T* colour = output.colourAt(visible.frameLeft, visible.frameTop + r);
-        for (int c = 0; c < part.width; ++c, source += 4, colour += pixelStep) {
+    const T zero[4] = {};
+    const auto blendRun = [&](T* colour, const T* source, std::int64_t count, std::ptrdiff_t sourceStep) {
+        for (std::int64_t i = 0; i < count; ++i, source += sourceStep, colour += pixelStep) {
             const T alpha = hasAlpha ? colour[-1] : QFPixelTraits<T>::kWhite;
             // Canvas channels are blue, green, red, alpha; output red, green, blue.
             colour[0] = static_cast<T>(blend(colour[0], source[2], alpha, source[3]));
             colour[1] = static_cast<T>(blend(colour[1], source[1], alpha, source[3]));
             colour[2] = static_cast<T>(blend(colour[2], source[0], alpha, source[3]));
         }
+    };
+    const QFFloatImage pixels = canvas.pixels();
+    for (std::int64_t y = visible.top; y < visible.bottom; ++y) {
+        T* colour = output.colourAt(static_cast<int>(visible.left), static_cast<int>(y));
+        if (y < inner.top || y >= inner.bottom || inner.empty()) {
+            blendRun(colour, zero, visible.right - visible.left, 0);
+            continue;
+        }
+        blendRun(colour, zero, inner.left - visible.left, 0);
+        colour += (inner.left - visible.left) * pixelStep;
+        const float* const row = pixels.row(static_cast<int>(y - kept.top)) + (inner.left - kept.left) * 4;
+        blendRun(colour, depthPixels(row, buffer.get(), inner.width()), inner.right - inner.left, 4);
+        colour += (inner.right - inner.left) * pixelStep;
+        blendRun(colour, zero, visible.right - inner.right, 0);
     }
     return true;
 }
@@ -175,8 +308,6 @@ QFBlendMode spriteBlendMode(int blendMode) noexcept
     default: return QFBlendMode::screen;
     }
 }
-
-// ---- Pipeline -----------------------------------------------------------------------
 
 /// The tinted float copy of the embedded image resized to the geometry, or
 /// null. `sourceMissing` tells the caller that the first buffer failed.
@@ -195,44 +326,6 @@ FreeImageBitmap tintedResizedImage(const QFElementImage& image, const std::uint8
                                       static_cast<float>(tint[0]) / 255.0f, 1.0f});
     }
     return resizeCubicBSpline(source.get(), geometry.resizedWidth, geometry.resizedHeight);
-}
-
-/// The resized image centred on the canvas, turned by `rotation` degrees
-/// about the canvas point (S / 2, S / 2).
-void placeOnCanvas(const QFFloatImage& resized, const QFSpriteGeometry& geometry, float rotation,
-                   const QFFloatImage& canvas) noexcept
-{
-    const int side = geometry.canvasSide;
-    const int left = (side - geometry.resizedWidth) / 2;
-    const int top = (side - geometry.resizedHeight) / 2;
-    // Whole turns change nothing; reducing the angle keeps absurd values
-    // from file meaningful.
-    const double angle = std::fmod(static_cast<double>(rotation), 360.0);
-    if (angle != 0.0) {
-        // Rotating the plane that holds the resized image on zeros is the
-        // rotation of the bordered canvas, without building it first.
-        const double centre = static_cast<double>(side / 2);
-        rotateAboutCentre(resized, left, top, canvas, angle, centre, centre);
-    } else {
-        copyWithBorder(resized, left, top, canvas);
-    }
-}
-
-/// 4 × floor(blur) Gaussian passes when blur ≥ 1 (blur bounded by
-/// kMaxSpriteBlur). False when a pass cannot get its row buffer.
-bool blurCanvas(const QFFloatImage& canvas, float blur) noexcept
-{
-    if (!(blur >= 1.0f)) {
-        return true;
-    }
-    const int passes = 4 * static_cast<int>(std::floor(std::min(blur, kMaxSpriteBlur)));
-    const int window = canvas.width - kBlurInset;
-    for (int pass = 0; pass < passes; ++pass) {
-        if (!gaussian5x5Window(canvas, kBlurLeft, kBlurTop, window, window)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -280,9 +373,11 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
         return true;
     }
     const std::int64_t side = geometry->canvasSide;
-    const std::optional<VisiblePart> visible =
-        visiblePart(context, std::int64_t{x} - side / 2, std::int64_t{y} - side / 2, side);
-    if (!visible) {
+    const std::int64_t canvasLeft = std::int64_t{x} - side / 2;
+    const std::int64_t canvasTop = std::int64_t{y} - side / 2;
+    const Box visible = Box{canvasLeft, canvasTop, canvasLeft + side, canvasTop + side}.meet(
+        {context.clipLeft, context.clipTop, context.clipRight, context.clipBottom});
+    if (visible.empty()) {
         return true;
     }
 
@@ -294,22 +389,29 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
     if (resized == nullptr) {
         return true;
     }
-    const QFFloatImageBuffer canvasBuffer(geometry->canvasSide, geometry->canvasSide);
-    if (!canvasBuffer) {
+    // Whole turns change nothing; reducing the angle keeps absurd values
+    // from files meaningful.
+    const SpriteCanvas canvas(*geometry, std::fmod(static_cast<double>(rotation), 360.0), blurPasses(blur));
+    if (!canvas.ready()) {
         return true;
     }
-    const QFFloatImage canvas = canvasBuffer.view();
-    placeOnCanvas(floatBitmapView(resized.get()), *geometry, rotation, canvas);
+    canvas.place(floatBitmapView(resized.get()));
     resized.reset();
-    if (!blurCanvas(canvas, blur)) {
+    if (!canvas.blur()) {
         return true;
     }
-
-    const QFFloatImage part = canvas.part(visible->canvasLeft, visible->canvasTop, visible->columns, visible->rows);
-    multiplyChannels(part, {level, level, level, 1.0f});
+    const Box levelled = canvas.region().meet(
+        {visible.left - canvasLeft, visible.top - canvasTop, visible.right - canvasLeft, visible.bottom - canvasTop});
+    if (!levelled.empty()) {
+        multiplyChannels(canvas.pixels().part(static_cast<int>(levelled.left - canvas.region().left),
+                                              static_cast<int>(levelled.top - canvas.region().top), levelled.width(),
+                                              levelled.height()),
+                         {level, level, level, 1.0f});
+    }
     const QFBlendMode mode = spriteBlendMode(blendMode);
-    visitDepth(context, false,
-               [&](auto zero) { return blendPart<decltype(zero)>(context, part, *visible, mode); });
+    visitDepth(context, false, [&](auto zero) {
+        return blendCanvas<decltype(zero)>(context, canvas, visible, canvasLeft, canvasTop, mode);
+    });
     return true;
 }
 

@@ -101,7 +101,7 @@ QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
         return;
     }
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels;
-    pixels_.reset(new (std::nothrow) float[count]());
+    pixels_.reset(new (std::nothrow) float[count]);
     if (pixels_) {
         width_ = width;
         height_ = height;
@@ -187,6 +187,11 @@ void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFl
     const double lowV = -2.0;
     const double highU = static_cast<double>(source.width) + 1.0;
     const double highV = static_cast<double>(source.height) + 1.0;
+    // The source offset from the centre is a whole number, so the sample
+    // position does not depend on where the canvas's pixels start: a canvas
+    // that is a window of a larger one gets the same values there.
+    const double offsetU = centreX - left;
+    const double offsetV = centreY - top;
     for (int y = 0; y < canvas.height; ++y) {
         const double dy = static_cast<double>(y) - centreY;
         float* out = canvas.row(y);
@@ -194,8 +199,8 @@ void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFl
             const double dx = static_cast<double>(x) - centreX;
             // The inverse of the on-screen counter-clockwise turn: rows run
             // down, so (dx, dy) came from (dx cos − dy sin, dx sin + dy cos).
-            const double u = centreX + dx * cosine - dy * sine - left;
-            const double v = centreY + dx * sine + dy * cosine - top;
+            const double u = offsetU + (dx * cosine - dy * sine);
+            const double v = offsetV + (dx * sine + dy * cosine);
             if (u <= lowU || v <= lowV || u >= highU || v >= highV) {
                 std::fill_n(out, kChannels, 0.0f);
                 continue;

@@ -27,7 +27,7 @@ struct QFFloatImage {
     }
 };
 
-/// An owned, zero-filled float image of packed rows.
+/// An owned float image of packed rows, its pixels not initialised.
 class QFFloatImageBuffer {
 public:
     /// Null (check with operator bool) when the pixels cannot be allocated
@@ -69,7 +69,9 @@ void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloat
 /// pixel at (left, top) and zeros everywhere else, rotated by `degrees`
 /// about the point (centreX, centreY) of canvas pixel coordinates, sampled
 /// with Catmull-Rom cubic interpolation. A positive angle turns the picture
-/// counter-clockwise as seen on screen (rows running down).
+/// counter-clockwise as seen on screen (rows running down). The canvas may
+/// be a window of a larger one (all three points moved by whole pixels):
+/// its values are those of the larger canvas there.
 void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas, double degrees,
                        double centreX, double centreY) noexcept;
 

@@ -8,6 +8,7 @@
 #include "render/QFBlend.h"
 #include "render/QFElementRenderers.h"
 #include "render/QFImageSprite.h"
+#include "render/QFSpriteKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,74 @@ TEST(ImageSprite, DrawsAtEveryDepthOnlyInsideTheClipRectangle)
             EXPECT_GT(frame.changedBytes(), 0u) << depth << "-bit, " << channels << " channels";
             EXPECT_TRUE(frame.changesStayInClipColours()) << depth << "-bit, " << channels << " channels";
         }
+    }
+}
+
+/// The sprite drawn the plain way into a 16-bit four-channel output with
+/// the screen: the whole S × S canvas made with the kernels, then every
+/// canvas pixel inside the clip rectangle blended.
+void referenceSprite16(QFRenderContext& context, const QFElementImage& image, float rotation, int x, int y,
+                       float blur, float level)
+{
+    const auto geometry = spriteGeometry(context.width, context.height, image.imageWidth, image.imageHeight, 1.0f, 1.0f);
+    ASSERT_TRUE(geometry.has_value());
+    const int side = geometry->canvasSide;
+    const FreeImageBitmap source = allocateFloatBitmap(image.imageWidth, image.imageHeight);
+    convertBgra8ToFloat(image.imagePixels, image.imageRowBytes, floatBitmapView(source.get()));
+    const FreeImageBitmap resized = resizeCubicBSpline(source.get(), geometry->resizedWidth, geometry->resizedHeight);
+    std::vector<float> values(static_cast<std::size_t>(side) * side * 4);
+    const QFFloatImage canvas{values.data(), side, side, side * 4};
+    const int left = (side - geometry->resizedWidth) / 2;
+    const int top = (side - geometry->resizedHeight) / 2;
+    if (rotation != 0.0f) {
+        rotateAboutCentre(floatBitmapView(resized.get()), left, top, canvas, rotation, side / 2, side / 2);
+    } else {
+        copyWithBorder(floatBitmapView(resized.get()), left, top, canvas);
+    }
+    for (int pass = 0; pass < 4 * static_cast<int>(std::floor(blur)); ++pass) {
+        ASSERT_TRUE(gaussian5x5Window(canvas, 8, 4, side - 16, side - 16));
+    }
+    multiplyChannels(canvas, {level, level, level, 1.0f});
+    for (int cy = 0; cy < side; ++cy) {
+        for (int cx = 0; cx < side; ++cx) {
+            const int fx = x - side / 2 + cx;
+            const int fy = y - side / 2 + cy;
+            if (fx < context.clipLeft || fx >= context.clipRight || fy < context.clipTop || fy >= context.clipBottom) {
+                continue;
+            }
+            auto* const pixel = reinterpret_cast<std::uint16_t*>(context.pixels + (fy - context.clipTop) * context.rowBytes +
+                                                                 (fx - context.clipLeft) * context.bytesPerPixel);
+            const float* const value = canvas.row(cy) + cx * 4;
+            const int coverage = unitToU16(value[3]);
+            for (int c = 0; c < 3; ++c) {
+                pixel[1 + c] = static_cast<std::uint16_t>(
+                    screenBlend16(pixel[1 + c], unitToU16(value[2 - c]), pixel[0], coverage, 1.0f));
+            }
+        }
+    }
+}
+
+TEST(ImageSprite, MatchesThePlainWholeCanvasPipeline)
+{
+    // Only the part of the canvas that can hold anything is kept; the rest
+    // is blended as zeros, which at 16 bits still lifts black by one.
+    const SpriteImage sprite(30, 12, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+    struct Case {
+        float rotation;
+        float blur;
+        int x, y;
+    };
+    for (const Case c : {Case{0.0f, 0.0f, 150, 100}, Case{33.0f, 1.2f, 120, 80}, Case{-120.0f, 2.0f, 300, 20},
+                         Case{0.0f, 1.0f, 160, 190}}) {
+        TestFrame drawn(320, 200, 16);
+        TestFrame expected(320, 200, 16);
+        for (TestFrame* frame : {&drawn, &expected}) {
+            frame->setClip(20, 10, 310, 180);
+        }
+        ASSERT_TRUE(drawSprite(drawn.context(), 1.0f, 1.0f, c.rotation, c.x, c.y, kWhiteTint, c.blur, 1.25f, 0,
+                               sprite.image()));
+        referenceSprite16(expected.context(), sprite.image(), c.rotation, c.x, c.y, c.blur, 1.25f);
+        EXPECT_TRUE(drawn.samePixels(expected)) << c.rotation << " degrees, blur " << c.blur;
     }
 }
 
