@@ -84,8 +84,9 @@ std::int16_t renderAreaFlare(const AreaImage* source, AreaImage* output, QFFlare
 /// copy it into `preview` when given (and stop), resize it by the
 /// resolution, un-multiply it, and append one point per weighted 2 × 2
 /// block to `points`. 512 for a missing or malformed source or preview, or
-/// one of another depth; 4 when a work buffer cannot be had; else 0. The
-/// point list may throw std::bad_alloc as it grows.
+/// one of another depth; 516 for a resolution outside 0.01 to 1; 4 when a
+/// work buffer cannot be had; else 0. The point list may throw
+/// std::bad_alloc as it grows.
 std::int16_t sampleAreaLight8(const AreaImage* source, std::vector<AreaLightPoint>& points,
                               const AreaLightSettings& settings, AreaImage* preview);
 std::int16_t sampleAreaLight16(const AreaImage* source, std::vector<AreaLightPoint>& points,

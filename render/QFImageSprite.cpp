@@ -66,26 +66,18 @@ class SpriteCanvas {
 public:
     SpriteCanvas(const QFSpriteGeometry& geometry, double angle, int passes) noexcept
         : side_(geometry.canvasSide), left_((side_ - geometry.resizedWidth) / 2),
-          top_((side_ - geometry.resizedHeight) / 2), angle_(angle), passes_(passes)
+          top_((side_ - geometry.resizedHeight) / 2), angle_(angle), passes_(passes), region_(keptRegion(geometry)),
+          buffer_(region_.empty() ? 0 : region_.width(), region_.empty() ? 0 : region_.height())
     {
-        const Box whole{0, 0, side_, side_};
-        Box content = imageBox(geometry);
-        if (passes_ > 0) {
-            content = content.grown(2 * std::int64_t{passes_}).meet(blurWindow()).grown(2);
-        }
-        region_ = content.meet(whole);
-        if (!region_.empty()) {
-            buffer_ = std::make_unique<QFFloatImageBuffer>(region_.width(), region_.height());
-        }
     }
 
     /// False when the kept part cannot be allocated (or the sprite leaves
     /// nothing but zeros).
-    bool ready() const noexcept { return buffer_ != nullptr && *buffer_; }
+    bool ready() const noexcept { return static_cast<bool>(buffer_); }
 
     /// The kept part, in canvas coordinates.
     const Box& region() const noexcept { return region_; }
-    QFFloatImage pixels() const noexcept { return buffer_->view(); }
+    QFFloatImage pixels() const noexcept { return buffer_.view(); }
 
     /// The resized image centred on the canvas, turned by the angle about
     /// the canvas point (S / 2, S / 2).
@@ -128,6 +120,15 @@ public:
     }
 
 private:
+    Box keptRegion(const QFSpriteGeometry& geometry) const noexcept
+    {
+        Box content = imageBox(geometry);
+        if (passes_ > 0) {
+            content = content.grown(2 * std::int64_t{passes_}).meet(blurWindow()).grown(2);
+        }
+        return content.meet({0, 0, side_, side_});
+    }
+
     /// The Gaussian window: from column 8 and row 4, 16 pixels narrower and
     /// lower than the canvas.
     Box blurWindow() const noexcept { return {8, 4, side_ - 8, side_ - 12}; }
@@ -171,8 +172,8 @@ private:
     std::int64_t top_;
     double angle_;
     int passes_;
-    Box region_{};
-    std::unique_ptr<QFFloatImageBuffer> buffer_;
+    Box region_;
+    QFFloatImageBuffer buffer_;
 };
 
 // ---- Blending ---------------------------------------------------------------------

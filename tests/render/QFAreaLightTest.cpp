@@ -27,11 +27,11 @@ struct Map {
             values[i + 2] = green;
             values[i + 3] = blue;
         }
-        image = {values.data(), static_cast<std::uint32_t>(width * 4 * sizeof(T)), static_cast<std::int16_t>(height),
+        image = {values.data(), static_cast<std::uint32_t>(width * 4 * static_cast<int>(sizeof(T))), static_cast<std::int16_t>(height),
                  static_cast<std::int16_t>(width), static_cast<std::int16_t>(sizeof(T) == 4 ? 32 : sizeof(T) * 8)};
     }
 
-    T* pixel(int x, int y) { return values.data() + (static_cast<std::size_t>(y) * image.width + x) * 4; }
+    T* pixel(int x, int y) { return values.data() + (static_cast<std::ptrdiff_t>(y) * image.width + x) * 4; }
     QFAreaPixels<T> pixels() { return {values.data(), image.width, image.height, image.rowBytes}; }
     QFAreaPixels<const T> source() { return {values.data(), image.width, image.height, image.rowBytes}; }
 

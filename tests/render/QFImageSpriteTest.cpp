@@ -43,7 +43,7 @@ public:
     {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                std::uint8_t* const pixel = bytes_.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+                std::uint8_t* const pixel = bytes_.data() + (static_cast<std::ptrdiff_t>(y) * width + x) * 4;
                 pixel[0] = static_cast<std::uint8_t>(255 - x * 255 / width);
                 pixel[1] = 255;
                 pixel[2] = static_cast<std::uint8_t>(y * 255 / height);
@@ -195,7 +195,7 @@ void referenceSprite16(QFRenderContext& context, const QFElementImage& image, fl
     const FreeImageBitmap source = allocateFloatBitmap(image.imageWidth, image.imageHeight);
     convertBgra8ToFloat(image.imagePixels, image.imageRowBytes, floatBitmapView(source.get()));
     const FreeImageBitmap resized = resizeCubicBSpline(source.get(), geometry->resizedWidth, geometry->resizedHeight);
-    std::vector<float> values(static_cast<std::size_t>(side) * side * 4);
+    std::vector<float> values(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
     const QFFloatImage canvas{values.data(), side, side, side * 4};
     const int left = (side - geometry->resizedWidth) / 2;
     const int top = (side - geometry->resizedHeight) / 2;

@@ -112,7 +112,7 @@ template <typename Value>
 Value tileValue(const QFMotionBlurBuffers& buffers, int row, int index)
 {
     Value value{};
-    std::memcpy(&value, buffers.frameTile + row * buffers.frameRowBytes + index * sizeof(Value), sizeof value);
+    std::memcpy(&value, buffers.frameTile + row * buffers.frameRowBytes + index * static_cast<int>(sizeof(Value)), sizeof value);
     return value;
 }
 
@@ -222,7 +222,7 @@ struct Layer {
             values[i + 1] = values[i + 2] = values[i + 3] = colour;
         }
     }
-    Value at(int x, int y, int channel) const { return values[(static_cast<std::size_t>(y) * width + x) * 4 + channel]; }
+    Value at(int x, int y, int channel) const { return values[static_cast<std::size_t>((y * width + x) * 4 + channel)]; }
     int rowBytes() const { return width * 4 * static_cast<int>(sizeof(Value)); }
 
     int width;
@@ -289,7 +289,7 @@ TEST_F(MotionBlur, APassIntoATileNeverPaintsTheEdgeBand)
     setRenderContext(renderer_, &context);
     clearFrameTile(buffers_);
     ASSERT_TRUE(renderFlare(renderer_, true, true));
-    const std::vector<std::uint8_t> black(static_cast<std::size_t>(buffers_.frameRowBytes) * buffers_.tileRows, 0);
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(buffers_.frameRowBytes * buffers_.tileRows), 0);
     EXPECT_EQ(std::memcmp(buffers_.frameTile, black.data(), black.size()), 0);
 }
 
