@@ -181,8 +181,14 @@ void ControlPane::bringChildToFront(ControlPane* child)
     if (child == nullptr || (!children_.empty() && children_.front() == child)) {
         return;
     }
-    removeChild(child);
-    addChild(child, true);
+    const auto it = std::find(children_.begin(), children_.end(), child);
+    if (it == children_.end()) {
+        return;
+    }
+    if (TopControlPane* root = topPane()) {
+        root->paneRaised(child);
+    }
+    std::rotate(children_.begin(), it, it + 1);
 }
 
 // State.

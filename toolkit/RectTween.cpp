@@ -1,6 +1,6 @@
 #include "toolkit/RectTween.h"
 
-#include "toolkit/UiClock.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,13 +42,13 @@ void RectTween::start(const Rect& fromRect, const Rect& toRect, double durationO
         channels[i] = Channel{static_cast<double>(a[i]), static_cast<double>(b[i]), static_cast<double>(a[i])};
     }
     durationOrSpeed = durationOrSpeedValue;
-    startTime = VY::uiSeconds();
+    startTime = timeGetTime() * 0.001;
     running = true;
 }
 
 bool RectTween::step()
 {
-    const double t = VY::uiSeconds() - startTime;
+    const double t = timeGetTime() * 0.001 - startTime;
     // A clock that went backwards ends the animation in both modes.
     if (t >= 0.0) {
         if (constantSpeed) {

@@ -6,7 +6,7 @@
 
 /// A linear animation of a rectangle's four edges (left, top, right,
 /// bottom) with a shared start time and duration or speed, stepped by the
-/// toolkit's clock. A pane's frame animation.
+/// multimedia clock in seconds (timeGetTime() x 0.001). A pane's frame animation.
 struct RectTween {
     /// One animated edge.
     struct Channel {

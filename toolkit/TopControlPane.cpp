@@ -1,9 +1,9 @@
 #include "toolkit/TopControlPane.h"
 
 #include "core/ExceptionInfo.h"
+#include "platform/Clock.h"
 #include "toolkit/NativeImageBuffer.h"
 #include "toolkit/TextRenderer.h"
-#include "toolkit/UiClock.h"
 #include "toolkit/WindowContext.h"
 
 #include <algorithm>
@@ -102,7 +102,7 @@ void TopControlPane::draw(const Rect& localRect, ImageBuffer* buffer, const Poin
 
 void TopControlPane::idleTree()
 {
-    const std::uint32_t now = VY::uiMilliseconds();
+    const std::uint32_t now = timeGetTime();
     // Unsigned difference: a clock that went backwards (or wrapped) gives a
     // large value and does not block the walk.
     if (now - lastIdleTime_ <= kIdleIntervalMs) {
@@ -208,6 +208,19 @@ void TopControlPane::filesDropped(const std::vector<std::string>& paths)
 
 // References, context and tracking.
 
+void TopControlPane::paneRaised(ControlPane* pane)
+{
+    if (focusPane_ == pane) {
+        focusPane_ = nullptr;
+    }
+    if (trackingPane_ == pane) {
+        trackingPane_ = nullptr;
+    }
+    if (hoverPane_ == pane) {
+        hoverPane_ = nullptr;
+    }
+}
+
 void TopControlPane::paneRemoved(ControlPane* pane)
 {
     if (pane == nullptr) {
@@ -225,6 +238,7 @@ void TopControlPane::paneRemoved(ControlPane* pane)
     if (inside(hoverPane_)) {
         hoverPane_ = nullptr;
     }
+    removeFromFocusChain(pane);
     for (ControlPane*& entry : focusChain_) {
         if (inside(entry)) {
             entry = nullptr;

@@ -125,6 +125,10 @@ public:
     /// Forgets every reference into the subtree of `pane`; called by
     /// removeChild.
     virtual void paneRemoved(ControlPane* pane);
+    /// A pane moved to the front of its siblings without leaving the tree:
+    /// the root forgets the focus, tracking and hover only when they are that
+    /// very pane (its descendants keep theirs, nothing of them dangles).
+    void paneRaised(ControlPane* pane);
     virtual void setWindowContext(WindowContext* ctx);
     virtual void clearWindowContext();
     /// A left press: true when a pane took it.

@@ -1,6 +1,6 @@
 #include "toolkit/ValueTween.h"
 
-#include "toolkit/UiClock.h"
+#include "platform/Clock.h"
 
 #include <cmath>
 
@@ -10,13 +10,13 @@ void ValueTween::start(double fromValue, double toValue, double durationOrSpeedV
     to = toValue;
     current = fromValue;
     durationOrSpeed = durationOrSpeedValue;
-    startTime = VY::uiSeconds();
+    startTime = timeGetTime() * 0.001;
     running = true;
 }
 
 bool ValueTween::step()
 {
-    const double t = VY::uiSeconds() - startTime;
+    const double t = timeGetTime() * 0.001 - startTime;
     // A clock that went backwards ends the animation in both modes, so that
     // a constant-speed animation never runs away from its target.
     if (t >= 0.0) {

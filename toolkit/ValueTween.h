@@ -1,9 +1,10 @@
 #pragma once
 
-/// A linear animation of one value, stepped by the toolkit's clock
-/// (VY::uiSeconds). It runs either for a duration (`durationOrSpeed` in
-/// seconds) or at a constant speed (`durationOrSpeed` in units per second).
-/// Used for a pane's level, the root's tooltip delay and fade, and controls.
+/// A linear animation of one value, stepped by the multimedia clock in
+/// seconds (timeGetTime() x 0.001). It runs either for a duration
+/// (`durationOrSpeed` in seconds) or at a constant speed (`durationOrSpeed`
+/// in units per second). Used for a pane's level, the root's tooltip delay
+/// and fade, and controls.
 struct ValueTween {
     bool running = false;
     /// False: `durationOrSpeed` is a duration; true: a speed.
