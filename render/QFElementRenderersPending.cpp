@@ -16,7 +16,6 @@ bool renderChromaHoop(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSinglePoly(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSparkle(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderChromaFan(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderImageSprite(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderTiltedEllipses(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderBarrel(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSpread(const QFElementRecord&, QFRenderContext&, int) { return true; }
