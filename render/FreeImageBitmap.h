@@ -1,0 +1,13 @@
+#pragma once
+
+#include <FreeImage.h>
+
+#include <memory>
+
+/// Unloads a FreeImage bitmap when its owner goes.
+struct FreeImageUnload {
+    void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
+};
+
+/// An owned FreeImage bitmap (null when loading or converting failed).
+using FreeImageBitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;

@@ -1,0 +1,387 @@
+#include "render/QFRenderer.h"
+
+#include "flare/DefaultFlareData.h"
+#include "flare/FlareReader.h"
+#include "flare/QFElementType.h"
+#include "flare/QFFlareRecord.h"
+#include "render/QFElementRenderers.h"
+#include "render/QFRenderContext.h"
+#include "render/gl/OGLFlag.h"
+#include "render/gl/OGLFrame.h"
+#include "render/gl/QFRendererGpu.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <limits>
+#include <new>
+
+namespace {
+
+// ---- Allocation hooks -------------------------------------------------------
+
+void* defaultAlloc(std::size_t size) noexcept
+{
+    return new (std::nothrow) std::uint8_t[size];
+}
+
+void defaultFree(void* block) noexcept
+{
+    delete[] static_cast<std::uint8_t*>(block);
+}
+
+struct ProcessHooks {
+    std::atomic<QFAllocHook> alloc{&defaultAlloc};
+    std::atomic<QFAllocHook> zeroAlloc{&zeroAllocHook};
+    std::atomic<QFFreeHook> release{&defaultFree};
+};
+
+ProcessHooks& processHooks() noexcept
+{
+    static ProcessHooks hooks;
+    return hooks;
+}
+
+/// The effect's sequence-data block: a 32-bit state word, then the
+/// instance's flare at the record's alignment (0x4800 bytes in all).
+struct SequenceBlock {
+    std::uint32_t state;
+    QFFlareRecord flare;
+};
+static_assert(offsetof(SequenceBlock, flare) == 8 && sizeof(SequenceBlock) == 0x4800);
+
+// ---- Passes -------------------------------------------------------------------
+
+/// The context's brightness and colour as the caller set them; a pass scales
+/// them for its duration and puts them back however it ends.
+class SavedLight {
+public:
+    explicit SavedLight(QFRenderContext& context) noexcept
+        : context_(context), brightness_(context.brightness), red_(context.colorR), green_(context.colorG),
+          blue_(context.colorB)
+    {
+    }
+    SavedLight(const SavedLight&) = delete;
+    SavedLight& operator=(const SavedLight&) = delete;
+    ~SavedLight()
+    {
+        context_.brightness = brightness_;
+        context_.colorR = red_;
+        context_.colorG = green_;
+        context_.colorB = blue_;
+    }
+
+private:
+    QFRenderContext& context_;
+    float brightness_;
+    float red_;
+    float green_;
+    float blue_;
+};
+
+/// Scales the brightness by the edge reaction and derives the light colour
+/// from it.
+void applyEdgeReaction(QFRenderContext& context) noexcept
+{
+    context.brightness = context.brightness * edgeReactionFactor(context);
+    context.colorR = context.baseR * context.brightness;
+    context.colorG = context.baseG * context.brightness;
+    context.colorB = context.baseB * context.brightness;
+}
+
+void prepareLight(QFRenderContext& context, bool hostPass)
+{
+    if (context.edgeWidth > 0.0f && context.edgeVisualize != 0) {
+        drawEdgeVisualization(context, hostPass);
+    }
+    applyEdgeReaction(context);
+}
+
+/// The number of elements a pass walks: the flare's count, never beyond the
+/// record's slots.
+std::int16_t elementCount(const QFFlareRecord& flare) noexcept
+{
+    return static_cast<std::int16_t>(std::clamp(flare.count, 0, kMaxElements));
+}
+
+std::int16_t rowLengthInPixels(const QFRenderContext& context) noexcept
+{
+    if (context.bytesPerPixel <= 0) {
+        return 0;
+    }
+    const std::int32_t pixels = context.rowBytes / context.bytesPerPixel;
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, std::numeric_limits<std::int16_t>::max()));
+}
+
+bool hasElementRenderer(std::int16_t type) noexcept
+{
+    return type >= kQFFirstType && type <= kQFLastType && type != 7 && type != 8;
+}
+
+bool drawByType(QFElementRecord& element, QFRenderContext& context)
+{
+    switch (element.type) {
+    case kQFGlowBall: return renderGlowBall(element, context);
+    case kQFSpikeBall: return renderSpikeBall(element, context);
+    case kQFStarFilter: return renderStarFilter(element, context);
+    case kQFPolySpread: return renderPolygonSpread(element, context);
+    case kQFCircleSpread: return renderCircleSpread(element, context);
+    case kQFEllipticalCaustic: return renderEllipticalCaustic(element, context);
+    case kQFStarCaustic: return renderStarCaustic(element, context);
+    case kQFFadedRing: return renderFadedRing(element, context);
+    case kQFStripe: return renderStripe(element, context);
+    case kQFRandomFan: return renderRandomFan(element, context);
+    case kQFPolySpike: return renderPolySpike(element, context);
+    case kQFPhotonSpike: return renderPhotonSpike(element, context);
+    case kQFApertureReflection: return renderApertureReflection(element, context);
+    case kQFChromaHoop: return renderChromaHoop(element, context);
+    case kQFSinglePoly: return renderSinglePoly(element, context);
+    case kQFDisc: return renderDisc(element, context);
+    case kQFEllipse: return renderEllipse(element, context);
+    case kQFSparkle: return renderSparkle(element, context);
+    case kQFChromaFan: return renderChromaFan(element, context);
+    case kQFImageSprite: return renderImageSprite(element, context);
+    case kQFTiltedEllipses: return renderTiltedEllipses(element, context);
+    case kQFBarrel: return renderBarrel(element, context);
+    case kQFHorizontalSpread: return renderSpread(element, context, 0);
+    case kQFRectangularSpread: return renderSpread(element, context, 1);
+    case kQFLensTexture: return renderLensTexture(element, context);
+    case kQFVerticalPolySpread: return renderVerticalPolySpread(element, context);
+    case kQFGuides: return renderGuides(element, context);
+    case kQFStarNouveau: return renderStarFilterNew(element, context);
+    default: return true;
+    }
+}
+
+/// The editor's guide cross after the preview's elements. The anti-aliased
+/// lines it is drawn with do not exist yet, so for now it draws nothing.
+bool drawPreviewGuides(QFRenderContext&)
+{
+    return true;
+}
+
+} // namespace
+
+// ---- Allocation hooks -----------------------------------------------------------
+
+void setAllocHook(QFAllocHook hook) noexcept
+{
+    processHooks().alloc.store(hook != nullptr ? hook : &defaultAlloc);
+}
+
+void setZeroAllocHook(QFAllocHook hook) noexcept
+{
+    processHooks().zeroAlloc.store(hook != nullptr ? hook : &zeroAllocHook);
+}
+
+void setFreeHook(QFFreeHook hook) noexcept
+{
+    processHooks().release.store(hook != nullptr ? hook : &defaultFree);
+}
+
+void* zeroAllocHook(std::size_t size) noexcept
+{
+    return new (std::nothrow) std::uint8_t[size]();
+}
+
+void* allocViaHook(std::size_t size) noexcept
+{
+    return processHooks().alloc.load()(size);
+}
+
+void* zeroAllocViaHook(std::size_t size) noexcept
+{
+    return processHooks().zeroAlloc.load()(size);
+}
+
+void freeViaHook(void* block) noexcept
+{
+    if (block != nullptr) {
+        processHooks().release.load()(block);
+    }
+}
+
+// ---- Set-up -----------------------------------------------------------------------
+
+void setFlare(QFRenderer& renderer, QFFlareRecord* flare) noexcept
+{
+    renderer.flare = flare;
+}
+
+void setRenderContext(QFRenderer& renderer, QFRenderContext* context) noexcept
+{
+    renderer.context = context;
+}
+
+void attachSequenceData(QFRenderer& renderer, void* block) noexcept
+{
+    renderer.sequenceData = block;
+    renderer.flare = block != nullptr
+        ? reinterpret_cast<QFFlareRecord*>(static_cast<std::byte*>(block) + offsetof(SequenceBlock, flare))
+        : nullptr;
+}
+
+void setUploadRowLength(QFRenderer& renderer, std::int16_t pixels) noexcept
+{
+    renderer.uploadRowLength = pixels;
+}
+
+void setReadbackRowLength(QFRenderer& renderer, std::int16_t pixels) noexcept
+{
+    renderer.readbackRowLength = pixels;
+}
+
+bool loadDefaultFlare(QFRenderer& renderer) noexcept
+{
+    if (renderer.flare == nullptr) {
+        return false;
+    }
+    QFFlareRecord& flare = *renderer.flare;
+    if (renderer.singleElementMode == 1) {
+        flare.count = 1;
+        setElementDefaults(renderer.singleElementType, flare.elements[0]);
+        return true;
+    }
+    const auto data = defaultFlareData();
+    return readFlattenedFlare(flare, data.data(), data.size(), false);
+}
+
+void setGLWindowOption(QFRenderer& renderer, bool on) noexcept
+{
+    renderer.glWindowOption = on ? 1 : 0;
+    if (on) {
+        oglEnable(kOglZeroSizeWindow);
+    } else {
+        oglDisable(kOglZeroSizeWindow);
+    }
+}
+
+bool glWindowOption(const QFRenderer& renderer) noexcept
+{
+    return renderer.glWindowOption != 0;
+}
+
+void disableDirectPbuffer(QFRenderer&) noexcept
+{
+    oglDisable(kOglDirectPbuffer);
+}
+
+void setLightColor8(QFRenderer& renderer, const std::uint8_t colour[4], const std::uint8_t sample[4],
+                    std::int16_t mode, float brightness) noexcept
+{
+    if (renderer.context != nullptr) {
+        setLightColor8(*renderer.context, colour, sample, mode, brightness);
+    }
+}
+
+void setLightColor16(QFRenderer& renderer, const std::uint8_t colour[4], const std::uint16_t sample[4],
+                     std::int16_t mode, float brightness) noexcept
+{
+    if (renderer.context != nullptr) {
+        setLightColor16(*renderer.context, colour, sample, mode, brightness);
+    }
+}
+
+void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], const float sample[4],
+                        std::int16_t mode, float brightness) noexcept
+{
+    if (renderer.context != nullptr) {
+        setLightColorFloat(*renderer.context, colour, sample, mode, brightness);
+    }
+}
+
+// ---- Passes ---------------------------------------------------------------------------
+
+bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
+{
+    if (renderer.flare == nullptr || renderer.context == nullptr) {
+        return false;
+    }
+    HostProgress* const progress = renderer.progress != nullptr ? renderer.progress : engineProgress;
+    if (progress != nullptr) {
+        progress->lastResult = 0;
+    }
+    const bool gpu = oglIsEnabled(kOglGpu);
+    if (beginFrame && gpu && !beginHostFrame(renderer, false)) {
+        return false;
+    }
+    if (renderer.noUpload != 0 && gpu) {
+        oglClear();
+    }
+    {
+        const SavedLight saved(*renderer.context);
+        prepareLight(*renderer.context, true);
+        const std::int16_t count = elementCount(*renderer.flare);
+        for (std::int16_t index = 0; index < count; ++index) {
+            if (progress != nullptr) {
+                const std::int32_t answer = progress->report(index);
+                if (answer != 0) {
+                    return answer == kHostUserCancel;
+                }
+            }
+            if (!renderElementAt(renderer, index)) {
+                return false;
+            }
+        }
+    }
+    if (endFrame && gpu) {
+        return endHostFrame(renderer);
+    }
+    return true;
+}
+
+bool renderFlarePreview(QFRenderer& renderer)
+{
+    if (renderer.flare == nullptr || renderer.context == nullptr) {
+        return false;
+    }
+    QFRenderContext& context = *renderer.context;
+    renderer.uploadRowLength = rowLengthInPixels(context);
+    renderer.readbackRowLength = renderer.uploadRowLength;
+    const bool gpu = oglIsEnabled(kOglGpu);
+    if (gpu && !beginPreviewFrame(renderer)) {
+        return false;
+    }
+    const SavedLight saved(context);
+    prepareLight(context, false);
+    const std::int16_t count = elementCount(*renderer.flare);
+    for (std::int16_t index = 0; index < count; ++index) {
+        if (!renderElementAt(renderer, index)) {
+            return false;
+        }
+    }
+    if (context.showGuides != 0 && !drawPreviewGuides(context)) {
+        return false;
+    }
+    return gpu ? endPreviewFrame(renderer) : true;
+}
+
+bool renderElementAt(QFRenderer& renderer, std::int16_t index)
+{
+    if (renderer.flare == nullptr || index < 0 || index >= elementCount(*renderer.flare)) {
+        return false;
+    }
+    QFElementRecord& element = renderer.flare->elements[index];
+    if (element.visible == 0) {
+        return true;
+    }
+    return renderElement(renderer, element);
+}
+
+bool renderElement(QFRenderer& renderer, QFElementRecord& element)
+{
+    if (renderer.flare == nullptr || renderer.context == nullptr) {
+        return false;
+    }
+    QFRenderContext& context = *renderer.context;
+    updateFlareCentre(context, *renderer.flare);
+    context.textureCache = renderer.textureCache;
+    bool drawn = true;
+    if (hasElementRenderer(element.type)) {
+        drawn = renderer.elementDispatch != nullptr ? renderer.elementDispatch(element, context)
+                                                    : drawByType(element, context);
+    }
+    // On the GPU path a GL error raised by any element fails the pass; the
+    // element's own answer is not used there.
+    return oglIsEnabled(kOglGpu) ? oglResetTexEnv() : drawn;
+}

@@ -1,0 +1,202 @@
+#include "tools/assets/TextureCanvas.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+std::uint64_t TextureRandom::next() noexcept
+{
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+float TextureRandom::uniform() noexcept
+{
+    return static_cast<float>(next() >> 40) / static_cast<float>(1u << 24);
+}
+
+int TextureRandom::below(int count) noexcept
+{
+    return static_cast<int>(next() % static_cast<std::uint64_t>(count));
+}
+
+namespace {
+
+float latticeValue(int x, int y, std::uint32_t seed) noexcept
+{
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8DA6B343u ^ static_cast<std::uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<float>(h >> 8) / static_cast<float>(1u << 24);
+}
+
+int wrapIndex(int i, int period) noexcept
+{
+    const int m = i % period;
+    return m < 0 ? m + period : m;
+}
+
+float smooth(float t) noexcept
+{
+    return t * t * (3.0f - 2.0f * t);
+}
+
+} // namespace
+
+float valueNoise(float u, float v, int periodU, int periodV, std::uint32_t seed) noexcept
+{
+    const float fu = std::floor(u);
+    const float fv = std::floor(v);
+    const int x0 = wrapIndex(static_cast<int>(fu), periodU);
+    const int y0 = wrapIndex(static_cast<int>(fv), periodV);
+    const int x1 = wrapIndex(x0 + 1, periodU);
+    const int y1 = wrapIndex(y0 + 1, periodV);
+    const float tu = smooth(u - fu);
+    const float tv = smooth(v - fv);
+    const float top = latticeValue(x0, y0, seed) + (latticeValue(x1, y0, seed) - latticeValue(x0, y0, seed)) * tu;
+    const float bottom = latticeValue(x0, y1, seed) + (latticeValue(x1, y1, seed) - latticeValue(x0, y1, seed)) * tu;
+    return top + (bottom - top) * tv;
+}
+
+float fractalNoise(float u, float v, int periodU, int periodV, int octaves, std::uint32_t seed) noexcept
+{
+    float sum = 0.0f;
+    float weight = 1.0f;
+    float total = 0.0f;
+    for (int octave = 0; octave < octaves; ++octave) {
+        sum += weight * valueNoise(u, v, periodU, periodV, seed + static_cast<std::uint32_t>(octave) * 101u);
+        total += weight;
+        weight *= 0.5f;
+        u *= 2.0f;
+        v *= 2.0f;
+        periodU *= 2;
+        periodV *= 2;
+    }
+    return sum / total;
+}
+
+TextureCanvas::TextureCanvas(int width, int height, bool tiling)
+    : width_(width), height_(height), tiling_(tiling),
+      values_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0f)
+{
+}
+
+template <typename Plot>
+void TextureCanvas::forBox(float cx, float cy, float reachX, float reachY, Plot plot)
+{
+    const int left = static_cast<int>(std::floor(cx - reachX));
+    const int right = static_cast<int>(std::ceil(cx + reachX));
+    const int top = static_cast<int>(std::floor(cy - reachY));
+    const int bottom = static_cast<int>(std::ceil(cy + reachY));
+    for (int y = top; y <= bottom; ++y) {
+        int py = y;
+        if (tiling_) {
+            py = wrapIndex(y, height_);
+        } else if (y < 0 || y >= height_) {
+            continue;
+        }
+        for (int x = left; x <= right; ++x) {
+            int px = x;
+            if (tiling_) {
+                px = wrapIndex(x, width_);
+            } else if (x < 0 || x >= width_) {
+                continue;
+            }
+            plot(px, py, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+        }
+    }
+}
+
+void TextureCanvas::addDisc(float cx, float cy, float radius, float softness, float intensity)
+{
+    const float reach = radius + softness;
+    forBox(cx, cy, reach, reach, [&](int x, int y, float dx, float dy) {
+        const float d = std::hypot(dx, dy);
+        const float t = std::clamp((reach - d) / std::max(softness, 0.5f), 0.0f, 1.0f);
+        at(x, y) += intensity * smooth(t);
+    });
+}
+
+void TextureCanvas::addRing(float cx, float cy, float radius, float width, float intensity)
+{
+    const float reach = radius + 3.0f * width;
+    forBox(cx, cy, reach, reach, [&](int x, int y, float dx, float dy) {
+        const float off = (std::hypot(dx, dy) - radius) / width;
+        if (off > -3.0f && off < 3.0f) {
+            at(x, y) += intensity * std::exp(-off * off);
+        }
+    });
+}
+
+void TextureCanvas::addLine(float x0, float y0, float x1, float y1, float width, float intensity)
+{
+    constexpr float kLongestPiece = 48.0f;
+    const float length = std::hypot(x1 - x0, y1 - y0);
+    if (length > kLongestPiece) {
+        const int pieces = static_cast<int>(std::ceil(length / kLongestPiece));
+        for (int i = 0; i < pieces; ++i) {
+            const float t0 = static_cast<float>(i) / static_cast<float>(pieces);
+            const float t1 = static_cast<float>(i + 1) / static_cast<float>(pieces);
+            addLineSegment(x0 + (x1 - x0) * t0, y0 + (y1 - y0) * t0, x0 + (x1 - x0) * t1, y0 + (y1 - y0) * t1, width,
+                           intensity, i == 0, i == pieces - 1);
+        }
+        return;
+    }
+    addLineSegment(x0, y0, x1, y1, width, intensity, true, true);
+}
+
+void TextureCanvas::addLineSegment(float x0, float y0, float x1, float y1, float width, float intensity,
+                                   bool capStart, bool capEnd)
+{
+    const float cx = 0.5f * (x0 + x1);
+    const float cy = 0.5f * (y0 + y1);
+    const float ex = x1 - cx;
+    const float ey = y1 - cy;
+    const float lengthSquared = std::max(4.0f * (ex * ex + ey * ey), 1e-6f);
+    const float reach = 3.0f * width;
+    forBox(cx, cy, std::abs(ex) + reach, std::abs(ey) + reach, [&](int x, int y, float dx, float dy) {
+        // Distance from the pixel to the segment from (-ex, -ey) to (ex, ey).
+        // Pieces of one line meet without a cap, so that no pixel near a
+        // joint is counted by both.
+        const float along = ((dx + ex) * 2.0f * ex + (dy + ey) * 2.0f * ey) / lengthSquared;
+        if ((along < 0.0f && !capStart) || (along >= 1.0f && !capEnd)) {
+            return;
+        }
+        const float t = std::clamp(along, 0.0f, 1.0f);
+        const float px = dx + ex - t * 2.0f * ex;
+        const float py = dy + ey - t * 2.0f * ey;
+        const float off = std::hypot(px, py) / width;
+        if (off < 3.0f) {
+            at(x, y) += intensity * std::exp(-off * off);
+        }
+    });
+}
+
+bool TextureCanvas::saveTiff16(const std::filesystem::path& path) const
+{
+    struct Unload {
+        void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
+    };
+    const std::unique_ptr<FIBITMAP, Unload> bitmap(FreeImage_AllocateT(FIT_UINT16, width_, height_, 16));
+    if (bitmap == nullptr) {
+        return false;
+    }
+    for (int y = 0; y < height_; ++y) {
+        // FreeImage keeps the bottom row first.
+        auto* line = reinterpret_cast<std::uint16_t*>(FreeImage_GetScanLine(bitmap.get(), height_ - 1 - y));
+        for (int x = 0; x < width_; ++x) {
+            const float value = std::clamp(values_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                                                   static_cast<std::size_t>(x)],
+                                           0.0f, 1.0f);
+            line[x] = static_cast<std::uint16_t>(value * 65535.0f + 0.5f);
+        }
+    }
+    return FreeImage_Save(FIF_TIFF, bitmap.get(), path.c_str(), TIFF_ADOBE_DEFLATE) != FALSE;
+}
