@@ -45,7 +45,10 @@ function(orv_add_test_dir dir)
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_options(${exe} PRIVATE ${ORV_WARNINGS})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} orv_test_support GTest::gmock GTest::gtest_main)
-  set(props ENVIRONMENT_MODIFICATION "ORVANE_BUILD_DIR=set:${CMAKE_BINARY_DIR};ORVANE_SHARED_DATA=set:${ORV_SHARE_DIR}")
+  # One variable per property: a list value would not survive the hand-over
+  # to the discovered tests, which splits it into separate arguments.
+  set(props ENVIRONMENT "ORVANE_BUILD_DIR=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT_MODIFICATION "ORVANE_SHARED_DATA=set:${ORV_SHARE_DIR}")
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
