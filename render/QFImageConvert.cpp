@@ -81,10 +81,10 @@ void convertRows(const std::uint8_t* src, int srcRowBytes, std::uint8_t* dst, in
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* row = src + static_cast<std::ptrdiff_t>(y) * srcRowBytes;
         std::uint8_t* out = dst + static_cast<std::ptrdiff_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x, out += 4) {
+        const std::size_t pixelBytes = static_cast<std::size_t>(layout.channels) * sizeof(Value);
+        for (int x = 0; x < width; ++x, row += pixelBytes, out += 4) {
             Value pixel[4];
-            std::memcpy(pixel, row + static_cast<std::ptrdiff_t>(x) * layout.channels * sizeof(Value),
-                        static_cast<std::size_t>(layout.channels) * sizeof(Value));
+            std::memcpy(pixel, row, pixelBytes);
             out[0] = convert(pixel[layout.red]);
             out[1] = convert(pixel[layout.green]);
             out[2] = convert(pixel[layout.blue]);

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -257,6 +258,33 @@ TEST_F(TextureCacheTest, ValuesBecomeTheDepthOfTheOutput)
     std::memcpy(floats, context.texturePixels, sizeof(floats));
     EXPECT_THAT(floats, ::testing::ElementsAre(0.0f, 32768.0f / 65535.0f, 1.0f));
     EXPECT_EQ(cache.info(2, kTextureGrime).depth, 32);
+}
+
+TEST_F(TextureCacheTest, ScalingKeepsAnEvenTextureEvenAtEveryDepth)
+{
+    writeGreyTiff16(localFile(kTextureScratches), 6, 4, flatGrey); // 0x8000 everywhere
+    const QFElementRecord element = elementWith(kTextureScratches, 2.0f); // s = 2 × (6 / 6) × 2 = 4
+
+    frame(6, 8);
+    ASSERT_TRUE(getElementTexture(cache, element, context));
+    ASSERT_EQ(context.textureWidth, 24);
+    ASSERT_EQ(context.textureHeight, 16);
+    EXPECT_EQ(context.texturePixels, cache.scaled());
+    EXPECT_TRUE(std::all_of(context.texturePixels, context.texturePixels + 24 * 16, [](std::uint8_t v) { return v == 128; }));
+
+    frame(6, 16);
+    ASSERT_TRUE(getElementTexture(cache, element, context));
+    std::vector<std::uint16_t> sixteen(24 * 16);
+    std::memcpy(sixteen.data(), context.texturePixels, sixteen.size() * 2);
+    EXPECT_TRUE(std::all_of(sixteen.begin(), sixteen.end(), [](std::uint16_t v) { return v == 0x8000; }));
+
+    frame(6, 32);
+    ASSERT_TRUE(getElementTexture(cache, element, context));
+    EXPECT_EQ(context.textureRowBytes, 24 * 4);
+    std::vector<float> floats(24 * 16);
+    std::memcpy(floats.data(), context.texturePixels, floats.size() * 4);
+    const float half = 32768.0f / 65535.0f;
+    EXPECT_TRUE(std::all_of(floats.begin(), floats.end(), [half](float v) { return std::abs(v - half) < 1e-6f; }));
 }
 
 TEST_F(TextureCacheTest, IdsOutsideTheTableAreRefusedWithoutTouchingTheContext)
