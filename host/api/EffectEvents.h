@@ -125,3 +125,12 @@ struct ArbitraryExtra {
 };
 
 } // namespace hostapi
+
+namespace hostapi {
+
+/// The extra record of the user-changed-parameter command.
+struct UserChangedParamExtra {
+    std::int32_t paramIndex;
+};
+
+} // namespace hostapi

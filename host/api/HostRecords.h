@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/api/HostFlags.h"
 #include "host/api/HostParams.h"
 #include "host/api/HostSuites.h"
 #include "host/api/HostTypes.h"
