@@ -248,7 +248,9 @@ hostapi::ParamDef declarationOf(const ParamSpec& spec, const hostapi::InData& in
     def.flags = spec.flags;
     def.uiFlags = spec.uiFlags;
     const std::size_t nameLength = std::min(spec.name.size(), sizeof(def.name) - 1);
-    std::memcpy(def.name, spec.name.data(), nameLength);
+    if (nameLength != 0) {
+        std::memcpy(def.name, spec.name.data(), nameLength);
+    }
 
     switch (spec.type) {
     case ParamType::FloatSlider:
