@@ -813,6 +813,11 @@ hostapi::Error HostSession::callbackAddParam(std::int32_t index, const hostapi::
     if (def == nullptr || index != -1) {
         return hostapi::kErrBadCallbackParam;
     }
+    if (addParamAnswer) {
+        if (const hostapi::Error error = addParamAnswer(*def); error != hostapi::kErrNone) {
+            return error;
+        }
+    }
     declared_.push_back(*def);
     return hostapi::kErrNone;
 }

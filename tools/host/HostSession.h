@@ -108,6 +108,8 @@ public:
     std::function<hostapi::Error(std::int32_t done, std::int32_t total)> progressAnswer;
     /// True refuses a new handle of that size.
     std::function<bool(std::uint64_t size)> refuseHandle;
+    /// What the host answers a parameter declaration; null: always 0.
+    std::function<hostapi::Error(const hostapi::ParamDef& def)> addParamAnswer;
     /// Suites the host pretends not to have.
     std::set<std::string> missingSuites;
     std::string registeredMatchName;
