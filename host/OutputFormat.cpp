@@ -64,7 +64,8 @@ bool isUsableWorld(const hostapi::World& world, FrameDepth depth) noexcept
     return world.data != nullptr && world.width > 0 && world.height > 0 && world.width <= kLargest &&
            world.height <= kLargest &&
            std::int64_t{world.rowBytes} >= std::int64_t{world.width} * bytesPerPixel(depth) &&
-           world.rowBytes % channelBytes == 0 && reinterpret_cast<std::uintptr_t>(world.data) % channelBytes == 0;
+           world.rowBytes % channelBytes == 0 &&
+           reinterpret_cast<std::uintptr_t>(world.data) % static_cast<std::uintptr_t>(channelBytes) == 0;
 }
 
 hostapi::Rect intersect(const hostapi::Rect& a, const hostapi::Rect& b) noexcept

@@ -8,6 +8,7 @@
 //   orvane-host [--module M.aex] params
 //   orvane-host [--module M.aex] about
 
+#include "flare/FlareReader.h"
 #include "host/api/HostFlags.h"
 #include "tools/host/EffectModule.h"
 #include "tools/host/HostSession.h"
@@ -188,6 +189,12 @@ std::vector<std::uint8_t> readPreset(const std::string& path)
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         throw Failure("cannot read " + path);
+    }
+    // The effect takes whatever part of a damaged flare it can read, as it
+    // does with a damaged project; a user naming a file gets told instead.
+    const auto flare = std::make_unique<QFFlareRecord>();
+    if (!readFlattenedFlare(*flare, bytes.data(), bytes.size(), false)) {
+        throw Failure(path + " is not a flare preset, or it is damaged");
     }
     return bytes;
 }
