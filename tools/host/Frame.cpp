@@ -167,6 +167,16 @@ hostapi::Error copyWorld(const hostapi::World& source, hostapi::World& dest, con
         return hostapi::kErrNone;
     }
     const std::size_t bytes = static_cast<std::size_t>(pixelBytes(from->depth()));
+    if (srcWidth == dstWidth && srcHeight == dstHeight) {
+        for (std::int32_t y = 0; y < dstHeight; ++y) {
+            std::memcpy(dest.data + static_cast<std::size_t>(dst.top + y) * static_cast<std::size_t>(dest.rowBytes) +
+                            static_cast<std::size_t>(dst.left) * bytes,
+                        source.data + static_cast<std::size_t>(src.top + y) * static_cast<std::size_t>(source.rowBytes) +
+                            static_cast<std::size_t>(src.left) * bytes,
+                        static_cast<std::size_t>(dstWidth) * bytes);
+        }
+        return hostapi::kErrNone;
+    }
     for (std::int32_t y = 0; y < dstHeight; ++y) {
         const std::int64_t sy = src.top + std::int64_t{y} * srcHeight / dstHeight;
         for (std::int32_t x = 0; x < dstWidth; ++x) {
