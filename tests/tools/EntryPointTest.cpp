@@ -16,6 +16,7 @@ using hostapi::Command;
 
 std::span<const std::uint8_t> propertyListBytes()
 {
+    effectModule(); // loaded, and kept loaded
     void* module = dlopen(standin::defaultModulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(nullptr, module);
     const auto* bytes = static_cast<const std::uint8_t*>(dlsym(module, hostapi::kPropertyListSymbol));
