@@ -365,11 +365,6 @@ struct SettingReader {
 
 } // namespace
 
-std::span<const ParamSpec> effectParamSpecs() noexcept
-{
-    return kSpecs;
-}
-
 hostapi::Error paramsSetup(PluginHost_API& host)
 {
     PluginHost_AE_Impl& records = host.aeRecords();

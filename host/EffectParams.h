@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <variant>
 
@@ -102,9 +101,6 @@ struct ParamSpec {
     std::string_view choices; ///< popups: "A|B|C"
     SettingTarget target;
 };
-
-/// The 48 declared parameters, in host index order (1 to 48).
-std::span<const ParamSpec> effectParamSpecs() noexcept;
 
 /// The parameter set-up command: declares every parameter (appended in
 /// order), sets the output's parameter count to 49 and returns 0; the

@@ -71,7 +71,7 @@ hostapi::Handle newLiveHandle(const hostapi::InData& in) noexcept
     std::memset(lock.data(), 0, lock.size());
     auto* data = reinterpret_cast<SequenceFlareData*>(lock.data());
     data->state = 0;
-    new (&data->flare) QFFlareRecord();
+    initSequenceFlare(&data->flare);
     return handle.release();
 }
 
@@ -142,9 +142,9 @@ SequenceFlareData* liveSequenceData(const HandleLock& lock) noexcept
     return reinterpret_cast<SequenceFlareData*>(lock.data());
 }
 
-void initSequenceFlare(QFFlareRecord& record) noexcept
+QFFlareRecord& initSequenceFlare(void* storage) noexcept
 {
-    record = QFFlareRecord{};
+    return *new (storage) QFFlareRecord();
 }
 
 hostapi::Error sequenceSetup(hostapi::InData& in, hostapi::OutData& out)

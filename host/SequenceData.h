@@ -38,5 +38,7 @@ hostapi::Error sequenceFlatten(hostapi::InData& in, hostapi::OutData& out);
 /// The instance goes away: its data and images are freed.
 hostapi::Error sequenceSetdown(hostapi::InData& in, hostapi::OutData& out);
 
-/// An empty flare: count 0, default elements, centre offset off.
-void initSequenceFlare(QFFlareRecord& record) noexcept;
+/// Makes an empty flare (count 0, default elements, centre offset off) in
+/// the raw memory of a new live handle; it must be destroyed before the
+/// handle is freed.
+QFFlareRecord& initSequenceFlare(void* storage) noexcept;

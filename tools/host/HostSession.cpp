@@ -394,6 +394,8 @@ hostapi::Error HostSession::send(hostapi::Command command, hostapi::ParamDef** p
     out_.globalData = in_.globalData;
     out_.sequenceData = in_.sequenceData;
     out_.returnMessage[0] = '\0';
+    // Requests that concern one command only start cleared.
+    out_.flags &= ~(hostapi::kOutDisplayErrorMessage | hostapi::kOutRefreshUI | hostapi::kOutForceRerender);
     const hostapi::Error error =
         entry_(static_cast<std::int32_t>(command), &in_, &out_, params, output, extra);
     in_.globalData = out_.globalData;
