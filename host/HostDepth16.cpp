@@ -33,13 +33,14 @@ void convertColourChannels(hostapi::World& world, const hostapi::Rect& rect) noe
     if (isEmpty(area) || !isUsableWorld(world, FrameDepth::Bits16)) {
         return;
     }
+    const std::size_t count = static_cast<std::size_t>(area.right - area.left) * 4;
     for (std::int32_t y = area.top; y < area.bottom; ++y) {
-        auto* row = reinterpret_cast<std::uint16_t*>(world.data + std::int64_t{y} * world.rowBytes);
-        for (std::int32_t x = area.left; x < area.right; ++x) {
-            std::uint16_t* pixel = row + std::int64_t{x} * 4;
-            pixel[1] = Convert(pixel[1]);
-            pixel[2] = Convert(pixel[2]);
-            pixel[3] = Convert(pixel[3]);
+        auto* values = reinterpret_cast<std::uint16_t*>(world.data + std::int64_t{y} * world.rowBytes) +
+                        std::int64_t{area.left} * 4;
+        // One pass over the row's channels, alpha (every fourth value)
+        // kept, so that the loop vectorises.
+        for (std::size_t i = 0; i < count; ++i) {
+            values[i] = (i & 3) == 0 ? values[i] : Convert(values[i]);
         }
     }
 }
