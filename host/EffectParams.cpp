@@ -71,18 +71,18 @@ inline constexpr std::string_view kChoicesDelayOrder = "Layer Order|Layer Name F
 /// The curve tolerance every float slider is declared with.
 constexpr float kCurveTolerance = 0.05f;
 
-constexpr ParamSpec group(std::int32_t index, std::int32_t id, std::string_view name, std::int32_t flags,
+constexpr ParamEntry group(std::int32_t index, std::int32_t id, std::string_view name, std::int32_t flags,
                           std::int32_t uiFlags = 0)
 {
     return {index, id, ParamType::GroupStart, name, 0, 0, 0, 0, 0, 0, flags, uiFlags, {}, {}};
 }
 
-constexpr ParamSpec groupEnd(std::int32_t index, std::int32_t id, std::int32_t flags, std::int32_t uiFlags = 0)
+constexpr ParamEntry groupEnd(std::int32_t index, std::int32_t id, std::int32_t flags, std::int32_t uiFlags = 0)
 {
     return {index, id, ParamType::GroupEnd, {}, 0, 0, 0, 0, 0, 0, flags, uiFlags, {}, {}};
 }
 
-constexpr ParamSpec floatSlider(std::int32_t index, std::int32_t id, std::string_view name, double validMin,
+constexpr ParamEntry floatSlider(std::int32_t index, std::int32_t id, std::string_view name, double validMin,
                                 double validMax, double sliderMin, double sliderMax, double defaultValue,
                                 std::int16_t precision, std::int32_t flags, std::int32_t uiFlags,
                                 SettingTarget target)
@@ -92,14 +92,14 @@ constexpr ParamSpec floatSlider(std::int32_t index, std::int32_t id, std::string
 }
 
 /// A float slider whose slider range is its valid range.
-constexpr ParamSpec floatSlider(std::int32_t index, std::int32_t id, std::string_view name, double min,
+constexpr ParamEntry floatSlider(std::int32_t index, std::int32_t id, std::string_view name, double min,
                                 double max, double defaultValue, std::int16_t precision, std::int32_t flags,
                                 std::int32_t uiFlags, SettingTarget target)
 {
     return floatSlider(index, id, name, min, max, min, max, defaultValue, precision, flags, uiFlags, target);
 }
 
-constexpr ParamSpec fixedSlider(std::int32_t index, std::int32_t id, std::string_view name, double min,
+constexpr ParamEntry fixedSlider(std::int32_t index, std::int32_t id, std::string_view name, double min,
                                 double max, double defaultValue, std::int16_t precision, std::int32_t flags,
                                 double RenderSettings::*target)
 {
@@ -107,20 +107,20 @@ constexpr ParamSpec fixedSlider(std::int32_t index, std::int32_t id, std::string
             target};
 }
 
-constexpr ParamSpec checkbox(std::int32_t index, std::int32_t id, std::string_view name, std::int32_t flags,
+constexpr ParamEntry checkbox(std::int32_t index, std::int32_t id, std::string_view name, std::int32_t flags,
                              std::int32_t uiFlags, SettingTarget target)
 {
     return {index, id, ParamType::Checkbox, name, 0, 0, 0, 0, 0, 0, flags, uiFlags, {}, target};
 }
 
-constexpr ParamSpec popup(std::int32_t index, std::int32_t id, std::string_view name, std::string_view choices,
+constexpr ParamEntry popup(std::int32_t index, std::int32_t id, std::string_view name, std::string_view choices,
                           double defaultChoice, std::int32_t flags, std::int32_t uiFlags,
                           std::int32_t RenderSettings::*target)
 {
     return {index, id, ParamType::Popup, name, 0, 0, 0, 0, defaultChoice, 0, flags, uiFlags, choices, target};
 }
 
-constexpr ParamSpec layer(std::int32_t index, std::int32_t id, std::string_view name)
+constexpr ParamEntry layer(std::int32_t index, std::int32_t id, std::string_view name)
 {
     return {index, id, ParamType::Layer, name, 0, 0, 0, 0, 0, 0, kParamSupervise, 0, {}, {}};
 }
@@ -134,7 +134,7 @@ constexpr std::int32_t kCollapsedSupervised = kParamStartCollapsed | kParamSuper
 
 using S = RenderSettings;
 
-constexpr std::array<ParamSpec, kParamCount - 1> kSpecs{{
+constexpr std::array<ParamEntry, kParamCount - 1> kEntries{{
     group(kParamLocationGroup, 15, kNameLocation, 0),
     {kParamLightLocation, 2, ParamType::Point, kNameLightLocation, 0, 0, 0, 0, 30, 0, kCollapsed, 0, {}, {}},
     floatSlider(kParamLightZ, 14, kNameLightZ, -10000, 10000, -1000, 1000, 0, 0, kCollapsed, kUINoEffectControls,
@@ -195,16 +195,16 @@ constexpr std::array<ParamSpec, kParamCount - 1> kSpecs{{
     groupEnd(kParamRenderingGroupEnd, 60, kCollapsed),
 }};
 
-constexpr bool specsAreInIndexOrder()
+constexpr bool entriesAreInIndexOrder()
 {
-    for (std::size_t i = 0; i < kSpecs.size(); ++i) {
-        if (kSpecs[i].index != static_cast<std::int32_t>(i + 1)) {
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+        if (kEntries[i].index != static_cast<std::int32_t>(i + 1)) {
             return false;
         }
     }
     return true;
 }
-static_assert(specsAreInIndexOrder());
+static_assert(entriesAreInIndexOrder());
 
 /// A 16.16 value of a declared number; truncates, so 0.1 becomes 6553.
 hostapi::Fixed declaredFixed(double value) noexcept
@@ -212,60 +212,60 @@ hostapi::Fixed declaredFixed(double value) noexcept
     return static_cast<hostapi::Fixed>(value * 65536.0);
 }
 
-void declareFixedSlider(const ParamSpec& spec, hostapi::ParamDef& def)
+void declareFixedSlider(const ParamEntry& entry, hostapi::ParamDef& def)
 {
     def.type = ParamType::FixedSlider;
     hostapi::FixedSliderParam& slider = def.u.fixedSlider;
-    slider.validMin = declaredFixed(spec.validMin);
-    slider.validMax = declaredFixed(spec.validMax);
-    slider.sliderMin = declaredFixed(spec.sliderMin);
-    slider.sliderMax = declaredFixed(spec.sliderMax);
-    slider.defaultValue = declaredFixed(spec.defaultValue);
+    slider.validMin = declaredFixed(entry.validMin);
+    slider.validMax = declaredFixed(entry.validMax);
+    slider.sliderMin = declaredFixed(entry.sliderMin);
+    slider.sliderMax = declaredFixed(entry.sliderMax);
+    slider.defaultValue = declaredFixed(entry.defaultValue);
     slider.value = slider.defaultValue;
-    slider.precision = spec.precision;
+    slider.precision = entry.precision;
 }
 
-void declareFloatSlider(const ParamSpec& spec, hostapi::ParamDef& def)
+void declareFloatSlider(const ParamEntry& entry, hostapi::ParamDef& def)
 {
     hostapi::FloatSliderParam& slider = def.u.floatSlider;
-    slider.validMin = static_cast<float>(spec.validMin);
-    slider.validMax = static_cast<float>(spec.validMax);
-    slider.sliderMin = static_cast<float>(spec.sliderMin);
-    slider.sliderMax = static_cast<float>(spec.sliderMax);
-    slider.defaultValue = static_cast<float>(spec.defaultValue);
+    slider.validMin = static_cast<float>(entry.validMin);
+    slider.validMax = static_cast<float>(entry.validMax);
+    slider.sliderMin = static_cast<float>(entry.sliderMin);
+    slider.sliderMax = static_cast<float>(entry.sliderMax);
+    slider.defaultValue = static_cast<float>(entry.defaultValue);
     slider.value = static_cast<double>(slider.defaultValue);
-    slider.precision = spec.precision;
+    slider.precision = entry.precision;
     slider.curveTolerance = kCurveTolerance;
 }
 
-/// The definition of `spec` for the host `in`. The arbitrary-data
+/// The definition of `entry` for the host `in`. The arbitrary-data
 /// parameter's default handle is made by the caller.
-hostapi::ParamDef declarationOf(const ParamSpec& spec, const hostapi::InData& in)
+hostapi::ParamDef declarationOf(const ParamEntry& entry, const hostapi::InData& in)
 {
     hostapi::ParamDef def{};
-    def.type = spec.type;
-    def.id = spec.id;
-    def.flags = spec.flags;
-    def.uiFlags = spec.uiFlags;
-    const std::size_t nameLength = std::min(spec.name.size(), sizeof(def.name) - 1);
+    def.type = entry.type;
+    def.id = entry.id;
+    def.flags = entry.flags;
+    def.uiFlags = entry.uiFlags;
+    const std::size_t nameLength = std::min(entry.name.size(), sizeof(def.name) - 1);
     if (nameLength != 0) {
-        std::memcpy(def.name, spec.name.data(), nameLength);
+        std::memcpy(def.name, entry.name.data(), nameLength);
     }
 
-    switch (spec.type) {
+    switch (entry.type) {
     case ParamType::FloatSlider:
         if (in.appId == hostapi::kAppFixedSliders) {
-            declareFixedSlider(spec, def);
+            declareFixedSlider(entry, def);
         } else {
-            declareFloatSlider(spec, def);
+            declareFloatSlider(entry, def);
         }
         break;
     case ParamType::FixedSlider:
-        declareFixedSlider(spec, def);
+        declareFixedSlider(entry, def);
         break;
     case ParamType::Point:
-        def.u.point.defaultX = declaredFixed(spec.defaultValue);
-        def.u.point.defaultY = declaredFixed(spec.defaultValue);
+        def.u.point.defaultX = declaredFixed(entry.defaultValue);
+        def.u.point.defaultY = declaredFixed(entry.defaultValue);
         def.u.point.x = def.u.point.defaultX;
         def.u.point.y = def.u.point.defaultY;
         def.u.point.restrictBounds = 0;
@@ -274,9 +274,9 @@ hostapi::ParamDef declarationOf(const ParamSpec& spec, const hostapi::InData& in
         def.u.checkbox.label = "";
         break;
     case ParamType::Popup:
-        def.u.popup.choices = spec.choices.data();
-        def.u.popup.choiceCount = static_cast<std::int16_t>(std::count(spec.choices.begin(), spec.choices.end(), '|') + 1);
-        def.u.popup.defaultValue = static_cast<std::int16_t>(spec.defaultValue);
+        def.u.popup.choices = entry.choices.data();
+        def.u.popup.choiceCount = static_cast<std::int16_t>(std::count(entry.choices.begin(), entry.choices.end(), '|') + 1);
+        def.u.popup.defaultValue = static_cast<std::int16_t>(entry.defaultValue);
         def.u.popup.value = def.u.popup.defaultValue;
         break;
     case ParamType::Color:
@@ -284,7 +284,7 @@ hostapi::ParamDef declarationOf(const ParamSpec& spec, const hostapi::InData& in
         def.u.color.value = def.u.color.defaultValue;
         break;
     case ParamType::ArbitraryData:
-        def.u.arbitrary.id = static_cast<std::int16_t>(spec.id);
+        def.u.arbitrary.id = static_cast<std::int16_t>(entry.id);
         def.u.arbitrary.refcon = reinterpret_cast<void*>(kLightNameRefcon);
         def.uiWidth = 40;
         def.uiHeight = 18;
@@ -326,37 +326,37 @@ hostapi::Error addLightNameParam(const hostapi::InData& in, hostapi::ParamDef& d
 
 /// Reads one parameter into its settings field.
 struct SettingReader {
-    const ParamSpec& spec;
+    const ParamEntry& entry;
     const ParamArrayView& view;
     RenderSettings& settings;
 
     void operator()(std::monostate) const noexcept {}
     void operator()(double RenderSettings::*field) const noexcept
     {
-        switch (spec.type) {
+        switch (entry.type) {
         case ParamType::FixedSlider:
-            settings.*field = view.floatValue(spec.index, true);
+            settings.*field = view.floatValue(entry.index, true);
             break;
         case ParamType::Angle:
-            settings.*field = view.angleValue(spec.index);
+            settings.*field = view.angleValue(entry.index);
             break;
         default:
-            settings.*field = view.floatValue(spec.index);
+            settings.*field = view.floatValue(entry.index);
             break;
         }
     }
     void operator()(std::uint8_t RenderSettings::*field) const noexcept
     {
-        settings.*field = view.boolValue(spec.index) ? 1 : 0;
+        settings.*field = view.boolValue(entry.index) ? 1 : 0;
     }
     void operator()(std::int32_t RenderSettings::*field) const noexcept
     {
         // Popups are 1-based at the host, 0-based in the settings.
-        settings.*field = view.intValue(spec.index) - 1;
+        settings.*field = view.intValue(entry.index) - 1;
     }
     void operator()(const RgbTarget& target) const noexcept
     {
-        const hostapi::Pixel8 colour = view.colorValue(spec.index);
+        const hostapi::Pixel8 colour = view.colorValue(entry.index);
         settings.*target.red = colour.red / 255.0;
         settings.*target.green = colour.green / 255.0;
         settings.*target.blue = colour.blue / 255.0;
@@ -369,12 +369,12 @@ hostapi::Error paramsSetup(PluginHost_API& host)
 {
     PluginHost_AE_Impl& records = host.aeRecords();
     const hostapi::InData& in = records.inData();
-    for (const ParamSpec& spec : kSpecs) {
-        hostapi::ParamDef def = declarationOf(spec, in);
+    for (const ParamEntry& entry : kEntries) {
+        hostapi::ParamDef def = declarationOf(entry, in);
         // Every declaration must succeed: rendering reads parameters by
         // fixed index, which a missing one would shift.
         const hostapi::Error error =
-            spec.type == ParamType::ArbitraryData ? addLightNameParam(in, def) : addParam(in, def);
+            entry.type == ParamType::ArbitraryData ? addLightNameParam(in, def) : addParam(in, def);
         if (error != hostapi::kErrNone) {
             return error;
         }
@@ -388,7 +388,7 @@ void readRenderSettings(PluginHost_API& host, RenderSettings& settings) noexcept
     PluginHost_AE_Impl& records = host.aeRecords();
     const ParamArrayView view(records.inData(), records.params());
     settings = RenderSettings{};
-    for (const ParamSpec& spec : kSpecs) {
-        std::visit(SettingReader{spec, view, settings}, spec.target);
+    for (const ParamEntry& entry : kEntries) {
+        std::visit(SettingReader{entry, view, settings}, entry.target);
     }
 }

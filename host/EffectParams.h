@@ -85,7 +85,7 @@ using SettingTarget = std::variant<std::monostate, double RenderSettings::*, std
 
 /// One declared parameter. Sliders use the four range values and the
 /// default; a point's default is (defaultValue, defaultValue).
-struct ParamSpec {
+struct ParamEntry {
     std::int32_t index;
     std::int32_t id;
     hostapi::ParamType type;
