@@ -5,7 +5,7 @@
 #include "host/EffectGlobals.h"
 #include "host/EffectParams.h"
 #include "host/GlobalCommands.h"
-#include "host/GpuSwitches.h"
+#include "render/gl/QFRendererGpu.h"
 #include "host/HostDepth16.h"
 #include "host/HostHandle.h"
 #include "host/HostSuites.h"
@@ -267,9 +267,9 @@ hostapi::Error unMultiplyOutput(const RenderTarget& target, QFRenderContext& con
 hostapi::Error loadSequenceFlare(const RenderTarget& target, SequenceFlareData* live)
 {
     EffectGlobals& globals = effectGlobals();
-    if (effect_gpu::isGpuEnabled()) {
-        effect_gpu::disableGpu(globals.effectRenderer);
-        effect_gpu::disableGpu(globals.spareRenderer);
+    if (isGpuEnabled()) {
+        disableGpu(globals.effectRenderer);
+        disableGpu(globals.spareRenderer);
     }
     if (live == nullptr) {
         setErrorMessage(target.in, target.out, kNoSequenceData);
@@ -352,12 +352,12 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
     bool done = renderFlare(renderer, true, true);
     for (int attempt = 1; !done && attempt <= kGpuRetries; ++attempt) {
         restoreOutput();
-        effect_gpu::setupGpuForHost(renderer, context.bytesPerPixel == 8);
+        setupGpuForHost(renderer, context.bytesPerPixel == 8);
         done = renderFlare(renderer, true, true);
     }
     if (!done) {
         restoreOutput();
-        effect_gpu::disableGpu(renderer);
+        disableGpu(renderer);
         renderFlare(renderer, true, true);
     }
     return progress.lastResult;
