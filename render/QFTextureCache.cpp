@@ -3,6 +3,7 @@
 #include "flare/QFElementRecord.h"
 #include "render/DepthConvert.h"
 #include "render/FreeImageBitmap.h"
+#include "render/QFFreeImageInit.h"
 #include "render/QFRenderContext.h"
 #include "render/QFResourceFolder.h"
 
@@ -73,6 +74,7 @@ bool loadTexture(const QFResourceFolder& folder, int id, int depthIndex, LoadedT
         std::fprintf(stderr, "QFRender: texture for noise type %d is missing\n", id);
         return false;
     }
+    initFreeImageOnce();
     const FreeImageBitmap bitmap(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
     if (bitmap == nullptr) {
         std::fprintf(stderr, "QFRender: texture '%s' could not be loaded\n", path.c_str());
