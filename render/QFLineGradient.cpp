@@ -53,7 +53,7 @@ float QFLineGradient::colourAt(float t, float x, float y, std::span<std::uint8_t
 
 void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
 {
-    if (!allFinite(line.startX, line.startY, line.endX, line.endY, line.red, line.green, line.blue)) {
+    if (!allFinite(line.startX, line.startY, line.endX, line.endY, line.red, line.green, line.blue, line.lineWidth)) {
         return;
     }
     const float length = std::hypot(line.endX - line.startX, line.endY - line.startY);
