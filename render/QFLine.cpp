@@ -2,6 +2,7 @@
 
 #include "render/QFApproxLength.h"
 #include "render/QFFloatToInt.h"
+#include "render/QFHypot.h"
 #include "render/QFLineGradient.h"
 #include "render/QFPixelTraits.h"
 #include "render/QFRenderContext.h"
@@ -179,7 +180,7 @@ void scanLine(const QFLine& line, const QFRenderContext& context) noexcept
         const int ic = truncToInt(c);
         const std::int64_t offsetX = xMajor ? cx - i : cx - ic;
         const std::int64_t offsetY = xMajor ? cy - ic : cy - i;
-        const float d = far ? std::hypot(static_cast<float>(offsetX), static_cast<float>(offsetY))
+        const float d = far ? hypotFloat(static_cast<float>(offsetX), static_cast<float>(offsetY))
                             : static_cast<float>(approxLength(clampToInt(offsetX), clampToInt(offsetY)));
         const float f = (fadeLength - d) / fadeLength;
         writer.setIntensity(std::max(0.0f, f * line.red), std::max(0.0f, f * line.green),

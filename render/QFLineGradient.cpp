@@ -2,6 +2,7 @@
 
 #include "render/QFConvexFiller.h"
 #include "render/QFFloatToInt.h"
+#include "render/QFHypot.h"
 #include "render/QFLine.h"
 #include "render/QFPoint3.h"
 #include "render/QFRenderContext.h"
@@ -40,7 +41,7 @@ QFLineGradient::QFLineGradient(const QFLine& lineToDraw, QFRenderContext& target
 
 float QFLineGradient::colourAt(float t, float x, float y, std::span<std::uint8_t, 4> out) const noexcept
 {
-    const float d = std::hypot(fadeCentreX - x, fadeCentreY - y);
+    const float d = hypotFloat(fadeCentreX - x, fadeCentreY - y);
     const float f = (length - d) / length;
     const float channels[3] = {red, green, blue};
     for (std::size_t k = 0; k < 3; ++k) {

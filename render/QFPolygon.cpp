@@ -27,11 +27,17 @@ bool isVertexIndex(int index) noexcept
     return index >= 0 && index < kQFPolygonCapacity;
 }
 
+/// Span ends are kept this far from the origin before they become columns,
+/// so that a column plus one never overflows (prepared polygons stay far
+/// closer).
+constexpr float kSpanLimit = 1073741824.0f;
+
 /// floor as the fills take it: trunc(v) for v ≥ 0, trunc(v − 1) below, so
 /// that a negative whole number goes one further down.
 int spanFloor(float v) noexcept
 {
-    return v >= 0.0f ? truncToInt(v) : truncToInt(v - 1.0f);
+    const float limited = std::clamp(v, -kSpanLimit, kSpanLimit);
+    return limited >= 0.0f ? truncToInt(limited) : truncToInt(limited - 1.0f);
 }
 
 /// An edge crossing a scanline: its end vertices, the parameter t along it
