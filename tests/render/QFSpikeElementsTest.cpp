@@ -287,6 +287,43 @@ TEST(SpikeElements, CountsThatDrawNothingOrAtLeastOnce)
     }
 }
 
+/// The brightest blue of the frame.
+double peakBlue(const TestFrame& frame)
+{
+    double peak = 0.0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            peak = std::max(peak, frame.colour(x, y, 2));
+        }
+    }
+    return peak;
+}
+
+TEST(SpikeElements, StripeLinesFollowATentAndTurnIntoPolygonsWhenRotated)
+{
+    // B = softness / 10 × (500 / 50): at softness 0 one line of weight 0,
+    // at softness 2 two lines of weights 0 and 1. The outer colour's blue
+    // is 0.2: 51 at full coverage through the narrow scan, 0.45 of it on
+    // the polygon path that any rotation takes.
+    QFElementRecord stripe = defaults(kQFStripe);
+    stripe.check2 = 0;
+    stripe.softness = 0.0f;
+    TestFrame dark(500, 300, 8);
+    dark.snapshot();
+    EXPECT_TRUE(renderStripe(stripe, dark.context()));
+    EXPECT_EQ(dark.changedBytes(), 0u);
+
+    stripe.softness = 2.0f;
+    TestFrame level(500, 300, 8);
+    EXPECT_TRUE(renderStripe(stripe, level.context()));
+    EXPECT_EQ(peakBlue(level), 51.0);
+
+    stripe.angle = 0.01f;
+    TestFrame turned(500, 300, 8);
+    EXPECT_TRUE(renderStripe(stripe, turned.context()));
+    EXPECT_EQ(peakBlue(turned), 22.0);
+}
+
 TEST(SpikeElements, PolySpikeTakesItsPointsFromTheHookAndClearsTheTexture)
 {
     // count 0: (0 + 25) × 2 = 50 points, two arrays of 50 floats (16 bits
