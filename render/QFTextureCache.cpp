@@ -20,6 +20,10 @@ namespace {
 /// scales from a file can be anything; this keeps the copy bounded.
 constexpr std::int32_t kMaxScaledSide = 16384;
 
+/// Largest scaled copy in pixels: 64 M (256 MB as floats), more than a 4K
+/// output needs at the largest texture scale the editor offers.
+constexpr double kMaxScaledPixels = 64.0 * 1024 * 1024;
+
 /// The cache index of a channel depth in bits, or -1.
 int depthIndexOf(std::int16_t bitDepth) noexcept
 {
@@ -116,6 +120,22 @@ std::int32_t scaledSide(float side) noexcept
         return kMaxScaledSide;
     }
     return static_cast<std::int32_t>(std::ceil(side));
+}
+
+/// The scaled size of a `width` × `height` texture at `scale`, each side as
+/// scaledSide gives it; a scale that would ask for more than
+/// kMaxScaledPixels is reduced (keeping the aspect) until it does not.
+void scaledSize(std::int32_t width, std::int32_t height, float scale, std::int32_t& scaledWidth,
+                std::int32_t& scaledHeight) noexcept
+{
+    const double area = static_cast<double>(width) * height * static_cast<double>(scale) * scale;
+    if (std::isfinite(area) && area > kMaxScaledPixels) {
+        scale = static_cast<float>(static_cast<double>(scale) * std::sqrt(kMaxScaledPixels / area));
+    } else if (!std::isfinite(area) && scale > 0.0f) {
+        scale = static_cast<float>(std::sqrt(kMaxScaledPixels / (static_cast<double>(width) * height)));
+    }
+    scaledWidth = scaledSide(static_cast<float>(width) * scale);
+    scaledHeight = scaledSide(static_cast<float>(height) * scale);
 }
 
 FREE_IMAGE_TYPE freeImageType(int depthIndex) noexcept
@@ -246,8 +266,8 @@ bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QF
     const std::uint8_t* used = cached.get();
     QFTextureInfo usedInfo = info;
     if (scale != 1.0f) {
-        const QFTextureCache::ScaledKey key{depthIndex, id, scaledSide(static_cast<float>(info.width) * scale),
-                                            scaledSide(static_cast<float>(info.height) * scale)};
+        QFTextureCache::ScaledKey key{depthIndex, id, 0, 0};
+        scaledSize(info.width, info.height, scale, key.width, key.height);
         if (cache.scaled_ == nullptr || !(cache.scaledKey_ == key)) {
             cache.releaseScaledCopy(context);
             LoadedTexture scaled;

@@ -247,6 +247,21 @@ TEST_F(TextureCacheTest, ScaledSizeIsAtLeastOnePixel)
     }
 }
 
+TEST_F(TextureCacheTest, AHugeScaleIsHeldToABoundedCopyOfTheSameAspect)
+{
+    // A texture scale from a file can be anything: the copy stays near 64 M
+    // pixels instead of the 16384 × 16384 that the side limit alone allows.
+    writeGreyTiff16(localFile(kTextureDirt), 16, 8, flatGrey);
+    frame(16, 8);
+    for (const float scale : {1.0e6f, std::numeric_limits<float>::infinity()}) {
+        ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureDirt, scale), context)) << scale;
+        const double pixels = static_cast<double>(context.textureWidth) * context.textureHeight;
+        EXPECT_LE(pixels, 64.0 * 1024 * 1024 * 1.001) << scale;
+        EXPECT_GT(pixels, 60.0 * 1024 * 1024) << scale;
+        EXPECT_NEAR(static_cast<double>(context.textureWidth) / context.textureHeight, 2.0, 0.001) << scale;
+    }
+}
+
 TEST_F(TextureCacheTest, ValuesBecomeTheDepthOfTheOutput)
 {
     // One row 0, 32768, 65535; at texture scale 0.5 on a 3-wide output the
