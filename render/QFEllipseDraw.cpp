@@ -223,7 +223,9 @@ bool sweepTaperedAt(QFRenderContext& context, float x, float y, float radius, fl
             const float minor = grid.minorCoordinate(i, k);
             const float across = minor / aspect;
             const float distance = std::sqrt(u * u + across * across);
-            if (distance > length) {
+            // Beyond the profile the pixel is skipped (so is an undefined
+            // distance, which only absurd centres produce).
+            if (!(distance <= length)) {
                 continue;
             }
             const std::size_t index = static_cast<std::size_t>(distance);

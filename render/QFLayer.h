@@ -13,6 +13,9 @@
 /// pixels differ: three channels R, G, B of the context's depth, all zero,
 /// in a buffer the layer owns.
 struct QFLayer : QFRenderContext {
+    /// An empty layer: every context field zero, no pixels.
+    QFLayer() noexcept : QFRenderContext{} {}
+
     struct FreeBlock {
         void operator()(std::uint8_t* block) const noexcept { std::free(block); }
     };

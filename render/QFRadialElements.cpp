@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -50,9 +51,9 @@ QFProfileColour grey(int level) noexcept
     return {level, level, level};
 }
 
-/// The element's relation to the flare centre: the offset from the element
-/// to the centre, its length d, the relative distance k = 2d / W and the
-/// direction a = atan2(dy, dx).
+/// How an element leans towards the flare centre: with (dx, dy) the offset
+/// from the element to the centre and d its length, the relative distance
+/// k = 2d / W and the direction a = atan2(dy, dx).
 struct Lean {
     float k;
     float a;
@@ -66,7 +67,8 @@ Lean leanTowardsCentre(const QFRenderContext& context, QFCentre centre) noexcept
     return {2.0f * d / frameWidth(context), std::atan2(dy, dx)};
 }
 
-/// Aspect and angle of the ellipses that lean towards the flare centre.
+/// Aspect and angle (degrees) of the ellipses that lean towards the flare
+/// centre: round at the centre, flatter further out.
 float leanAspect(const Lean& lean) noexcept
 {
     return (3.0f - lean.k) / 3.0f;
@@ -205,7 +207,7 @@ SpreadDisc spreadDisc(const QFElementRecord& element, const QFRenderContext& con
     const float w = frameWidth(context);
     const float h = frameHeight(context);
     const int j = i + s1;
-    // L is a 16-bit value in the system: it wraps for large seeds.
+    // L is kept as a 16-bit value: it wraps for large seeds.
     const int l = s1 < 0 ? 0 : static_cast<std::int16_t>(i + s1);
     const float k = hashNoise((s1 < 0 ? l : j) + 900);
     const float p = hashNoise(j + 600);
@@ -396,7 +398,7 @@ bool renderGlowBall(const QFElementRecord& element, QFRenderContext& context)
 {
     QFElementTexture texture(element, context);
     const QFCentre centre = axisPosition(context, element.position);
-    if (!allFinite(centre.x, centre.y, context.scale, element.scale, element.ext[0], context.brightness)) {
+    if (!allFinite(centre.x, centre.y, context.scale, element.scale, context.brightness)) {
         return true;
     }
     texture.placeAt(centre);

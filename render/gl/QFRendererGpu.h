@@ -2,6 +2,21 @@
 
 struct QFRenderer;
 
+// Switching the GPU path. The host pass runs on the CPU; when it fails the
+// effect switches the GPU path on and retries, and switches it off again
+// afterwards.
+
+/// True while the GPU path (OGLFlag 1003) is on.
+bool isGpuEnabled() noexcept;
+/// The renderer draws on the CPU from now on: its GPU flag cleared,
+/// OGLFlag 1003 off and 1004 (software fall-back) on.
+void disableGpu(QFRenderer& renderer) noexcept;
+/// disableGpu when the renderer's GPU flag is set.
+void resetGpu(QFRenderer& renderer) noexcept;
+/// Switches the GPU path on for a retry of the host pass; false when the GL
+/// layer cannot be set up (the pass then stays on the CPU).
+bool setupGpuForHost(QFRenderer& renderer, bool halfFloat) noexcept;
+
 // The GL frame around a pass. The passes call these only while the GPU path
 // (OGLFlag 1003) is on; with it off a frame needs no bracket and each
 // returns true at once without touching the GL layer. False means the GL

@@ -226,6 +226,18 @@ TEST(EllipseAndCausticSweeps, FarCentresAllocateOnlyForTheClip)
     EXPECT_GT(hook.requests(), 0);
 }
 
+TEST(EllipseAndCausticSweeps, UndefinedDistancesAreSkipped)
+{
+    // 4 × (x − 1e38) overflows to −∞, and at angle 0 its product with
+    // sin(−0) is NaN: every distance is undefined, so no pixel is touched
+    // (not even by the 16-bit screen's lift of one).
+    TestFrame frame(40, 30, 16);
+    fillProfile(frame.context(), 100);
+    frame.snapshot();
+    EXPECT_TRUE(sweepEllipseElement(frame.context(), 1e38f, 20.0f, 1e38f, 0.5f, 0.0f, 0.5f, 0.0f, false));
+    EXPECT_EQ(frame.changedBytes(), 0u);
+}
+
 TEST(EllipseAndCausticSweeps, NonFiniteArgumentsDrawNothing)
 {
     RecordingAllocHook hook;

@@ -400,6 +400,26 @@ TEST(QFRendererSetUp, GlOptionsSwitchTheirFlags)
     EXPECT_FALSE(oglIsEnabled(kOglDirectPbuffer));
 }
 
+TEST(QFRendererSetUp, DisablingTheGpuReturnsEveryRendererToTheCpu)
+{
+    QFRenderer renderer;
+    renderer.gpuActive = 1;
+    oglEnable(kOglGpu);
+    oglDisable(kOglSoftwareFallback);
+    resetGpu(renderer);
+    EXPECT_EQ(renderer.gpuActive, 0);
+    EXPECT_FALSE(isGpuEnabled());
+    EXPECT_TRUE(oglIsEnabled(kOglSoftwareFallback));
+
+    oglEnable(kOglGpu);
+    resetGpu(renderer); // its own flag is clear: the process-wide switch stays
+    EXPECT_TRUE(isGpuEnabled());
+    disableGpu(renderer);
+    EXPECT_FALSE(isGpuEnabled());
+    // No GL layer yet: a retry on the GPU cannot be set up.
+    EXPECT_FALSE(setupGpuForHost(renderer, false));
+}
+
 TEST(QFRendererSetUp, LightColourGoesToTheRenderersContext)
 {
     QFRenderer renderer;

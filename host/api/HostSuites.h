@@ -1,0 +1,112 @@
+#pragma once
+
+#include "host/api/HostParams.h"
+#include "host/api/HostTypes.h"
+#include "host/api/HostWorld.h"
+
+#include <cstdint>
+
+// The host's suites: tables of functions the effect acquires by name and
+// version through the basic suite and releases within the same command.
+
+namespace hostapi {
+
+/// The function table through which every other suite is had.
+struct BasicSuite {
+    /// Writes the suite's table to `suite`; non-zero (and null) when the
+    /// host does not have that suite in that version.
+    Error (*acquireSuite)(const char* name, std::int32_t version, const void** suite);
+    Error (*releaseSuite)(const char* name, std::int32_t version);
+};
+
+struct WorldSuite2 {
+    static constexpr const char* kName = "PF World Suite";
+    static constexpr std::int32_t kVersion = 2;
+    /// A new world of that size and format, cleared to transparent black
+    /// when `clear` is 1.
+    Error (*newWorld)(EffectRef effect, std::int32_t width, std::int32_t height, std::uint8_t clear,
+                      PixelFormat format, World* out);
+    Error (*disposeWorld)(EffectRef effect, World* world);
+    Error (*pixelFormat)(const World* world, PixelFormat* out);
+};
+
+/// Acquired by the host layer with the world suite; the effect calls none
+/// of its functions.
+struct ColorParamSuite1 {
+    static constexpr const char* kName = "PF ColorParamSuite";
+    static constexpr std::int32_t kVersion = 1;
+};
+
+struct ParamUtilsSuite2 {
+    static constexpr const char* kName = "PF Param Utils Suite";
+    static constexpr std::int32_t kVersion = 2;
+    /// Replaces the UI state (flags, name) of parameter `index` by that of
+    /// `def`.
+    Error (*updateParamUI)(EffectRef effect, std::int32_t index, const ParamDef* def);
+};
+
+struct FillMatteSuite2 {
+    static constexpr const char* kName = "PF Fill Matte Suite";
+    static constexpr std::int32_t kVersion = 2;
+    /// Fills `rect` of `world` (the whole world when null) with `color`.
+    Error (*fill)(EffectRef effect, const Pixel8* color, const Rect* rect, World* world);
+};
+
+/// A plug-in's id for the composition services.
+using PluginId = std::int32_t;
+
+struct UtilitySuite7 {
+    static constexpr const char* kName = "AEGP Utility Suite";
+    static constexpr std::int32_t kVersion = 7;
+    /// Registers the effect under its match name for the composition
+    /// services and returns its id.
+    Error (*registerWithHost)(void* globalRefcon, const char* matchName, PluginId* out);
+};
+
+/// A layer of a composition, and a composition, as the host names them.
+struct LayerBlock;
+using LayerRef = LayerBlock*;
+struct CompBlock;
+using CompRef = CompBlock*;
+
+/// A 4 × 4 matrix in row order; points are row vectors (p' = p × M), the
+/// translation lies in entries 12 to 14.
+struct Matrix4 {
+    double m[16];
+};
+
+/// The composition around the effect instance.
+struct EffectInterfaceSuite1 {
+    static constexpr const char* kName = "AEGP PF Interface Suite";
+    static constexpr std::int32_t kVersion = 1;
+    Error (*effectLayer)(EffectRef effect, LayerRef* out);
+    /// The composition's active camera at `compTime`; null when there is
+    /// none.
+    Error (*effectCamera)(EffectRef effect, const Time* compTime, LayerRef* out);
+    /// The camera's matrix (camera to world) and its distance to the image
+    /// plane, with the image plane's size.
+    Error (*effectCameraMatrix)(EffectRef effect, const Time* compTime, Matrix4* matrix, double* distance,
+                                std::int16_t* planeWidth, std::int16_t* planeHeight);
+    /// The composition time of an effect time in `scale` units.
+    Error (*effectToCompTime)(EffectRef effect, std::int32_t time, std::uint32_t scale, Time* out);
+};
+
+struct LayerSuite5 {
+    static constexpr const char* kName = "AEGP Layer Suite";
+    static constexpr std::int32_t kVersion = 5;
+    Error (*parentComp)(LayerRef layer, CompRef* out);
+};
+
+/// Camera types of CameraSuite2::cameraType.
+inline constexpr std::int32_t kCameraPerspective = 0;
+inline constexpr std::int32_t kCameraOrthographic = 1;
+
+struct CameraSuite2 {
+    static constexpr const char* kName = "AEGP Camera Suite";
+    static constexpr std::int32_t kVersion = 2;
+    Error (*cameraType)(LayerRef camera, std::int32_t* out);
+    /// The distance to the image plane of the composition's default camera.
+    Error (*defaultCameraDistance)(CompRef comp, double* out);
+};
+
+} // namespace hostapi

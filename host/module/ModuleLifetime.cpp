@@ -1,0 +1,24 @@
+// The module's start and end, run by the loader when the host loads and
+// unloads it.
+
+#include "host/EffectGlobals.h"
+
+#include <dlfcn.h>
+
+namespace {
+
+/// Keeps the module's base address for the parts that name the module.
+__attribute__((constructor)) void moduleStart()
+{
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&moduleStart), &info) != 0) {
+        moduleInstance() = info.dli_fbase;
+    }
+}
+
+__attribute__((destructor)) void moduleEnd()
+{
+    moduleInstance() = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,296 @@
+// Motion blur: tiling, accumulation and average, the sub-frame context and
+// the screen composite.
+
+#include "flare/QFFlareRecord.h"
+#include "render/QFBlend.h"
+#include "render/QFMotionBlur.h"
+#include "render/QFRenderContext.h"
+#include "render/QFRenderer.h"
+#include "render/gl/OGLFlag.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+/// A renderer whose hooks are the engine's own and a block to release.
+class MotionBlur : public ::testing::Test {
+protected:
+    MotionBlur()
+    {
+        renderer_.zeroAllocHook = zeroAllocHook;
+        renderer_.freeHook = [](void* block) { delete[] static_cast<std::uint8_t*>(block); };
+    }
+    ~MotionBlur() override { freeMotionBlurBuffers(renderer_, buffers_); }
+
+    /// A frame context pointed at tile (column, row) of the buffers.
+    QFRenderContext tileContext(int width, int height, int bitDepth, int column = 0, int row = 0)
+    {
+        QFRenderContext context{};
+        initRenderContext(context);
+        context.width = static_cast<std::int16_t>(width);
+        context.height = static_cast<std::int16_t>(height);
+        context.bitDepth = static_cast<std::int16_t>(bitDepth);
+        clipToMotionBlurTile(context, buffers_, column, row);
+        return context;
+    }
+
+    QFRenderer renderer_;
+    QFMotionBlurBuffers buffers_{};
+};
+
+TEST_F(MotionBlur, FramesAboveAMegabyteAreCutInto256PixelTiles)
+{
+    struct Case {
+        int rows, width, bytesPerPixel;
+        int tileRows, tileWidth, tilesAcross, tilesDown;
+    };
+    const Case cases[] = {
+        {500, 500, 3, 256, 256, 2, 2},       // 2,250,000 bytes
+        {300, 300, 3, 300, 300, 1, 1},       // 810,000 bytes: one tile
+        {1080, 1920, 12, 256, 256, 8, 5},
+        {1, 349525, 3, 1, 256, 1366, 1},     // 3,145,725 bytes in one row
+        {32768, 32768, 12, 256, 256, 128, 128}, // 36 × 2^30 bytes: 0 in 32 bits
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, c.rows, c.width, c.bytesPerPixel));
+        EXPECT_EQ(buffers_.tileRows, c.tileRows);
+        EXPECT_EQ(buffers_.tileWidth, c.tileWidth);
+        EXPECT_EQ(buffers_.bytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(buffers_.frameRowBytes, c.bytesPerPixel * c.tileWidth);
+        EXPECT_EQ(buffers_.accumRowBytes, c.bytesPerPixel * c.tileWidth * 2);
+        EXPECT_EQ(buffers_.frameTile - buffers_.accumulation, 2 * c.bytesPerPixel * c.tileWidth * c.tileRows);
+        const QFMotionBlurTiles tiles = motionBlurTiles(buffers_, c.width, c.rows);
+        EXPECT_EQ(tiles.columns, c.tilesAcross);
+        EXPECT_EQ(tiles.rows, c.tilesDown);
+        freeMotionBlurBuffers(renderer_, buffers_);
+    }
+}
+
+TEST_F(MotionBlur, TheLastTilesAreCutAtTheFrameEdge)
+{
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 500, 500, 3));
+    const QFRenderContext first = tileContext(500, 500, 8, 0, 0);
+    EXPECT_EQ(first.clipLeft, 0);
+    EXPECT_EQ(first.clipRight, 256);
+    const QFRenderContext last = tileContext(500, 500, 8, 1, 1);
+    EXPECT_EQ(last.clipLeft, 256);
+    EXPECT_EQ(last.clipTop, 256);
+    EXPECT_EQ(last.clipRight - last.clipLeft, 244);
+    EXPECT_EQ(last.clipBottom - last.clipTop, 244);
+    EXPECT_EQ(last.pixels, buffers_.frameTile);
+    EXPECT_EQ(last.rowBytes, buffers_.frameRowBytes);
+    EXPECT_EQ(last.bytesPerPixel, 3);
+}
+
+TEST_F(MotionBlur, BadSizesAndAFailedAllocationGiveNoBuffers)
+{
+    EXPECT_FALSE(allocMotionBlurBuffers(renderer_, buffers_, 0, 500, 3));
+    EXPECT_FALSE(allocMotionBlurBuffers(renderer_, buffers_, 500, -1, 3));
+    EXPECT_FALSE(allocMotionBlurBuffers(renderer_, buffers_, 500, 500, 4));
+    QFRenderer starved;
+    starved.zeroAllocHook = [](std::size_t) -> void* { return nullptr; };
+    EXPECT_FALSE(allocMotionBlurBuffers(starved, buffers_, 500, 500, 3));
+    EXPECT_EQ(buffers_.accumulation, nullptr);
+    EXPECT_EQ(buffers_.frameTile, nullptr);
+}
+
+/// Fills every value of the context's part of the tile with `value`.
+template <typename Value>
+void fillTile(const QFMotionBlurBuffers& buffers, const QFRenderContext& context, Value value)
+{
+    for (int r = 0; r < context.clipBottom - context.clipTop; ++r) {
+        auto* row = reinterpret_cast<Value*>(buffers.frameTile + r * buffers.frameRowBytes);
+        std::fill_n(row, 3 * (context.clipRight - context.clipLeft), value);
+    }
+}
+
+template <typename Value>
+Value tileValue(const QFMotionBlurBuffers& buffers, int row, int index)
+{
+    Value value{};
+    std::memcpy(&value, buffers.frameTile + row * buffers.frameRowBytes + index * static_cast<int>(sizeof(Value)), sizeof value);
+    return value;
+}
+
+TEST_F(MotionBlur, TheAverageTruncatesAtIntegerDepths)
+{
+    // 10, 11, 11 → 32 / 3 = 10 at 8 bits; the same in 16 bits; floats divide.
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 20, 30, 3));
+    QFRenderContext context = tileContext(30, 20, 8);
+    clearAccumulation(renderer_, buffers_);
+    for (const std::uint8_t value : {std::uint8_t{10}, std::uint8_t{11}, std::uint8_t{11}}) {
+        clearFrameTile(buffers_);
+        fillTile<std::uint8_t>(buffers_, context, value);
+        accumulateFrame(renderer_, buffers_, context);
+    }
+    resolveAccumulation(buffers_, 3, context);
+    EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 0, 0), 10);
+    EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 19, 89), 10);
+    freeMotionBlurBuffers(renderer_, buffers_);
+
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 20, 30, 6));
+    context = tileContext(30, 20, 16);
+    clearAccumulation(renderer_, buffers_);
+    for (const std::uint16_t value : {std::uint16_t{65535}, std::uint16_t{65535}, std::uint16_t{65534}}) {
+        clearFrameTile(buffers_);
+        fillTile<std::uint16_t>(buffers_, context, value);
+        accumulateFrame(renderer_, buffers_, context);
+    }
+    resolveAccumulation(buffers_, 3, context);
+    EXPECT_EQ(tileValue<std::uint16_t>(buffers_, 7, 50), 65534); // 196604 / 3 = 65534.67
+    freeMotionBlurBuffers(renderer_, buffers_);
+
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 20, 30, 12));
+    context = tileContext(30, 20, 32);
+    clearAccumulation(renderer_, buffers_);
+    for (const float value : {0.25f, 0.5f, 1.5f}) {
+        clearFrameTile(buffers_);
+        fillTile<float>(buffers_, context, value);
+        accumulateFrame(renderer_, buffers_, context);
+    }
+    resolveAccumulation(buffers_, 3, context);
+    EXPECT_FLOAT_EQ(tileValue<float>(buffers_, 3, 3), 2.25f / 3.0f);
+}
+
+TEST_F(MotionBlur, ResolvingNoSamplesOrAnotherDepthChangesNothing)
+{
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 4, 4, 3));
+    const QFRenderContext context = tileContext(4, 4, 8);
+    clearAccumulation(renderer_, buffers_);
+    fillTile<std::uint8_t>(buffers_, context, 40);
+    accumulateFrame(renderer_, buffers_, context);
+    fillTile<std::uint8_t>(buffers_, context, 90);
+    resolveAccumulation(buffers_, 0, context);
+    resolveAccumulation(buffers_, -2, context);
+    QFRenderContext sixteen = context;
+    sixteen.bitDepth = 16;
+    resolveAccumulation(buffers_, 1, sixteen);
+    EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 3, 11), 90);
+    resolveAccumulation(buffers_, 1, context);
+    EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 3, 11), 40);
+}
+
+TEST(MotionBlurInterpolation, MovesTheElevenLightFieldsAndKeepsTheRest)
+{
+    QFRenderContext open{};
+    initRenderContext(open);
+    open.width = 640;
+    open.edgeReact = 0.5f;
+    open.gpuProfileWidth = 11;
+    QFRenderContext close = open;
+    float* const fields[] = {&close.lightX, &close.lightY, &close.angle, &close.scale, &close.brightness, &close.colorR,
+                             &close.colorG, &close.colorB, &close.baseR, &close.baseG, &close.baseB};
+    for (float* field : fields) {
+        *field += 2.0f;
+    }
+    close.width = 1280;
+    close.edgeReact = -1.0f;
+
+    QFRenderContext out{};
+    interpolateContext(open, close, out, 0.0f);
+    EXPECT_EQ(std::memcmp(&out.colorR, &open.colorR, 11 * sizeof(float)), 0); // colour .. angle
+    interpolateContext(open, close, out, 1.0f);
+    EXPECT_EQ(out.lightX, close.lightX);
+    EXPECT_EQ(out.baseB, close.baseB);
+    EXPECT_EQ(out.angle, close.angle);
+    EXPECT_EQ(out.width, 640);
+    EXPECT_EQ(out.edgeReact, 0.5f);
+    interpolateContext(open, close, out, 0.25f);
+    EXPECT_EQ(out.scale, open.scale + 0.5f);
+    EXPECT_EQ(out.gpuProfileWidth, 11);
+
+    // With the GPU path on, the sub-frame keeps its own GPU scratch.
+    out.gpuProfileWidth = 2048;
+    oglEnable(kOglGpu);
+    interpolateContext(open, close, out, 0.5f);
+    oglDisable(kOglGpu);
+    EXPECT_EQ(out.gpuProfileWidth, 2048);
+}
+
+/// A host layer of four-channel pixels whose alpha is a marker.
+template <typename Value>
+struct Layer {
+    Layer(int width, int height, Value colour, Value alpha)
+        : width(width), values(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4)
+    {
+        for (std::size_t i = 0; i < values.size(); i += 4) {
+            values[i] = alpha;
+            values[i + 1] = values[i + 2] = values[i + 3] = colour;
+        }
+    }
+    Value at(int x, int y, int channel) const { return values[static_cast<std::size_t>((y * width + x) * 4 + channel)]; }
+    int rowBytes() const { return width * 4 * static_cast<int>(sizeof(Value)); }
+
+    int width;
+    std::vector<Value> values;
+};
+
+TEST_F(MotionBlur, CompositeScreensTheTileOverTheLayerAtEachDepth)
+{
+    std::array<std::uint8_t, kScreenTableSize> table{};
+    buildScreenTable(table);
+    struct Case8 {
+        std::uint8_t tile, layer, result;
+    };
+    for (const Case8 c : {Case8{0, 77, 77}, Case8{255, 3, 255}, Case8{128, 128, 192}}) {
+        ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 500, 500, 3));
+        QFRenderContext context = tileContext(500, 500, 8, 1, 1);
+        context.globalTables = table.data();
+        fillTile<std::uint8_t>(buffers_, context, c.tile);
+        Layer<std::uint8_t> layer(500, 500, c.layer, 0x5A);
+        compositeFlareScreen(renderer_, layer.values.data(), layer.rowBytes(), context);
+        EXPECT_EQ(layer.at(256, 256, 1), c.result);
+        EXPECT_EQ(layer.at(499, 499, 3), c.result);
+        EXPECT_EQ(layer.at(499, 499, 0), 0x5A);
+        EXPECT_EQ(layer.at(255, 499, 2), c.layer); // outside the tile
+        freeMotionBlurBuffers(renderer_, buffers_);
+    }
+
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 8, 8, 6));
+    struct Case16 {
+        std::uint16_t tile, layer, result;
+    };
+    for (const Case16 c : {Case16{0, 0, 1}, Case16{65535, 9, 65535}, Case16{32768, 32768, 49152}}) {
+        const QFRenderContext context = tileContext(8, 8, 16);
+        fillTile<std::uint16_t>(buffers_, context, c.tile);
+        Layer<std::uint16_t> layer(8, 8, c.layer, 0x8000);
+        compositeFlareScreen(renderer_, layer.values.data(), layer.rowBytes(), context);
+        EXPECT_EQ(layer.at(5, 2, 2), c.result) << c.tile << " over " << c.layer;
+        EXPECT_EQ(layer.at(5, 2, 0), 0x8000);
+    }
+    freeMotionBlurBuffers(renderer_, buffers_);
+
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 8, 8, 12));
+    struct CaseFloat {
+        float tile, layer, result;
+    };
+    for (const CaseFloat c : {CaseFloat{0.5f, 0.5f, 0.75f}, CaseFloat{0.5f, 2.0f, 1.5f}, CaseFloat{0.0f, 0.3f, 0.3f}}) {
+        const QFRenderContext context = tileContext(8, 8, 32);
+        fillTile<float>(buffers_, context, c.tile);
+        Layer<float> layer(8, 8, c.layer, 1.0f);
+        compositeFlareScreen(renderer_, layer.values.data(), layer.rowBytes(), context);
+        EXPECT_FLOAT_EQ(layer.at(7, 7, 1), c.result) << c.tile << " over " << c.layer;
+    }
+}
+
+TEST_F(MotionBlur, APassIntoATileNeverPaintsTheEdgeBand)
+{
+    // The edge visualisation paints four-channel pixels; a tile has three.
+    ASSERT_TRUE(allocMotionBlurBuffers(renderer_, buffers_, 500, 500, 3));
+    QFRenderContext context = tileContext(500, 500, 8);
+    context.edgeVisualize = 1;
+    context.edgeWidth = 0.25f;
+    QFFlareRecord flare;
+    setFlare(renderer_, &flare);
+    setRenderContext(renderer_, &context);
+    clearFrameTile(buffers_);
+    ASSERT_TRUE(renderFlare(renderer_, true, true));
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(buffers_.frameRowBytes * buffers_.tileRows), 0);
+    EXPECT_EQ(std::memcmp(buffers_.frameTile, black.data(), black.size()), 0);
+}
+
+} // namespace

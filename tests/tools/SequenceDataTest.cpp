@@ -1,0 +1,280 @@
+// An instance's flare in its sequence data: set-up, flattening, the older
+// layouts and set-down.
+
+#include "EffectFixture.h"
+
+#include "flare/DefaultFlareData.h"
+#include "flare/FlareReader.h"
+#include "flare/FlareWriter.h"
+
+#include <cstring>
+
+namespace effecttest {
+namespace {
+
+constexpr std::size_t kLiveBytes = 0x4800;
+
+std::unique_ptr<QFFlareRecord> defaultFlare()
+{
+    auto flare = std::make_unique<QFFlareRecord>();
+    const auto data = defaultFlareData();
+    EXPECT_TRUE(readFlattenedFlare(*flare, data.data(), data.size(), false));
+    return flare;
+}
+
+void putBig32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value >> 24);
+    bytes[at + 1] = static_cast<std::uint8_t>(value >> 16);
+    bytes[at + 2] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 3] = static_cast<std::uint8_t>(value);
+}
+
+void putBig16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint16_t value)
+{
+    bytes[at] = static_cast<std::uint8_t>(value >> 8);
+    bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+std::uint32_t floatBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+/// Older flattened data: version 0x10005, a count and 100 slots of
+/// `slotBytes` (120: byte flags, 128: 32-bit flags after two skipped
+/// bytes). Slot 1 carries known values; `extra` bytes are appended.
+std::vector<std::uint8_t> legacyData(std::size_t slotBytes, std::int32_t count, std::size_t extra = 0)
+{
+    std::vector<std::uint8_t> bytes(4 + 4 + 100 * slotBytes + extra, 0);
+    putBig32(bytes, 0, 0x10005);
+    putBig32(bytes, 4, static_cast<std::uint32_t>(count));
+    const std::size_t slot = 8 + slotBytes;
+    const float floats[7] = {1.5f, 0.25f, 45.0f, 0.75f, -0.5f, 3.0f, 1.0f};
+    for (int i = 0; i < 7; ++i) {
+        putBig32(bytes, slot + 4 * static_cast<std::size_t>(i), floatBits(floats[i]));
+    }
+    const std::uint16_t shorts[7] = {17, 6, 7, 8, 100, 200, 300};
+    for (int i = 0; i < 7; ++i) {
+        putBig16(bytes, slot + 28 + 2 * static_cast<std::size_t>(i), shorts[i]);
+    }
+    const bool wide = slotBytes == 128;
+    const std::size_t flags = slot + (wide ? 44 : 42);
+    const std::size_t step = wide ? 4 : 1;
+    bytes[flags + step - 1] = 5;     // first flag: any non-zero value is 1
+    bytes[flags + 2 * step - 1] = 0; // second flag off
+    bytes[flags + 3 * step - 1] = 1; // visible
+    const std::size_t colours = slot + (wide ? 56 : 45);
+    const std::uint8_t colourBytes[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+    std::memcpy(bytes.data() + colours, colourBytes, 8);
+    const std::size_t name = slot + (wide ? 64 : 53);
+    bytes[name] = 200; // longer than a name can be
+    for (std::size_t i = 1; i < 64; ++i) {
+        bytes[name + i] = static_cast<std::uint8_t>('A' + i % 26);
+    }
+    return bytes;
+}
+
+class SequenceDataTest : public EffectTest {
+protected:
+    /// Re-set-up from `bytes` as a saved project hands them over (after the
+    /// instance's earlier data has gone), then the flare the instance holds
+    /// (read back from its flattened form).
+    std::unique_ptr<QFFlareRecord> resetupAndRead(const std::vector<std::uint8_t>& bytes)
+    {
+        if (session->in().sequenceData != nullptr) {
+            EXPECT_EQ(hostapi::kErrNone, session->sequenceSetdown());
+        }
+        EXPECT_EQ(hostapi::kErrNone, session->sequenceResetup(session->newHandle(bytes)));
+        EXPECT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+        return flareOfFlatData(sequenceBytes());
+    }
+};
+
+TEST_F(SequenceDataTest, NewInstanceHoldsTheDefaultFlare)
+{
+    setUpInstance();
+    const std::vector<std::uint8_t> live = sequenceBytes();
+    ASSERT_EQ(kLiveBytes, live.size());
+    EXPECT_EQ(0, live[0] | live[1] | live[2] | live[3]);
+    EXPECT_EQ(static_cast<std::int32_t>(kLiveBytes), session->out().flatDataSize);
+
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    const std::vector<std::uint8_t> flat = sequenceBytes();
+    const std::uint8_t start[] = {0x00, 0x01, 0x00, 0x06, 0x46, 0x50, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E};
+    ASSERT_GE(flat.size(), sizeof(start));
+    EXPECT_EQ(0, std::memcmp(start, flat.data(), sizeof(start)));
+
+    const auto expected = defaultFlare();
+    std::size_t flareBytes = 0;
+    ASSERT_TRUE(flattenedFlareSize(*expected, flareBytes));
+    EXPECT_EQ(4 + flareBytes, flat.size());
+    EXPECT_EQ(static_cast<std::int32_t>(flat.size()), session->out().flatDataSize);
+    expectSameFlare(*expected, *flareOfFlatData(flat));
+}
+
+TEST_F(SequenceDataTest, FlattenAndResetupGiveBackTheSameFlare)
+{
+    setUpInstance();
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    const std::vector<std::uint8_t> first = sequenceBytes();
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceResetup(session->in().sequenceData));
+    EXPECT_EQ(kLiveBytes, sequenceBytes().size());
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    // Byte for byte, embedded sprite pixels included.
+    EXPECT_EQ(first, sequenceBytes());
+}
+
+TEST_F(SequenceDataTest, FlatteningTwiceHandsBackTheSameData)
+{
+    setUpInstance();
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    const hostapi::Handle flat = session->in().sequenceData;
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    EXPECT_EQ(flat, session->in().sequenceData);
+}
+
+TEST_F(SequenceDataTest, FlatteningWithoutDataMakesLiveData)
+{
+    ASSERT_EQ(hostapi::kErrNone, session->globalSetup());
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    const std::vector<std::uint8_t> live = sequenceBytes();
+    ASSERT_EQ(kLiveBytes, live.size());
+    EXPECT_EQ(0, live[0] | live[1] | live[2] | live[3]);
+}
+
+TEST_F(SequenceDataTest, FailedFlattenKeepsTheLiveData)
+{
+    setUpInstance();
+    const hostapi::Handle live = session->in().sequenceData;
+    session->refuseHandle = [](std::uint64_t) { return true; };
+    EXPECT_EQ(hostapi::kErrOutOfMemory, session->sequenceFlatten());
+    EXPECT_EQ(live, session->in().sequenceData);
+    session->refuseHandle = nullptr;
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    expectSameFlare(*defaultFlare(), *flareOfFlatData(sequenceBytes()));
+}
+
+TEST_F(SequenceDataTest, ReadsTheOlder120ByteLayout)
+{
+    setUpWithoutData();
+    const auto flare = resetupAndRead(legacyData(120, 2));
+    ASSERT_EQ(2, flare->count);
+    const QFElementRecord& element = flare->elements[1];
+    EXPECT_EQ(1.5f, element.brightness);
+    EXPECT_EQ(0.25f, element.scale);
+    EXPECT_EQ(45.0f, element.angle);
+    EXPECT_EQ(-0.5f, element.position);
+    EXPECT_EQ(17, element.type);
+    EXPECT_EQ(6, element.count);
+    EXPECT_EQ(300, element.seed3);
+    EXPECT_EQ(1, element.check1);
+    EXPECT_EQ(0, element.check2);
+    EXPECT_EQ(1, element.visible);
+    EXPECT_EQ(10, element.color1.r);
+    EXPECT_EQ(70, element.color2.b);
+    // A name length byte of 200 gives a 63-character name.
+    EXPECT_EQ(63, element.name[0]);
+    EXPECT_EQ(63u, elementName(element).size());
+    EXPECT_EQ(0.0f, flare->centreOffsetX);
+}
+
+TEST_F(SequenceDataTest, ReadsTheOlder128ByteLayout)
+{
+    setUpWithoutData();
+    const auto flare = resetupAndRead(legacyData(128, 2));
+    ASSERT_EQ(2, flare->count);
+    const QFElementRecord& element = flare->elements[1];
+    EXPECT_EQ(3.0f, element.aux1);
+    EXPECT_EQ(8, element.sides);
+    EXPECT_EQ(1, element.check1);
+    EXPECT_EQ(1, element.visible);
+    EXPECT_EQ(50, element.color2.r);
+}
+
+TEST_F(SequenceDataTest, OlderDataOfAnotherSizeOrCountGivesAnEmptyFlare)
+{
+    setUpWithoutData();
+    EXPECT_EQ(0, resetupAndRead(legacyData(128, 2, 1))->count);
+    EXPECT_EQ(0, resetupAndRead(legacyData(120, 101))->count);
+    EXPECT_EQ(0, resetupAndRead(legacyData(120, -1))->count);
+}
+
+TEST_F(SequenceDataTest, ResetupRejectsDataShorterThanItsVersionWord)
+{
+    setUpWithoutData();
+    EXPECT_EQ(hostapi::kErrInternalDamage,
+              session->sequenceResetup(session->newHandle(std::vector<std::uint8_t>{1, 2})));
+}
+
+TEST_F(SequenceDataTest, PremiereLiveLayoutIsReadWithItsCountKeptInRange)
+{
+    startSession({hostapi::kAppPremierePro});
+    setUpWithoutData();
+    // The earlier live layout: state word 0, little-endian count, 120-byte
+    // slots, centre offset x, y and flag.
+    std::vector<std::uint8_t> bytes(4 + 4 + 100 * 120 + 9, 0);
+    bytes[4] = 150; // more elements than a flare holds
+    bytes[8 + 28] = 17; // element 0 is a Disc
+    bytes[8 + 44] = 1;
+    const float centre = 0.5f;
+    std::memcpy(bytes.data() + 8 + 12000, &centre, 4);
+    bytes[8 + 12008] = 1;
+    const auto flare = resetupAndRead(bytes);
+    EXPECT_EQ(100, flare->count);
+    EXPECT_EQ(17, flare->elements[0].type);
+    EXPECT_EQ(0.5f, flare->centreOffsetX);
+    EXPECT_EQ(1, flare->centreOffsetEnabled);
+}
+
+TEST_F(SequenceDataTest, PremiereLiveLayoutNeedsAllItsBytes)
+{
+    startSession({hostapi::kAppPremierePro});
+    setUpWithoutData();
+    EXPECT_EQ(hostapi::kErrInternalDamage,
+              session->sequenceResetup(session->newHandle(std::vector<std::uint8_t>(4 + 12012, 0))));
+}
+
+TEST_F(SequenceDataTest, PremiereResetupOfLiveDataFreesItsImages)
+{
+    // The leak checker of the test build sees the default flare's sprite
+    // pixels if the old data were dropped without destroying its flare.
+    startSession({hostapi::kAppPremierePro});
+    setUpInstance();
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceResetup(session->in().sequenceData));
+    EXPECT_EQ(kLiveBytes, sequenceBytes().size());
+}
+
+TEST_F(SequenceDataTest, LiveDataIsHandedBackUnchangedElsewhere)
+{
+    setUpInstance();
+    const hostapi::Handle live = session->in().sequenceData;
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceResetup(live));
+    EXPECT_EQ(live, session->in().sequenceData);
+}
+
+TEST_F(SequenceDataTest, SetdownFreesLiveAndFlattenedData)
+{
+    setUpInstance();
+    const std::size_t withData = session->liveHandles();
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceSetdown());
+    EXPECT_EQ(withData - 1, session->liveHandles());
+    EXPECT_EQ(nullptr, session->in().sequenceData);
+
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceSetup());
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceSetdown());
+    EXPECT_EQ(withData - 1, session->liveHandles());
+}
+
+TEST_F(SequenceDataTest, PresetReachesTheInstanceAsASavedProjectDoes)
+{
+    setUpInstanceWith(*hiddenElementFlare());
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    expectSameFlare(*hiddenElementFlare(), *flareOfFlatData(sequenceBytes()));
+}
+
+} // namespace
+} // namespace effecttest
