@@ -3,6 +3,7 @@
 #include "render/QFPixelTraits.h"
 #include "render/QFRenderContext.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 

@@ -622,12 +622,12 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
                        fillBox_.bottom >> shift_};
     // The temporary box is the shape's box widened by the margin, so that the
     // blur can spread, and every pixel of it inside the clip rectangle is
-    // screened onto the output. Only the shape's box holds anything before
-    // the blur, which reaches r pixels, so the buffer needs only the visible
-    // pixels that the blur can reach and the shape's box widened by one zero
-    // pixel (which the blur's repeated edges keep at zero, as the wider box
-    // would), and nothing farther than r from the clip rectangle (such pixels
-    // never reach it). Pixels of the box outside the buffer screen a zero.
+    // screened onto the output. Only the drawn rows and columns hold anything
+    // before the blur, which reaches r pixels, so the buffer needs only the
+    // visible pixels that the blur can reach and the drawn box widened by one
+    // zero pixel (which the blur's repeated edges keep at zero, as the wider
+    // box would), and nothing farther than r from the clip rectangle (such
+    // pixels never reach it). Pixels of the box outside the buffer screen a zero.
     // The result is the same, and the buffer never exceeds the frame by more
     // than a pixel, whatever the radius.
     const QFRect composite{std::max(shape.left - margin, output.clipLeft), std::max(shape.top - margin, output.clipTop),
@@ -636,9 +636,11 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     if (composite.isEmpty()) {
         return;
     }
-    const QFRect reached{std::max(shape.left - r, output.clipLeft), std::max(shape.top - r, output.clipTop),
-                         std::min(shape.right + r, output.clipRight), std::min(shape.bottom + r, output.clipBottom)};
-    QFRect area{shape.left - 1, shape.top - 1, shape.right + 1, shape.bottom + 1};
+    // What is drawn lies in the working box, which is inside the frame.
+    const QFRect drawn{box_.left >> shift_, box_.top >> shift_, box_.right >> shift_, box_.bottom >> shift_};
+    const QFRect reached{std::max(drawn.left - r, output.clipLeft), std::max(drawn.top - r, output.clipTop),
+                         std::min(drawn.right + r, output.clipRight), std::min(drawn.bottom + r, output.clipBottom)};
+    QFRect area{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
     if (!reached.isEmpty()) {
         area = {std::min(area.left, reached.left), std::min(area.top, reached.top), std::max(area.right, reached.right),
                 std::max(area.bottom, reached.bottom)};
