@@ -148,10 +148,12 @@ struct ApertureEdge {
     bool coreNoise; ///< the core spokes of this edge are jittered
 };
 
-/// Spokes of a fan of c spokes, truncated and limited to what can be drawn.
+/// Spokes of a fan of c spokes: truncated, and limited to 0..the cap before
+/// it is narrowed to 16 bits (where a wrapped negative count could turn
+/// positive).
 std::int16_t spokeCount(float c) noexcept
 {
-    return static_cast<std::int16_t>(std::min(truncClamped<int>(c), kMaxApertureSpokes));
+    return static_cast<std::int16_t>(std::clamp(truncClamped<int>(c), 0, kMaxApertureSpokes));
 }
 
 } // namespace

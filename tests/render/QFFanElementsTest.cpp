@@ -268,6 +268,14 @@ TEST(ApertureReflection, CoreSpokesOfTheLeftEdgeCarryNoJitter)
 
 TEST(ApertureReflection, SpokeFansWithoutSpokesDrawNothing)
 {
+    // A negative spread gives a negative spoke count, however large: −65535
+    // spokes would be 1 in 16 bits.
+    for (const float spread : {-5.0f, -13107.0f, -1e30f}) {
+        EXPECT_TRUE(litPixels(*aperture(-32.0f, 180.0f, [spread](QFElementRecord& e) { e.softness = spread; }))
+                        .empty())
+            << spread;
+    }
+
     for (const std::int16_t count : {std::int16_t{0}, std::int16_t{-7}}) {
         TestFrame frame(200, 100, 8);
         frame.snapshot();
