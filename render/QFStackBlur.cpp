@@ -176,18 +176,21 @@ std::size_t blurRadius(const void* pixels, int width, int height, int radius) no
     return static_cast<std::size_t>(std::min(radius, kMaxStackBlurRadius));
 }
 
-/// Whether weighted sums of values up to `white` fit int32 at this radius:
+/// Whether weighted sums of values up to T's white fit int32 at this radius:
 /// the largest is white × (r + 1)².
-bool sumsFitInt32(std::int64_t white, std::size_t radius) noexcept
+template <typename T>
+constexpr bool sumsFitInt32(std::size_t radius) noexcept
 {
     const auto weights = static_cast<std::int64_t>((radius + 1) * (radius + 1));
-    return white * weights <= INT32_MAX;
+    return std::int64_t{std::numeric_limits<T>::max()} * weights <= INT32_MAX;
 }
 
 template <typename T, typename Average>
 void blurIntegers(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
 {
-    if (sumsFitInt32(std::numeric_limits<T>::max(), radius)) {
+    if constexpr (sumsFitInt32<T>(kMaxStackBlurRadius)) {
+        blurWith<T, std::int32_t>(pixels, width, height, radius, average);
+    } else if (sumsFitInt32<T>(radius)) {
         blurWith<T, std::int32_t>(pixels, width, height, radius, average);
     } else {
         blurWith<T, std::int64_t>(pixels, width, height, radius, average);

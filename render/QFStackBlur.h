@@ -3,8 +3,9 @@
 #include <cstdint>
 
 /// The largest radius the stack blur applies; larger radii (element values
-/// can ask for anything) blur with this one. At 4,096 pixels every frame the
-/// engine draws is already washed out, and the running sums stay exact.
+/// can ask for anything) blur with this one. It lies beyond what the
+/// elements ask for on frames of several thousand pixels, and it bounds the
+/// work per row and column, which grows with the radius.
 inline constexpr int kMaxStackBlurRadius = 4096;
 
 // The stack blur: a separable triangle filter computed with running sums,

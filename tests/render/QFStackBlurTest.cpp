@@ -115,8 +115,8 @@ TYPED_TEST(StackBlurDepth, UniformBuffersStayUniform)
 {
     using T = TypeParam;
     // The radii cover the 32-bit and 64-bit sums of both integer depths (16-bit
-    // sums leave int32 above radius 180, 8-bit ones above 2900), the division
-    // table and direct division, and a radius beyond the limit.
+    // sums leave int32 above radius 180, 8-bit ones above 2900), the 8-bit
+    // division table and direct division, and radii at and beyond the limit.
     const int radii[] = {1, 2, 31, 180, 181, 2901, kMaxStackBlurRadius, 1 << 30};
     const T values[] = {T{0}, static_cast<T>(Depth<T>::kWhite), static_cast<T>(Depth<T>::kWhite / 3)};
     for (const int r : radii) {
