@@ -3,6 +3,7 @@
 #include "flare/QFElementRecord.h"
 #include "render/DepthConvert.h"
 #include "render/FreeImageBitmap.h"
+#include "render/QFFreeImageInit.h"
 #include "render/QFRenderContext.h"
 #include "render/QFResourceFolder.h"
 
@@ -18,6 +19,10 @@ namespace {
 /// largest texture scale the editor offers, with room to spare. Texture
 /// scales from a file can be anything; this keeps the copy bounded.
 constexpr std::int32_t kMaxScaledSide = 16384;
+
+/// Largest scaled copy in pixels: 64 M (256 MB as floats), more than a 4K
+/// output needs at the largest texture scale the editor offers.
+constexpr double kMaxScaledPixels = 64.0 * 1024 * 1024;
 
 /// The cache index of a channel depth in bits, or -1.
 int depthIndexOf(std::int16_t bitDepth) noexcept
@@ -73,6 +78,7 @@ bool loadTexture(const QFResourceFolder& folder, int id, int depthIndex, LoadedT
         std::fprintf(stderr, "QFRender: texture for noise type %d is missing\n", id);
         return false;
     }
+    initFreeImageOnce();
     const FreeImageBitmap bitmap(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
     if (bitmap == nullptr) {
         std::fprintf(stderr, "QFRender: texture '%s' could not be loaded\n", path.c_str());
@@ -114,6 +120,22 @@ std::int32_t scaledSide(float side) noexcept
         return kMaxScaledSide;
     }
     return static_cast<std::int32_t>(std::ceil(side));
+}
+
+/// The scaled size of a `width` × `height` texture at `scale`, each side as
+/// scaledSide gives it; a scale that would ask for more than
+/// kMaxScaledPixels is reduced (keeping the aspect) until it does not.
+void scaledSize(std::int32_t width, std::int32_t height, float scale, std::int32_t& scaledWidth,
+                std::int32_t& scaledHeight) noexcept
+{
+    const double area = static_cast<double>(width) * height * static_cast<double>(scale) * scale;
+    if (std::isfinite(area) && area > kMaxScaledPixels) {
+        scale = static_cast<float>(static_cast<double>(scale) * std::sqrt(kMaxScaledPixels / area));
+    } else if (!std::isfinite(area) && scale > 0.0f) {
+        scale = static_cast<float>(std::sqrt(kMaxScaledPixels / (static_cast<double>(width) * height)));
+    }
+    scaledWidth = scaledSide(static_cast<float>(width) * scale);
+    scaledHeight = scaledSide(static_cast<float>(height) * scale);
 }
 
 FREE_IMAGE_TYPE freeImageType(int depthIndex) noexcept
@@ -207,25 +229,30 @@ bool texturePath(int id, std::string& path)
     return QFResourceFolder::instance().findFile(file.subFolder, file.fileName, path);
 }
 
+void QFTextureCache::releaseScaledCopy(QFRenderContext& context) noexcept
+{
+    if (scaled_ != nullptr && context.texturePixels == scaled_.get()) {
+        clearTextureFields(context);
+    }
+    scaled_.reset();
+    scaledKey_ = {};
+}
+
 bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QFRenderContext& context)
 {
     const std::int32_t id = element.textureId;
     if (id <= kTextureNone || id >= kTextureIdCount) {
         return false;
     }
-    // Whatever was handed out of the scaled copy goes with it.
-    if (cache.scaled_ != nullptr && context.texturePixels == cache.scaled_.get()) {
-        clearTextureFields(context);
-    }
-    cache.scaled_.reset();
-
     const int depthIndex = depthIndexOf(context.bitDepth);
     if (depthIndex < 0) {
+        cache.releaseScaledCopy(context);
         return false;
     }
     auto& cached = cache.pixels_[depthIndex][id];
     QFTextureInfo& info = cache.info_[depthIndex][id];
     if (cached == nullptr) {
+        cache.releaseScaledCopy(context);
         LoadedTexture loaded;
         if (!loadTexture(cache.folder_, id, depthIndex, loaded)) {
             return false;
@@ -239,14 +266,22 @@ bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QF
     const std::uint8_t* used = cached.get();
     QFTextureInfo usedInfo = info;
     if (scale != 1.0f) {
-        LoadedTexture scaled;
-        if (!resizeTexture(cached.get(), info, depthIndex, scaledSide(static_cast<float>(info.width) * scale),
-                           scaledSide(static_cast<float>(info.height) * scale), scaled)) {
-            return false;
+        QFTextureCache::ScaledKey key{depthIndex, id, 0, 0};
+        scaledSize(info.width, info.height, scale, key.width, key.height);
+        if (cache.scaled_ == nullptr || !(cache.scaledKey_ == key)) {
+            cache.releaseScaledCopy(context);
+            LoadedTexture scaled;
+            if (!resizeTexture(cached.get(), info, depthIndex, key.width, key.height, scaled)) {
+                return false;
+            }
+            cache.scaled_ = std::move(scaled.pixels);
+            cache.scaledKey_ = key;
+            cache.scaledInfo_ = scaled.info;
         }
-        cache.scaled_ = std::move(scaled.pixels);
         used = cache.scaled_.get();
-        usedInfo = scaled.info;
+        usedInfo = cache.scaledInfo_;
+    } else {
+        cache.releaseScaledCopy(context);
     }
 
     context.texturePixels = used;

@@ -3,7 +3,8 @@
 //
 //   orv-gen-default-flare OUT.qfp
 
-#include "flare/FlareWriter.h"
+#include "flare/FlareFile.h"
+#include "flare/QFFlareRecord.h"
 #include "flare/QFElementType.h"
 #include "tools/assets/DefaultFlareSprites.h"
 
@@ -11,11 +12,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <system_error>
 
 namespace {
 
@@ -120,27 +119,6 @@ bool fillElement(const ElementRow& row, QFElementRecord& element)
         return drawDefaultSprite(row.sprite->sprite, row.sprite->width, row.sprite->height, element.image);
     }
     return true;
-}
-
-/// Writes next to `path` and renames into place, so that a failed run never
-/// leaves a half-written file for the build to embed.
-bool writeFlareFile(const QFFlareRecord& flare, const std::filesystem::path& path)
-{
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        FlareStreamWriter out{file, file.good()};
-        if (!writeFlare(flare, out) || !file.flush()) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
 }
 
 } // namespace

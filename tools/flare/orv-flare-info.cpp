@@ -4,39 +4,16 @@
 //   orv-flare-info OUT.qfp
 
 #include "flare/DefaultFlareData.h"
+#include "flare/FlareFile.h"
 #include "flare/FlareReader.h"
-#include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <system_error>
 
 namespace {
-
-/// Writes next to `path` and renames into place: a failure never leaves a
-/// half-written preset behind.
-bool writePresetFile(const QFFlareRecord& flare, const std::filesystem::path& path)
-{
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        FlareStreamWriter out{file, file.good()};
-        if (!writeFlare(flare, out) || !file.flush()) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    return !error;
-}
 
 void printElement(int slot, const QFElementRecord& element)
 {
@@ -63,7 +40,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orv-flare-info: the built-in default flare cannot be read\n");
         return 1;
     }
-    if (!writePresetFile(*flare, argv[1])) {
+    if (!writeFlareFile(*flare, argv[1])) {
         std::fprintf(stderr, "orv-flare-info: cannot write %s\n", argv[1]);
         return 1;
     }
