@@ -68,6 +68,9 @@ void element(benchmark::State& state, std::int16_t type, Renderer render, Light 
     if (!noise) {
         record.textureId = 0;
     }
+    // The texture cache scales a texture once for a frame size and keeps
+    // it; the first call pays for that, the frames after it do not.
+    render(record, frame.context());
     for (auto _ : state) {
         benchmark::DoNotOptimize(render(record, frame.context()));
         benchmark::ClobberMemory();

@@ -10,7 +10,7 @@ struct QFRenderContext;
 
 /// One fan of `count` spokes growing from the frame edge at (originX,
 /// originY) in the direction `angle` degrees (0 down, 90 left), spaced
-/// width × reach / count pixels apart along the edge. The spokes in the
+/// width × reach / (2 × count) pixels apart along the edge. The spokes in the
 /// middle of the fan are the longest (up to trunc(length × gain + length ×
 /// 10) pixels) and brightest; each is jittered in angle and brightness by
 /// `noise` and coloured (L² × gain) × colour² × jitter, limited to 0..1,

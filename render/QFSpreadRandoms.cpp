@@ -14,7 +14,8 @@ QFSpreadSizes spreadSizeRandoms(int index, int seed) noexcept
     const float c = hashAt(500);
     if (index < 5) {
         const float spread = r * 0.2f + 0.3f;
-        return c < 0.15f ? QFSpreadSizes{p * 0.25f, q * 0.1f, spread} : QFSpreadSizes{p * 0.5f + 0.8f, q * 0.025f, spread};
+        return c < 0.15f ? QFSpreadSizes{p * 0.25f, q * 0.1f, spread}
+                         : QFSpreadSizes{p * 0.5f + 0.8f, q * 0.025f, spread};
     }
     if (index <= 8) {
         return c < 0.35f ? QFSpreadSizes{p * 0.3f, q * 0.35f, r} : QFSpreadSizes{p * 0.4f + 0.2f, q * 0.1f, r * 0.45f};

@@ -87,8 +87,8 @@ bool everyPixelGrey(const TestFrame& frame)
 /// Renders `render` with the element after `change` into a fresh frame.
 using Renderer = bool (*)(const QFElementRecord&, QFRenderContext&);
 
-std::unique_ptr<TestFrame> rendered(Renderer render, std::int16_t type, const std::function<void(QFElementRecord&)>& change,
-                                    int depth = 8)
+std::unique_ptr<TestFrame> rendered(Renderer render, std::int16_t type,
+                                    const std::function<void(QFElementRecord&)>& change, int depth = 8)
 {
     auto frame = frameWith(400, 300, depth, 200.0f, 150.0f, 260.0f, 130.0f);
     QFElementRecord element = defaults(type);
@@ -292,8 +292,8 @@ TEST(RandomFan, NoCountDrawsOnePairAndTheCallersColourStays)
         EXPECT_GT(totalLight(*one), 0.0);
         for (const int count : {0, -5}) {
             const auto none = rendered(
-                &renderRandomFan, kQFRandomFan, [count](QFElementRecord& e) { e.count = static_cast<std::int16_t>(count); },
-                depth);
+                &renderRandomFan, kQFRandomFan,
+                [count](QFElementRecord& e) { e.count = static_cast<std::int16_t>(count); }, depth);
             EXPECT_TRUE(none->samePixels(*one)) << count << " at " << depth;
         }
     }
