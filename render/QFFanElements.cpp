@@ -9,6 +9,12 @@
 // the editor makes, so that a damaged record cannot keep a render busy for
 // minutes. The lines themselves are cut to the frame before anything is
 // turned into integers.
+//
+// A seed, count, side count or colour byte divided by a constant is divided
+// as a float. In whole numbers most of these quotients (Chroma Fan's noise
+// and radial offset, Chroma Hoop's noise and arc completeness, the aperture
+// offset, width and size) would be 0 over the editor's whole range and the
+// colours black; only quotients of the frame size are whole-number ones.
 #include "render/QFFanElements.h"
 
 #include "render/QFElementRenderers.h"

@@ -108,7 +108,8 @@ bool renderSinglePoly(const QFElementRecord& element, QFRenderContext& context)
     float level = element.brightness * context.brightness;
     if (element.check2 != 0) {
         // A negative fade rate dims the polygon near the flare centre, a
-        // positive one far from it.
+        // positive one far from it. The rate divides as a float, so that it
+        // fades smoothly rather than in three steps.
         const float v = static_cast<float>(element.count - 50) / 50.0f;
         const float a = std::fabs(v);
         level = level * ((1.0f - a) + (v < 0.0f ? a * u : (1.0f - u) * v));
