@@ -3,13 +3,6 @@
 // Each line goes when its type gets its real renderer.
 #include "render/QFElementRenderers.h"
 
-bool renderPolygonSpread(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderStarCaustic(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderRandomFan(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderApertureReflection(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderChromaHoop(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderSinglePoly(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderChromaFan(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderTiltedEllipses(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderBarrel(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSpread(const QFElementRecord&, QFRenderContext&, int) { return true; }

@@ -1,0 +1,113 @@
+// Frame times of the fan, hoop, aperture, polygon and caustic elements on
+// the CPU, single-threaded, over a 1920 × 1080 frame at 8, 16 and 32 bits
+// per channel, each at its type defaults (noise textures included).
+#include "flare/QFElementType.h"
+#include "render/QFBlend.h"
+#include "render/QFElementRenderers.h"
+#include "render/QFRenderContext.h"
+#include "render/QFTextureCache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+/// Where the light sits: up and to the right of the frame centre, as a
+/// flare usually does, or on the left edge's line moved outward by W / 20,
+/// where Aperture Reflection's default spokes are at full strength.
+enum class Light { UpRight, LeftEdge };
+
+/// A black four-channel frame at one depth with its context, screen table
+/// and texture cache.
+class BenchFrame {
+public:
+    BenchFrame(int depth, Light light)
+        : pixels_(static_cast<std::size_t>(kWidth) * kHeight * static_cast<std::size_t>(depth / 2), 0)
+    {
+        buildScreenTable(screen_);
+        initRenderContext(context_);
+        context_.width = kWidth;
+        context_.height = kHeight;
+        context_.bitDepth = static_cast<std::int16_t>(depth);
+        context_.bytesPerPixel = static_cast<std::int16_t>(depth / 2);
+        context_.rowBytes = kWidth * depth / 2;
+        context_.clipRight = kWidth;
+        context_.clipBottom = kHeight;
+        context_.pixels = pixels_.data();
+        context_.globalTables = screen_.data();
+        context_.centreX = kWidth * 0.5f;
+        context_.centreY = kHeight * 0.5f;
+        context_.lightX = light == Light::LeftEdge ? kWidth * -0.05f : kWidth * 0.75f;
+        context_.lightY = light == Light::LeftEdge ? kHeight * 0.5f : kHeight * 0.3f;
+        context_.textureCache = &cache_;
+    }
+
+    QFRenderContext& context() noexcept { return context_; }
+
+private:
+    std::vector<std::uint8_t> pixels_;
+    std::array<std::uint8_t, kScreenTableSize> screen_{};
+    QFTextureCache cache_;
+    QFRenderContext context_{};
+};
+
+using Renderer = bool (*)(const QFElementRecord&, QFRenderContext&);
+
+void element(benchmark::State& state, std::int16_t type, Renderer render, Light light, bool noise = true)
+{
+    BenchFrame frame(static_cast<int>(state.range(0)), light);
+    QFElementRecord record;
+    setElementDefaults(type, record);
+    if (!noise) {
+        record.textureId = 0;
+    }
+    // The texture cache scales a texture once for a frame size and keeps
+    // it; the first call pays for that, the frames after it do not.
+    render(record, frame.context());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(render(record, frame.context()));
+        benchmark::ClobberMemory();
+    }
+}
+
+void depths(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgName("bits")->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(element, ChromaFan, kQFChromaFan, &renderChromaFan, Light::UpRight)->Apply(depths);
+BENCHMARK_CAPTURE(element, ChromaHoop, kQFChromaHoop, &renderChromaHoop, Light::UpRight)->Apply(depths);
+BENCHMARK_CAPTURE(element, ApertureReflection, kQFApertureReflection, &renderApertureReflection, Light::LeftEdge)
+    ->Apply(depths);
+BENCHMARK_CAPTURE(element, RandomFan, kQFRandomFan, &renderRandomFan, Light::UpRight)->Apply(depths);
+BENCHMARK_CAPTURE(element, SinglePoly, kQFSinglePoly, &renderSinglePoly, Light::UpRight)->Apply(depths);
+BENCHMARK_CAPTURE(element, PolygonSpread, kQFPolySpread, &renderPolygonSpread, Light::UpRight)->Apply(depths);
+// Without their noise texture: the polygons alone, without the texture
+// cache's scaling of the texture on every call.
+BENCHMARK_CAPTURE(element, SinglePolyWithoutNoise, kQFSinglePoly, &renderSinglePoly, Light::UpRight, false)
+    ->Apply(depths);
+BENCHMARK_CAPTURE(element, PolygonSpreadWithoutNoise, kQFPolySpread, &renderPolygonSpread, Light::UpRight, false)
+    ->Apply(depths);
+BENCHMARK_CAPTURE(element, StarCaustic, kQFStarCaustic, &renderStarCaustic, Light::UpRight)->Apply(depths);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The texture cache finds its files below the shared data folder.
+    setenv("ORVANE_SHARED_DATA", ORV_SHARE_DIR, 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
