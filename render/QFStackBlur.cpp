@@ -69,16 +69,15 @@ struct FloatAverage {
 
 template <typename T, typename Acc>
 struct Workspace {
-    std::unique_ptr<T[]> plane;  ///< the horizontal pass's result, one copy of the buffer
+    std::unique_ptr<T[]> ring;   ///< the last ringRows rows as the horizontal pass left them
     std::unique_ptr<T[]> padded; ///< one row with r edge pixels repeated on each side
     std::unique_ptr<Acc[]> sums; ///< running sum, outgoing and incoming sums of every column value
-
-    bool allocate(std::size_t values, std::size_t paddedValues, std::size_t rowValues) noexcept
+    bool allocate(std::size_t ringValues, std::size_t paddedValues, std::size_t rowValues) noexcept
     {
-        plane = ::allocate<T>(values);
+        ring = ::allocate<T>(ringValues);
         padded = ::allocate<T>(paddedValues);
         sums = ::allocate<Acc>(rowValues * 3);
-        return plane && padded && sums;
+        return ring && padded && sums;
     }
 };
 
@@ -90,15 +89,16 @@ struct Workspace {
 // the incoming to the outgoing half, in that order, so that float sums are
 // formed step for step as the stack forms them.
 
+/// The horizontal pass, in place: each row is read from its padded copy.
 template <typename T, typename Acc, typename Average>
-void blurRows(const T* pixels, T* plane, T* padded, std::size_t width, std::size_t height, std::size_t radius,
+void blurRows(T* pixels, T* padded, std::size_t width, std::size_t height, std::size_t radius,
               Average average) noexcept
 {
     const std::size_t rowValues = width * kChannels;
     const std::size_t window = 2 * radius + 1;
     for (std::size_t y = 0; y < height; ++y) {
-        const T* const source = pixels + y * rowValues;
-        T* const target = plane + y * rowValues;
+        T* const target = pixels + y * rowValues;
+        const T* const source = target;
         // padded[(q + r) × 3 + c] is channel c of the pixel at x = q, clamped.
         for (std::size_t q = 0; q < radius; ++q) {
             std::copy_n(source, kChannels, padded + q * kChannels);
@@ -137,22 +137,25 @@ void blurRows(const T* pixels, T* plane, T* padded, std::size_t width, std::size
     }
 }
 
+/// The vertical pass, in place. Row y is overwritten once its value has
+/// been taken into the sums; the rows above it that the window still needs
+/// (at most r + 1 of them) are kept as they were in `ring`, slot y mod
+/// ringRows, so the pass needs no second copy of the buffer.
 template <typename T, typename Acc, typename Average>
-void blurColumns(const T* plane, T* pixels, Acc* sums, std::size_t width, std::size_t height, std::size_t radius,
-                 Average average) noexcept
+void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_t width, std::size_t height,
+                 std::size_t radius, Average average) noexcept
 {
     const std::size_t rowValues = width * kChannels;
     Acc* const sum = sums;
     Acc* const outSum = sums + rowValues;
     Acc* const inSum = sums + 2 * rowValues;
     std::fill_n(sums, rowValues * 3, Acc{});
-    const auto row = [plane, rowValues, height](std::ptrdiff_t y) {
-        const std::ptrdiff_t clamped = std::clamp<std::ptrdiff_t>(y, 0, static_cast<std::ptrdiff_t>(height) - 1);
-        return plane + static_cast<std::size_t>(clamped) * rowValues;
+    const auto clampRow = [height](std::ptrdiff_t y) {
+        return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(y, 0, static_cast<std::ptrdiff_t>(height) - 1));
     };
     const auto r = static_cast<std::ptrdiff_t>(radius);
     for (std::ptrdiff_t i = -r; i <= r; ++i) {
-        const T* const values = row(i);
+        const T* const values = pixels + clampRow(i) * rowValues;
         const Acc weight = static_cast<Acc>(r + 1 - (i < 0 ? -i : i));
         Acc* const half = i <= 0 ? outSum : inSum;
         for (std::size_t j = 0; j < rowValues; ++j) {
@@ -164,10 +167,16 @@ void blurColumns(const T* plane, T* pixels, Acc* sums, std::size_t width, std::s
     // memory and has no dependence between columns.
     for (std::size_t y = 0; y < height; ++y) {
         T* const target = pixels + y * rowValues;
+        T* const kept = ring + (y % ringRows) * rowValues;
+        std::copy_n(target, rowValues, kept);
+        // Rows up to y are read from the ring, the ones below from the buffer.
+        const auto original = [=](std::size_t row) -> const T* {
+            return row <= y ? ring + (row % ringRows) * rowValues : pixels + row * rowValues;
+        };
         const auto at = static_cast<std::ptrdiff_t>(y);
-        const T* const oldest = row(at - r);
-        const T* const newest = row(at + r + 1);
-        const T* const centre = row(at + 1);
+        const T* const oldest = original(clampRow(at - r));
+        const T* const newest = original(clampRow(at + r + 1));
+        const T* const centre = original(clampRow(at + 1));
         for (std::size_t j = 0; j < rowValues; ++j) {
             target[j] = average(sum[j]);
             sum[j] -= outSum[j];
@@ -185,11 +194,13 @@ void blurWith(T* pixels, std::size_t width, std::size_t height, std::size_t radi
 {
     Workspace<T, Acc> work;
     const std::size_t rowValues = width * kChannels;
-    if (!work.allocate(rowValues * height, (width + 2 * radius + 1) * kChannels, rowValues)) {
+    // The window reaches r rows above the one being written.
+    const std::size_t ringRows = std::min(radius + 1, height);
+    if (!work.allocate(rowValues * ringRows, (width + 2 * radius + 1) * kChannels, rowValues)) {
         return;
     }
-    blurRows<T, Acc>(pixels, work.plane.get(), work.padded.get(), width, height, radius, average);
-    blurColumns<T, Acc>(work.plane.get(), pixels, work.sums.get(), width, height, radius, average);
+    blurRows<T, Acc>(pixels, work.padded.get(), width, height, radius, average);
+    blurColumns<T, Acc>(pixels, work.ring.get(), ringRows, work.sums.get(), width, height, radius, average);
 }
 
 /// The checked radius, or 0 when nothing is to be done.

@@ -16,8 +16,8 @@ inline constexpr int kMaxStackBlurRadius = 4096;
 // by (r + 1)²: truncating at 8 and 16 bits, in float at float depth.
 //
 // Nothing happens when the radius is 0 or less, a size is not positive, or
-// the working memory (about one copy of the buffer) cannot be had: the
-// buffer is then left as it was. Radii above kMaxStackBlurRadius count as
+// the working memory (r + 1 rows of the buffer, at most all of them) cannot
+// be had: the buffer is then left as it was. Radii above kMaxStackBlurRadius count as
 // kMaxStackBlurRadius.
 
 void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept;
