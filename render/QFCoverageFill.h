@@ -1,0 +1,90 @@
+#pragma once
+
+#include "render/QFPixelTraits.h"
+#include "render/QFRenderContext.h"
+
+#include <cstdint>
+#include <span>
+
+/// Coverage blend mode 2: a linear mix at 8-bit depth. Every other mode
+/// screens, and 16-bit and float always screen.
+inline constexpr int kCoverageBlendLinear = 2;
+
+/// Puts `colour` (bytes red, green, blue) with `coverage` (0..255) into the
+/// colour channels at `channels` (the pixel's red), with h = coverage / 255:
+/// - 8-bit, mode 2: d = trunc(d × (1 − h) + c × h);
+/// - 8-bit, other modes: d = screenTable[d × 256 + trunc(c × h)];
+/// - 16-bit: s = trunc((c << 8) × h), so 255 at full coverage is 65,280;
+///   d = 65535 − (((65535 − s) × (65535 − d)) >> 16);
+/// - float: d = 1 − (1 − c × h / 255) × (1 − d).
+/// Coverage 0 leaves 8-bit and float pixels unchanged; the 16-bit screen
+/// still lifts a channel below white by one, which stored presets' look
+/// relies on. The caller keeps coverage within 0..255.
+template <typename T>
+inline void blendCoverageChannels(T* channels, int mode, std::span<const std::uint8_t, 4> colour, int coverage,
+                                  const std::uint8_t* screenTable) noexcept
+{
+    const float h = static_cast<float>(coverage) / 255.0f;
+    for (int c = 0; c < 3; ++c) {
+        T& d = channels[c];
+        const std::uint8_t value = colour[static_cast<std::size_t>(c)];
+        if constexpr (sizeof(T) == 1) {
+            if (mode == kCoverageBlendLinear) {
+                d = static_cast<T>(static_cast<int>(static_cast<float>(d) * (1.0f - h) + static_cast<float>(value) * h));
+            } else {
+                const int s = static_cast<int>(static_cast<float>(value) * h);
+                d = QFPixelTraits<T>::screen(d, static_cast<std::uint8_t>(s), screenTable);
+            }
+        } else if constexpr (sizeof(T) == 2) {
+            const auto s = static_cast<std::uint16_t>(static_cast<int>(static_cast<float>(value << 8) * h));
+            d = QFPixelTraits<T>::screen(d, s, screenTable);
+        } else {
+            d = 1.0f - (1.0f - static_cast<float>(value) * h / 255.0f) * (1.0f - d);
+        }
+    }
+}
+
+/// Adds the coverage of one span of sub-samples g..h (inclusive, sub-pixel
+/// units, g <= h) on one sub-scanline to a row of per-pixel coverage bytes
+/// whose byte 0 is pixel column `firstColumn`: each column receives `unit`
+/// per sub-sample of the span inside it (the first column from g to its end,
+/// the last up to h), every addition saturating at 255. The caller cuts the
+/// span to the columns the row holds.
+inline void addSpanCoverage(std::uint8_t* row, int firstColumn, int g, int h, int shift, int unit) noexcept
+{
+    const auto add = [row, firstColumn](int column, int amount) {
+        std::uint8_t& cell = row[column - firstColumn];
+        cell = static_cast<std::uint8_t>(cell + amount > 255 ? 255 : cell + amount);
+    };
+    const int scale = 1 << shift;
+    const int mask = scale - 1;
+    const int first = g >> shift;
+    const int last = h >> shift;
+    if (first == last) {
+        add(first, (h - g + 1) * unit);
+        return;
+    }
+    add(first, (scale - (g & mask)) * unit);
+    const int whole = scale * unit;
+    for (int column = first + 1; column < last; ++column) {
+        add(column, whole);
+    }
+    add(last, ((h & mask) + 1) * unit);
+}
+
+/// False when an 8-bit screen in `mode` would need the context's screen
+/// table and it has none; the blends then leave the output alone.
+template <typename T>
+constexpr bool hasScreenTable(const QFRenderContext& context, int mode) noexcept
+{
+    return sizeof(T) != 1 || mode == kCoverageBlendLinear || context.globalTables != nullptr;
+}
+
+/// Blends one pixel of the context's output, as blendCoverageChannels does,
+/// choosing the depth from the context. Pixels outside the clip rectangle,
+/// contexts without pixels, of an unknown layout or without the screen
+/// table an 8-bit screen needs are left alone; coverage
+/// above 255 counts as 255. Loops over many pixels should pick the depth once
+/// and call blendCoverageChannels instead.
+void blendCoveragePixel(QFRenderContext& context, int mode, int x, int y, std::span<const std::uint8_t, 4> colour,
+                        std::uint16_t coverage) noexcept;

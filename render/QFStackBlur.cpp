@@ -1,0 +1,246 @@
+#include "render/QFStackBlur.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <cstddef>
+#include <memory>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+constexpr std::size_t kChannels = 3;
+
+// The 8-bit division runs through a table of sum / (r + 1)² while the table
+// (256 × (r + 1)² bytes) stays small; larger radii divide directly, which
+// gives the same quotients.
+constexpr std::size_t kMaxDivisionTable = std::size_t{1} << 20;
+
+template <typename T>
+std::unique_ptr<T[]> allocate(std::size_t count) noexcept
+{
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+/// sum / (r + 1)², truncated, by table.
+struct TableAverage {
+    const std::uint8_t* table;
+    template <typename Acc>
+    std::uint8_t operator()(Acc sum) const noexcept
+    {
+        return table[static_cast<std::size_t>(sum)];
+    }
+};
+
+/// sum / (r + 1)², truncated. The double quotient of two integers below 2^53
+/// is correctly rounded, and the exact quotient lies at least 1 / (r + 1)²
+/// away from the next integer, so truncating it gives the integer quotient
+/// while the division stays cheap and vectorisable.
+template <typename T>
+struct DivideAverage {
+    double divisor;
+    template <typename Acc>
+    T operator()(Acc sum) const noexcept
+    {
+        return static_cast<T>(static_cast<std::int64_t>(static_cast<double>(sum) / divisor));
+    }
+};
+
+/// sum / (r + 1)² in float.
+struct FloatAverage {
+    float divisor;
+    float operator()(float sum) const noexcept { return sum / divisor; }
+};
+
+template <typename T, typename Acc>
+struct Workspace {
+    std::unique_ptr<T[]> plane;  ///< the horizontal pass's result, one copy of the buffer
+    std::unique_ptr<T[]> padded; ///< one row with r edge pixels repeated on each side
+    std::unique_ptr<Acc[]> sums; ///< running sum, outgoing and incoming sums of every column value
+
+    bool allocate(std::size_t values, std::size_t paddedValues, std::size_t rowValues) noexcept
+    {
+        plane = ::allocate<T>(values);
+        padded = ::allocate<T>(paddedValues);
+        sums = ::allocate<Acc>(rowValues * 3);
+        return plane && padded && sums;
+    }
+};
+
+// The running sums of one line (a row, or the column of the vertical pass)
+// follow the stack: sum is the weighted window around x, outSum holds the
+// window's values at offsets −r..0 and inSum those at 1..r. Moving on to
+// x + 1 takes the outgoing half off, drops the oldest value (at x − r),
+// adds the newest (at x + r + 1) and moves the centre value (at x + 1) from
+// the incoming to the outgoing half, in that order, so that float sums are
+// formed step for step as the stack forms them.
+
+template <typename T, typename Acc, typename Average>
+void blurRows(const T* pixels, T* plane, T* padded, std::size_t width, std::size_t height, std::size_t radius,
+              Average average) noexcept
+{
+    const std::size_t rowValues = width * kChannels;
+    for (std::size_t y = 0; y < height; ++y) {
+        const T* const source = pixels + y * rowValues;
+        T* const target = plane + y * rowValues;
+        // padded[(q + r) × 3 + c] is channel c of the pixel at x = q, clamped.
+        for (std::size_t q = 0; q < width + 2 * radius + 1; ++q) {
+            const std::size_t x = std::min(q > radius ? q - radius : 0, width - 1);
+            std::copy_n(source + x * kChannels, kChannels, padded + q * kChannels);
+        }
+        for (std::size_t c = 0; c < kChannels; ++c) {
+            const T* const line = padded + c;
+            Acc sum{};
+            Acc outSum{};
+            Acc inSum{};
+            for (std::size_t q = 0; q <= 2 * radius; ++q) {
+                const Acc value = static_cast<Acc>(line[q * kChannels]);
+                const std::size_t weight = q <= radius ? q + 1 : 2 * radius + 1 - q;
+                sum += value * static_cast<Acc>(weight);
+                (q <= radius ? outSum : inSum) += value;
+            }
+            for (std::size_t x = 0; x < width; ++x) {
+                target[x * kChannels + c] = average(sum);
+                sum -= outSum;
+                outSum -= static_cast<Acc>(line[x * kChannels]);
+                inSum += static_cast<Acc>(line[(x + 2 * radius + 1) * kChannels]);
+                sum += inSum;
+                const Acc centre = static_cast<Acc>(line[(x + radius + 1) * kChannels]);
+                outSum += centre;
+                inSum -= centre;
+            }
+        }
+    }
+}
+
+template <typename T, typename Acc, typename Average>
+void blurColumns(const T* plane, T* pixels, Acc* sums, std::size_t width, std::size_t height, std::size_t radius,
+                 Average average) noexcept
+{
+    const std::size_t rowValues = width * kChannels;
+    Acc* const sum = sums;
+    Acc* const outSum = sums + rowValues;
+    Acc* const inSum = sums + 2 * rowValues;
+    std::fill_n(sums, rowValues * 3, Acc{});
+    const auto row = [plane, rowValues, height](std::ptrdiff_t y) {
+        const std::ptrdiff_t clamped = std::clamp<std::ptrdiff_t>(y, 0, static_cast<std::ptrdiff_t>(height) - 1);
+        return plane + static_cast<std::size_t>(clamped) * rowValues;
+    };
+    const auto r = static_cast<std::ptrdiff_t>(radius);
+    for (std::ptrdiff_t i = -r; i <= r; ++i) {
+        const T* const values = row(i);
+        const Acc weight = static_cast<Acc>(r + 1 - (i < 0 ? -i : i));
+        Acc* const half = i <= 0 ? outSum : inSum;
+        for (std::size_t j = 0; j < rowValues; ++j) {
+            sum[j] += static_cast<Acc>(values[j]) * weight;
+            half[j] += static_cast<Acc>(values[j]);
+        }
+    }
+    for (std::size_t y = 0; y < height; ++y) {
+        T* const target = pixels + y * rowValues;
+        const auto at = static_cast<std::ptrdiff_t>(y);
+        const T* const oldest = row(at - r);
+        const T* const newest = row(at + r + 1);
+        const T* const centre = row(at + 1);
+        for (std::size_t j = 0; j < rowValues; ++j) {
+            target[j] = average(sum[j]);
+            sum[j] -= outSum[j];
+            outSum[j] -= static_cast<Acc>(oldest[j]);
+            inSum[j] += static_cast<Acc>(newest[j]);
+            sum[j] += inSum[j];
+            outSum[j] += static_cast<Acc>(centre[j]);
+            inSum[j] -= static_cast<Acc>(centre[j]);
+        }
+    }
+}
+
+template <typename T, typename Acc, typename Average>
+void blurWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
+{
+    Workspace<T, Acc> work;
+    const std::size_t rowValues = width * kChannels;
+    if (!work.allocate(rowValues * height, (width + 2 * radius + 1) * kChannels, rowValues)) {
+        return;
+    }
+    blurRows<T, Acc>(pixels, work.plane.get(), work.padded.get(), width, height, radius, average);
+    blurColumns<T, Acc>(work.plane.get(), pixels, work.sums.get(), width, height, radius, average);
+}
+
+/// The checked radius, or 0 when nothing is to be done.
+std::size_t blurRadius(const void* pixels, int width, int height, int radius) noexcept
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || radius <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min(radius, kMaxStackBlurRadius));
+}
+
+/// Whether weighted sums of values up to T's white fit int32 at this radius:
+/// the largest is white × (r + 1)².
+template <typename T>
+constexpr bool sumsFitInt32(std::size_t radius) noexcept
+{
+    const auto weights = static_cast<std::int64_t>((radius + 1) * (radius + 1));
+    return std::int64_t{std::numeric_limits<T>::max()} * weights <= INT32_MAX;
+}
+
+template <typename T, typename Average>
+void blurIntegers(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
+{
+    if constexpr (sumsFitInt32<T>(kMaxStackBlurRadius)) {
+        blurWith<T, std::int32_t>(pixels, width, height, radius, average);
+    } else if (sumsFitInt32<T>(radius)) {
+        blurWith<T, std::int32_t>(pixels, width, height, radius, average);
+    } else {
+        blurWith<T, std::int64_t>(pixels, width, height, radius, average);
+    }
+}
+
+} // namespace
+
+void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0) {
+        return;
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const std::size_t weights = (r + 1) * (r + 1);
+    const std::size_t tableSize = 256 * weights;
+    if (tableSize <= kMaxDivisionTable) {
+        const auto table = allocate<std::uint8_t>(tableSize);
+        if (!table) {
+            return;
+        }
+        for (std::size_t i = 0; i < tableSize; ++i) {
+            table[i] = static_cast<std::uint8_t>(i / weights);
+        }
+        blurIntegers(pixels, w, h, r, TableAverage{table.get()});
+    } else {
+        blurIntegers(pixels, w, h, r, DivideAverage<std::uint8_t>{static_cast<double>(weights)});
+    }
+}
+
+void stackBlur16(std::uint16_t* pixels, int width, int height, int radius) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0) {
+        return;
+    }
+    const std::size_t weights = (r + 1) * (r + 1);
+    blurIntegers(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
+                 DivideAverage<std::uint16_t>{static_cast<double>(weights)});
+}
+
+void stackBlurFloat(float* pixels, int width, int height, int radius) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0) {
+        return;
+    }
+    const std::size_t weights = (r + 1) * (r + 1);
+    blurWith<float, float>(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
+                           FloatAverage{static_cast<float>(weights)});
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+/// The largest radius the stack blur applies; larger radii (element values
+/// can ask for anything) blur with this one. It lies beyond what the
+/// elements ask for on frames of several thousand pixels, and it bounds the
+/// work per row and column, which grows with the radius.
+inline constexpr int kMaxStackBlurRadius = 4096;
+
+// The stack blur: a separable triangle filter computed with running sums,
+// in place on a buffer of width × height pixels of three channels (red,
+// green, blue), rows packed one after the other (a row is 3 × width values).
+// The pixel at offset i (−r..r) from the centre weighs r + 1 − |i|; pixels
+// beyond an edge repeat the edge pixel. Each pass divides the weighted sum
+// by (r + 1)²: truncating at 8 and 16 bits, in float at float depth.
+//
+// Nothing happens when the radius is 0 or less, a size is not positive, or
+// the working memory (about one copy of the buffer) cannot be had: the
+// buffer is then left as it was. Radii above kMaxStackBlurRadius count as
+// kMaxStackBlurRadius.
+
+void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept;
+void stackBlur16(std::uint16_t* pixels, int width, int height, int radius) noexcept;
+void stackBlurFloat(float* pixels, int width, int height, int radius) noexcept;
