@@ -16,9 +16,6 @@ bool renderChromaHoop(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSinglePoly(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSparkle(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderChromaFan(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderTiltedEllipses(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderBarrel(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderSpread(const QFElementRecord&, QFRenderContext&, int) { return true; }
 bool renderVerticalPolySpread(const QFElementRecord&, QFRenderContext&) { return true; }
-bool renderGuides(const QFElementRecord&, QFRenderContext&) { return true; }
 bool renderStarFilterNew(const QFElementRecord&, QFRenderContext&) { return true; }
