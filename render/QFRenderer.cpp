@@ -5,6 +5,7 @@
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
 #include "render/QFElementRenderers.h"
+#include "render/QFLine.h"
 #include "render/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
 #include "render/gl/OGLFrame.h"
@@ -153,11 +154,10 @@ bool drawByType(QFElementRecord& element, QFRenderContext& context)
     }
 }
 
-/// The editor's guide cross after the preview's elements. The anti-aliased
-/// lines it is drawn with do not exist yet, so for now it draws nothing.
-bool drawPreviewGuides(QFRenderContext&)
+/// The editor's guide cross after the preview's elements.
+bool drawPreviewGuides(QFRenderContext& context)
 {
-    return true;
+    return drawGuideLines(context);
 }
 
 } // namespace
