@@ -2,5 +2,3 @@
 // succeed, so that flares holding them still render their other elements.
 // Each line goes when its type gets its real renderer.
 #include "render/QFElementRenderers.h"
-bool renderSpread(const QFElementRecord&, QFRenderContext&, int) { return true; }
-bool renderVerticalPolySpread(const QFElementRecord&, QFRenderContext&) { return true; }

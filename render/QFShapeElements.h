@@ -96,9 +96,3 @@ std::uint8_t colourByte(float value) noexcept;
 
 /// The colour bytes of a fill: red, green, blue and the fourth byte 255.
 std::array<std::uint8_t, 4> fillColour(float red, float green, float blue) noexcept;
-
-/// The remainder of value by 8 with the sign of value (−3 mod 8 = −3).
-constexpr int remainder8(int value) noexcept
-{
-    return value % 8;
-}

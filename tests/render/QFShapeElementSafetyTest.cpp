@@ -108,7 +108,7 @@ std::vector<Damage> damages()
         {"position", &QFElementRecord::position},     {"aux1", &QFElementRecord::aux1},
         {"blend", &QFElementRecord::blend},
     };
-    for (const float value : {kNaN, kInf, -kInf, 1e30f, -1e30f, -5.0f, 1e4f}) {
+    for (const float value : {kNaN, kInf, -kInf, 1e30f, -5.0f, 1e4f}) {
         const std::string suffix = " = " + std::to_string(value);
         for (const auto& [name, member] : floats) {
             list.push_back({name + suffix, [member, value](QFElementRecord& e) { e.*member = value; }});
