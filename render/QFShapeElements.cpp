@@ -3,6 +3,7 @@
 #include "render/QFFloatToInt.h"
 #include "render/QFNoise.h"
 #include "render/QFStackBlur.h"
+#include "render/QFSubPixel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,11 @@ namespace {
 /// Pixels beyond a shape's extent that a fill can still touch: the
 /// anti-aliased edge rounds outward to whole pixels on both sides.
 constexpr double kEdgeAllowance = 4.0;
+
+// A shape that passes `reaches` lies within its extent of a centre within
+// its extent and margin of a frame (at most 32,767 pixels): all of its
+// points stay inside the rasterizer's coordinate range.
+static_assert(32767.0 + 2.0 * kCoordinateBand + kEdgeAllowance + 2.0 * kMaxStackBlurRadius < kSubPixelCoordinateLimit);
 
 int banded(float value, float size) noexcept
 {
@@ -26,7 +32,6 @@ QFShapeBand::QFShapeBand(const QFRenderContext& context) noexcept
 {
     drawable_ = context.width > 0 && context.height > 0 && context.clipLeft < context.clipRight &&
                 context.clipTop < context.clipBottom;
-    maxExtent_ = kMaxShapeSizeInFrames * static_cast<double>(std::max(context.width, context.height));
 }
 
 bool QFShapeBand::reaches(double x, double y, double extent, float blur) const noexcept
@@ -35,7 +40,7 @@ bool QFShapeBand::reaches(double x, double y, double extent, float blur) const n
         return false;
     }
     const double size = std::fabs(extent);
-    if (size > maxExtent_) {
+    if (size > kCoordinateBand) {
         return false;
     }
     // A blurred fill composites its shape's box widened by twice the radius.

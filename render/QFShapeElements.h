@@ -12,15 +12,11 @@
 // radius passes through here before it drives a path or becomes an integer.
 
 /// Pixels either side of the frame to which a coordinate is clamped before
-/// it is truncated to an integer. Far beyond anything visible, and small
-/// enough that the rasterizer's sub-pixel integers never overflow.
-inline constexpr float kCoordinateBand = 1048576.0f;
-
-/// Shapes reaching farther than this many times the frame's larger side
-/// from their centre are not drawn: no preset comes near it (the largest
-/// sizes the editor offers stay within a few frame widths), and it bounds
-/// the outline a damaged file can ask for.
-inline constexpr float kMaxShapeSizeInFrames = 64.0f;
+/// it is truncated to an integer, and the largest reach of a shape from its
+/// centre that is drawn. Far beyond the shapes of any usable flare, and
+/// within the range in which the rasterizer takes coordinates unchanged, so
+/// that every shape it is given is drawn undistorted.
+inline constexpr float kCoordinateBand = 524288.0f;
 
 /// The clip rectangle of a render context, seen by the shape elements.
 class QFShapeBand {
@@ -34,9 +30,9 @@ public:
     /// True when a shape centred at (x, y) that reaches `extent` pixels from
     /// its centre, filled with blur radius `blur`, can change a pixel of the
     /// clip rectangle. False for a non-finite centre or extent and for an
-    /// extent beyond kMaxShapeSizeInFrames frames. The test is generous (it
-    /// allows for the blur's margin and the anti-aliased edge), so a shape it
-    /// rejects would have written nothing.
+    /// extent beyond kCoordinateBand. The test is generous (it allows for the
+    /// blur's margin and the anti-aliased edge), so a shape it rejects within
+    /// that extent would have written nothing.
     bool reaches(double x, double y, double extent, float blur) const noexcept;
 
     /// x (or y) clamped to kCoordinateBand around the frame and truncated;
@@ -50,7 +46,6 @@ private:
     double clipTop_ = 0.0;
     double clipRight_ = 0.0;
     double clipBottom_ = 0.0;
-    double maxExtent_ = 0.0;
     float width_ = 0.0f;
     float height_ = 0.0f;
 };
