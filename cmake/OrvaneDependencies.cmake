@@ -8,6 +8,8 @@ add_library(orv_freeimage INTERFACE)
 target_include_directories(orv_freeimage SYSTEM INTERFACE ${FREEIMAGE_INCLUDE_DIR})
 target_link_libraries(orv_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
 
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -48,6 +47,7 @@ void QFConvexFiller::release() noexcept
 {
     cells.reset();
     coverageRow.reset();
+    deltaRow.reset();
     targetWidth = 0;
     targetHeight = 0;
 }
@@ -60,8 +60,9 @@ bool QFConvexFiller::resize(int width, int height) noexcept
     }
     const std::size_t rows = static_cast<std::size_t>(height) << shift;
     coverageRow.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width) + 1]());
+    deltaRow.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width) + 2]());
     cells.reset(new (std::nothrow) SpanCell[rows]);
-    if (!coverageRow || !cells) {
+    if (!coverageRow || !deltaRow || !cells) {
         release();
         return false;
     }
@@ -189,12 +190,13 @@ void QFConvexFiller::coverRows(WriteRow&& writeRow)
     const int columnRight = (maxX + mask) >> shift;
     const int spanLow = columnLeft << shift;
     const int spanHigh = (columnRight << shift) - 1;
+    std::int32_t* const deltas = deltaRow.get();
     std::uint8_t* const coverage = coverageRow.get();
     int reachedStart = columnRight;
     int reachedEnd = columnLeft;
     for (std::int32_t i = minY; i < maxY; ++i) {
         if (i == minY || (i & mask) == 0) {
-            std::memset(coverage + columnLeft, 0, static_cast<std::size_t>(columnRight - columnLeft));
+            std::fill(deltas + columnLeft, deltas + columnRight + 1, 0);
             reachedStart = columnRight;
             reachedEnd = columnLeft;
         }
@@ -203,12 +205,17 @@ void QFConvexFiller::coverRows(WriteRow&& writeRow)
             const int g = std::max(cell.x0, spanLow);
             const int h = std::min(cell.x1, spanHigh);
             if (g <= h) {
-                addSpanCoverage(coverage, 0, g, h, shift, coverageUnit);
+                addSpanCoverage(deltas, 0, g, h, shift, coverageUnit);
                 reachedStart = std::min(reachedStart, g >> shift);
                 reachedEnd = std::max(reachedEnd, (h >> shift) + 1);
             }
         }
         if (i == maxY - 1 || (i & mask) == mask) {
+            std::int32_t sum = 0;
+            for (int column = reachedStart; column < reachedEnd; ++column) {
+                sum += deltas[column];
+                coverage[column] = static_cast<std::uint8_t>(std::min(sum, 255));
+            }
             writeRow(i >> shift, reachedStart, reachedEnd);
         }
     }

@@ -30,8 +30,8 @@ public:
     void init(int shift) noexcept;
     /// Frees the buffers; the next fill allocates them again.
     void release() noexcept;
-    /// Allocates a coverage row of width + 1 bytes and height << shift span
-    /// cells. False (and no buffers) when either cannot be had or a size is
+    /// Allocates a coverage row for width + 1 columns and height << shift
+    /// span cells. False (and no buffers) when either cannot be had or a size is
     /// not positive.
     bool resize(int width, int height) noexcept;
 
@@ -70,6 +70,7 @@ private:
     std::int32_t targetHeight = 0;
     std::unique_ptr<SpanCell[]> cells;           ///< one per sub-scanline of the target
     std::unique_ptr<std::uint8_t[]> coverageRow; ///< one byte per pixel column, by absolute column
+    std::unique_ptr<std::int32_t[]> deltaRow;    ///< the row's coverage being summed, as differences
     std::int32_t shift = 3;
     std::int32_t scale = 8;
     std::int32_t mask = 7;

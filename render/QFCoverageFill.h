@@ -3,6 +3,7 @@
 #include "render/QFPixelTraits.h"
 #include "render/QFRenderContext.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -45,32 +46,87 @@ inline void blendCoverageChannels(T* channels, int mode, std::span<const std::ui
 }
 
 /// Adds the coverage of one span of sub-samples g..h (inclusive, sub-pixel
-/// units, g <= h) on one sub-scanline to a row of per-pixel coverage bytes
-/// whose byte 0 is pixel column `firstColumn`: each column receives `unit`
-/// per sub-sample of the span inside it (the first column from g to its end,
-/// the last up to h), every addition saturating at 255. The caller cuts the
-/// span to the columns the row holds.
-inline void addSpanCoverage(std::uint8_t* row, int firstColumn, int g, int h, int shift, int unit) noexcept
+/// units, g <= h) on one sub-scanline to a coverage row kept as differences:
+/// the coverage of column c is the sum of deltas[0..c − firstColumn], and
+/// the row needs one entry beyond its last column. Each column receives
+/// `unit` per sub-sample of the span inside it (the first column from g to
+/// its end, the last up to h). The caller cuts the span to the row's
+/// columns and limits each sum to 255: since every amount is positive, that
+/// equals saturating each addition.
+inline void addSpanCoverage(std::int32_t* deltas, int firstColumn, int g, int h, int shift, int unit) noexcept
 {
-    const auto add = [row, firstColumn](int column, int amount) {
-        std::uint8_t& cell = row[column - firstColumn];
-        cell = static_cast<std::uint8_t>(cell + amount > 255 ? 255 : cell + amount);
+    const auto add = [deltas, firstColumn](int from, int to, int amount) {
+        deltas[from - firstColumn] += amount;
+        deltas[to - firstColumn] -= amount;
     };
     const int scale = 1 << shift;
     const int mask = scale - 1;
     const int first = g >> shift;
     const int last = h >> shift;
     if (first == last) {
-        add(first, (h - g + 1) * unit);
+        add(first, first + 1, (h - g + 1) * unit);
         return;
     }
-    add(first, (scale - (g & mask)) * unit);
-    const int whole = scale * unit;
-    for (int column = first + 1; column < last; ++column) {
-        add(column, whole);
+    add(first, first + 1, (scale - (g & mask)) * unit);
+    if (last > first + 1) {
+        add(first + 1, last, scale * unit);
     }
-    add(last, ((h & mask) + 1) * unit);
+    add(last, last + 1, ((h & mask) + 1) * unit);
 }
+
+/// blendCoverageChannels for one colour and mode over many pixels: what
+/// depends only on the coverage is worked out once for each of its 256
+/// values, in the same single-precision steps, so every pixel gets exactly
+/// the value blendCoverageChannels gives it.
+template <typename T>
+class QFCoverageBlender {
+public:
+    QFCoverageBlender(int mode, std::span<const std::uint8_t, 4> colour, const std::uint8_t* screenTable) noexcept
+        : linear_(sizeof(T) == 1 && mode == kCoverageBlendLinear), screenTable_(screenTable)
+    {
+        for (int v = 0; v < 256; ++v) {
+            const float h = static_cast<float>(v) / 255.0f;
+            keep_[v] = 1.0f - h;
+            for (std::size_t c = 0; c < 3; ++c) {
+                const std::uint8_t value = colour[c];
+                if constexpr (sizeof(T) == 1) {
+                    add_[c][v] = static_cast<float>(value) * h;
+                    source_[c][v] = static_cast<std::uint16_t>(static_cast<int>(static_cast<float>(value) * h));
+                } else if constexpr (sizeof(T) == 2) {
+                    source_[c][v] =
+                        static_cast<std::uint16_t>(static_cast<int>(static_cast<float>(value << 8) * h));
+                } else {
+                    add_[c][v] = static_cast<float>(value) * h / 255.0f;
+                }
+            }
+        }
+    }
+
+    /// Blends the colour with coverage 0..255 into the channels at `channels`.
+    void blend(T* channels, int coverage) const noexcept
+    {
+        for (std::size_t c = 0; c < 3; ++c) {
+            T& d = channels[c];
+            if constexpr (sizeof(T) == 1) {
+                d = linear_ ? static_cast<T>(static_cast<int>(static_cast<float>(d) * keep_[coverage] +
+                                                              add_[c][coverage]))
+                            : QFPixelTraits<T>::screen(d, static_cast<std::uint8_t>(source_[c][coverage]),
+                                                       screenTable_);
+            } else if constexpr (sizeof(T) == 2) {
+                d = QFPixelTraits<T>::screen(d, source_[c][coverage], screenTable_);
+            } else {
+                d = 1.0f - (1.0f - add_[c][coverage]) * (1.0f - d);
+            }
+        }
+    }
+
+private:
+    bool linear_;
+    const std::uint8_t* screenTable_;
+    float keep_[256];
+    float add_[3][256] = {};
+    std::uint16_t source_[3][256] = {};
+};
 
 /// False when an 8-bit screen in `mode` would need the context's screen
 /// table and it has none; the blends then leave the output alone.

@@ -1,6 +1,32 @@
 #include "render/QFFreeImageInit.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+TIFFErrorHandler previousTiffErrorHandler = nullptr;
+
+/// FreeImage asks libtiff about every metadata tag it knows while it reads a
+/// TIFF, and the libtiff it runs on reports each tag it has not registered
+/// as an "internal error": dozens of lines per texture that say nothing
+/// about the file. Those are dropped; every other message goes on to the
+/// handler that was installed before.
+void filterTiffErrors(const char* module, const char* format, va_list arguments)
+{
+    if (module != nullptr && std::strcmp(module, "TIFFFieldWithTag") == 0 && format != nullptr &&
+        std::strstr(format, "unknown tag") != nullptr) {
+        return;
+    }
+    if (previousTiffErrorHandler != nullptr) {
+        previousTiffErrorHandler(module, format, arguments);
+    }
+}
+
+} // namespace
 
 void initFreeImageOnce() noexcept
 {
@@ -8,6 +34,7 @@ void initFreeImageOnce() noexcept
     // several threads arrive together; they wait until it has finished.
     static const bool initialised = [] {
         FreeImage_Initialise(FALSE);
+        previousTiffErrorHandler = TIFFSetErrorHandler(filterTiffErrors);
         return true;
     }();
     static_cast<void>(initialised);

@@ -61,7 +61,6 @@ struct QF_Rasterizer::Target {
     int clipRight = 0;
     int clipBottom = 0;
     const std::uint8_t* screenTable = nullptr;
-    int mode = 0;
 };
 
 QF_Rasterizer::QF_Rasterizer(int quality)
@@ -146,14 +145,15 @@ void QF_Rasterizer::resize(int width, int height)
     cellsUsed_ = 0;
 
     const std::int32_t rows = height << shift_;
-    coverageRow_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(width) + 1]);
+    // One entry per column and one beyond, for the differences.
+    coverageRow_.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width) + 2]);
     rowTable_.reset(new (std::nothrow) Cell*[static_cast<std::size_t>(rows)]());
     if (!coverageRow_ || !rowTable_) {
         rowTable_.reset();
         coverageRow_.reset();
         App::throwOutOfMemory();
     }
-    coverageCapacity_ = width + 1;
+    coverageCapacity_ = width + 2;
     if (blocks_.empty()) {
         std::unique_ptr<CellBlock> block(new (std::nothrow) CellBlock);
         if (!block) {
@@ -475,24 +475,23 @@ void QF_Rasterizer::addCrossing(std::int32_t x, std::int32_t y, std::int32_t win
     *link = cell;
 }
 
-template <typename T>
-void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, std::span<const std::uint8_t, 4> colour,
-                                  int alpha)
+template <typename T, typename Blender>
+void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, const Blender& blender, int alpha)
 {
     if (pixelRow < target.clipTop || pixelRow >= target.clipBottom) {
         return;
     }
     const int firstColumn = box_.left >> shift_;
     const int columns = (box_.right - box_.left) >> shift_;
-    if (columns + 1 > coverageCapacity_) {
-        coverageRow_.reset(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(columns) + 1]);
-        coverageCapacity_ = coverageRow_ ? columns + 1 : 0;
+    if (columns + 2 > coverageCapacity_) {
+        coverageRow_.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(columns) + 2]);
+        coverageCapacity_ = coverageRow_ ? columns + 2 : 0;
         if (!coverageRow_) {
             App::throwOutOfMemory();
         }
     }
-    std::uint8_t* const coverage = coverageRow_.get();
-    std::memset(coverage, 0, static_cast<std::size_t>(columns) + 1);
+    std::int32_t* const deltas = coverageRow_.get();
+    std::fill_n(deltas, static_cast<std::size_t>(columns) + 2, 0);
 
     for (int i = 0; i < scale_; ++i) {
         const int s = (pixelRow << shift_) + i;
@@ -509,27 +508,31 @@ void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, std::sp
             if (before == 0) {
                 g = cell->x;
             } else if (sum == 0) {
-                int h = cell->x;
+                const int h = cell->x;
                 if (h < box_.left || g >= box_.right) {
                     continue;
                 }
-                h = std::min(h, box_.right - 1);
-                addSpanCoverage(coverage, firstColumn, std::max(g, box_.left), h, shift_, coverageUnit_);
+                addSpanCoverage(deltas, firstColumn, std::max(g, box_.left), std::min(h, box_.right - 1), shift_,
+                                coverageUnit_);
             }
         }
     }
 
     const int start = std::max(firstColumn, target.clipLeft);
     const int end = std::min(firstColumn + columns, target.clipRight);
+    std::int32_t coverage = 0;
+    for (int column = firstColumn; column < start; ++column) {
+        coverage += deltas[column - firstColumn];
+    }
     for (int column = start; column < end; ++column) {
-        const int v = coverage[column - firstColumn];
+        coverage += deltas[column - firstColumn];
+        const int v = std::min(coverage, 255);
         // Coverage 0 leaves 8-bit and float pixels as they are, but the
         // 16-bit screen still lifts them by one: the look of stored presets.
         if (v == 0 && sizeof(T) != 2) {
             continue;
         }
-        const int k = alpha >= 256 ? v : (alpha * v) >> 8;
-        blendCoverageChannels(target.pixels.colourAt(column, pixelRow), target.mode, colour, k, target.screenTable);
+        blender.blend(target.pixels.colourAt(column, pixelRow), alpha >= 256 ? v : (alpha * v) >> 8);
     }
 }
 
@@ -548,8 +551,7 @@ void QF_Rasterizer::renderRow(QFRenderContext& context, int pixelRow, std::span<
         target.clipRight = context.clipRight;
         target.clipBottom = context.clipBottom;
         target.screenTable = context.globalTables;
-        target.mode = mode;
-        renderRowInto(target, pixelRow, colour, limitedAlpha);
+        renderRowInto(target, pixelRow, QFCoverageBlender<T>(mode, colour, context.globalTables), limitedAlpha);
         return true;
     });
 }
@@ -582,7 +584,6 @@ void QF_Rasterizer::fillDepth(QFRenderContext& context, std::span<const std::uin
     output.clipRight = context.clipRight;
     output.clipBottom = context.clipBottom;
     output.screenTable = context.globalTables;
-    output.mode = mode;
 
     if (context.width <= 0 || context.height <= 0) {
         box_ = {};
@@ -597,8 +598,9 @@ void QF_Rasterizer::fillDepth(QFRenderContext& context, std::span<const std::uin
     if (blurred) {
         fillBlurred(context, output, colour, alpha);
     } else {
+        const QFCoverageBlender<T> blender(mode, colour, output.screenTable);
         for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
-            renderRowInto(output, row, colour, alpha);
+            renderRowInto(output, row, blender, alpha);
         }
     }
     if (outBox != nullptr) {
@@ -620,12 +622,12 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
                        fillBox_.bottom >> shift_};
     // The temporary box is the shape's box widened by the margin, so that the
     // blur can spread, and every pixel of it inside the clip rectangle is
-    // screened onto the output. Only the shape's box holds anything before
-    // the blur, which reaches r pixels, so the buffer needs only the visible
-    // pixels that the blur can reach and the shape's box widened by one zero
-    // pixel (which the blur's repeated edges keep at zero, as the wider box
-    // would), and nothing farther than r from the clip rectangle (such pixels
-    // never reach it). Pixels of the box outside the buffer screen a zero.
+    // screened onto the output. Only the drawn rows and columns hold anything
+    // before the blur, which reaches r pixels, so the buffer needs only the
+    // visible pixels that the blur can reach and the drawn box widened by one
+    // zero pixel (which the blur's repeated edges keep at zero, as the wider
+    // box would), and nothing farther than r from the clip rectangle (such
+    // pixels never reach it). Pixels of the box outside the buffer screen a zero.
     // The result is the same, and the buffer never exceeds the frame by more
     // than a pixel, whatever the radius.
     const QFRect composite{std::max(shape.left - margin, output.clipLeft), std::max(shape.top - margin, output.clipTop),
@@ -634,9 +636,11 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     if (composite.isEmpty()) {
         return;
     }
-    const QFRect reached{std::max(shape.left - r, output.clipLeft), std::max(shape.top - r, output.clipTop),
-                         std::min(shape.right + r, output.clipRight), std::min(shape.bottom + r, output.clipBottom)};
-    QFRect area{shape.left - 1, shape.top - 1, shape.right + 1, shape.bottom + 1};
+    // What is drawn lies in the working box, which is inside the frame.
+    const QFRect drawn{box_.left >> shift_, box_.top >> shift_, box_.right >> shift_, box_.bottom >> shift_};
+    const QFRect reached{std::max(drawn.left - r, output.clipLeft), std::max(drawn.top - r, output.clipTop),
+                         std::min(drawn.right + r, output.clipRight), std::min(drawn.bottom + r, output.clipBottom)};
+    QFRect area{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
     if (!reached.isEmpty()) {
         area = {std::min(area.left, reached.left), std::min(area.top, reached.top), std::max(area.right, reached.right),
                 std::max(area.bottom, reached.bottom)};
@@ -677,9 +681,10 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     temporary.clipRight = area.right;
     temporary.clipBottom = area.bottom;
     temporary.screenTable = output.screenTable;
-    temporary.mode = kModeLinear;
+    // The shape goes into the buffer with the linear mode.
+    const QFCoverageBlender<T> blender(kModeLinear, colour, output.screenTable);
     for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
-        renderRowInto(temporary, row, colour, alpha);
+        renderRowInto(temporary, row, blender, alpha);
     }
     stackBlur(reinterpret_cast<T*>(buffer), width, height, r);
 

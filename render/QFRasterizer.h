@@ -178,8 +178,8 @@ private:
     template <typename T>
     void fillBlurred(QFRenderContext& context, const Target<T>& output, std::span<const std::uint8_t, 4> colour,
                      int alpha);
-    template <typename T>
-    void renderRowInto(const Target<T>& target, int pixelRow, std::span<const std::uint8_t, 4> colour, int alpha);
+    template <typename T, typename Blender>
+    void renderRowInto(const Target<T>& target, int pixelRow, const Blender& blender, int alpha);
 
     bool hasTarget_ = false;       ///< a begin has sized the target
     std::int32_t targetWidth_ = 0; ///< allocated size in sub-pixels; 0 before the first begin
@@ -200,7 +200,7 @@ private:
     std::vector<std::unique_ptr<CellBlock>> blocks_; ///< every block; the first blocksInUse_ are in use
     std::size_t blocksInUse_ = 0;
     std::int32_t cellsUsed_ = 0; ///< cells taken from the newest block in use
-    std::unique_ptr<std::uint8_t[]> coverageRow_;
+    std::unique_ptr<std::int32_t[]> coverageRow_; ///< one pixel row's coverage, as differences
     std::int32_t coverageCapacity_ = 0;
     std::int32_t contourCount_ = 0;
     std::int32_t quality_ = 0;

@@ -1,21 +1,15 @@
 #include "render/QFStackBlur.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
-#include <cstddef>
 #include <memory>
 #include <new>
-#include <type_traits>
 
 namespace {
 
 constexpr std::size_t kChannels = 3;
-
-// The 8-bit division runs through a table of sum / (r + 1)² while the table
-// (256 × (r + 1)² bytes) stays small; larger radii divide directly, which
-// gives the same quotients.
-constexpr std::size_t kMaxDivisionTable = std::size_t{1} << 20;
 
 template <typename T>
 std::unique_ptr<T[]> allocate(std::size_t count) noexcept
@@ -23,20 +17,40 @@ std::unique_ptr<T[]> allocate(std::size_t count) noexcept
     return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
 }
 
-/// sum / (r + 1)², truncated, by table.
-struct TableAverage {
-    const std::uint8_t* table;
-    template <typename Acc>
-    std::uint8_t operator()(Acc sum) const noexcept
+// The averages divide a weighted sum by (r + 1)², truncating at the integer
+// depths. Both integer forms below give exactly the integer quotient; they
+// avoid a hardware division per value and vectorise.
+
+/// sum × ⌈2^48 / d⌉ >> 48. With sum = q × d + ρ and ⌈2^48 / d⌉ × d = 2^48 + e
+/// (0 ≤ e < d), the shifted product is q + (ρ + sum × e / 2^48) / d, which
+/// truncates to q while sum × e < 2^48: true whenever white × d² ≤ 2^48.
+constexpr int kReciprocalShift = 48;
+
+template <typename T>
+constexpr bool reciprocalIsExact(std::uint64_t weights) noexcept
+{
+    return weights <= (std::uint64_t{1} << 24) &&
+           std::uint64_t{std::numeric_limits<T>::max()} * weights * weights <= (std::uint64_t{1} << kReciprocalShift);
+}
+
+template <typename T>
+struct ReciprocalAverage {
+    std::uint64_t factor;
+
+    explicit ReciprocalAverage(std::uint64_t weights) noexcept
+        : factor(((std::uint64_t{1} << kReciprocalShift) + weights - 1) / weights)
     {
-        return table[static_cast<std::size_t>(sum)];
+    }
+    template <typename Acc>
+    T operator()(Acc sum) const noexcept
+    {
+        return static_cast<T>((static_cast<std::uint64_t>(sum) * factor) >> kReciprocalShift);
     }
 };
 
-/// sum / (r + 1)², truncated. The double quotient of two integers below 2^53
-/// is correctly rounded, and the exact quotient lies at least 1 / (r + 1)²
-/// away from the next integer, so truncating it gives the integer quotient
-/// while the division stays cheap and vectorisable.
+/// sum / d for the largest radii. The double quotient of two integers below
+/// 2^53 is correctly rounded and the exact quotient lies at least 1 / d from
+/// the next integer, so truncating it gives the integer quotient.
 template <typename T>
 struct DivideAverage {
     double divisor;
@@ -47,7 +61,7 @@ struct DivideAverage {
     }
 };
 
-/// sum / (r + 1)² in float.
+/// sum / d in float.
 struct FloatAverage {
     float divisor;
     float operator()(float sum) const noexcept { return sum / divisor; }
@@ -68,7 +82,7 @@ struct Workspace {
     }
 };
 
-// The running sums of one line (a row, or the column of the vertical pass)
+// The running sums of one line (a row, or a column in the vertical pass)
 // follow the stack: sum is the weighted window around x, outSum holds the
 // window's values at offsets −r..0 and inSum those at 1..r. Moving on to
 // x + 1 takes the outgoing half off, drops the oldest value (at x − r),
@@ -81,34 +95,43 @@ void blurRows(const T* pixels, T* plane, T* padded, std::size_t width, std::size
               Average average) noexcept
 {
     const std::size_t rowValues = width * kChannels;
+    const std::size_t window = 2 * radius + 1;
     for (std::size_t y = 0; y < height; ++y) {
         const T* const source = pixels + y * rowValues;
         T* const target = plane + y * rowValues;
         // padded[(q + r) × 3 + c] is channel c of the pixel at x = q, clamped.
-        for (std::size_t q = 0; q < width + 2 * radius + 1; ++q) {
-            const std::size_t x = std::min(q > radius ? q - radius : 0, width - 1);
-            std::copy_n(source + x * kChannels, kChannels, padded + q * kChannels);
+        for (std::size_t q = 0; q < radius; ++q) {
+            std::copy_n(source, kChannels, padded + q * kChannels);
         }
-        for (std::size_t c = 0; c < kChannels; ++c) {
-            const T* const line = padded + c;
-            Acc sum{};
-            Acc outSum{};
-            Acc inSum{};
-            for (std::size_t q = 0; q <= 2 * radius; ++q) {
-                const Acc value = static_cast<Acc>(line[q * kChannels]);
-                const std::size_t weight = q <= radius ? q + 1 : 2 * radius + 1 - q;
-                sum += value * static_cast<Acc>(weight);
-                (q <= radius ? outSum : inSum) += value;
+        std::copy_n(source, rowValues, padded + radius * kChannels);
+        for (std::size_t q = radius + width; q < width + window; ++q) {
+            std::copy_n(source + rowValues - kChannels, kChannels, padded + q * kChannels);
+        }
+
+        Acc sum[kChannels] = {};
+        Acc outSum[kChannels] = {};
+        Acc inSum[kChannels] = {};
+        for (std::size_t q = 0; q < window; ++q) {
+            const Acc weight = static_cast<Acc>(q <= radius ? q + 1 : window - q);
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                const Acc value = static_cast<Acc>(padded[q * kChannels + c]);
+                sum[c] += value * weight;
+                (q <= radius ? outSum[c] : inSum[c]) += value;
             }
-            for (std::size_t x = 0; x < width; ++x) {
-                target[x * kChannels + c] = average(sum);
-                sum -= outSum;
-                outSum -= static_cast<Acc>(line[x * kChannels]);
-                inSum += static_cast<Acc>(line[(x + 2 * radius + 1) * kChannels]);
-                sum += inSum;
-                const Acc centre = static_cast<Acc>(line[(x + radius + 1) * kChannels]);
-                outSum += centre;
-                inSum -= centre;
+        }
+        // The three channels run side by side: three independent chains.
+        for (std::size_t x = 0; x < width; ++x) {
+            const T* const oldest = padded + x * kChannels;
+            const T* const newest = padded + (x + window) * kChannels;
+            const T* const centre = padded + (x + radius + 1) * kChannels;
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                target[x * kChannels + c] = average(sum[c]);
+                sum[c] -= outSum[c];
+                outSum[c] -= static_cast<Acc>(oldest[c]);
+                inSum[c] += static_cast<Acc>(newest[c]);
+                sum[c] += inSum[c];
+                outSum[c] += static_cast<Acc>(centre[c]);
+                inSum[c] -= static_cast<Acc>(centre[c]);
             }
         }
     }
@@ -137,6 +160,8 @@ void blurColumns(const T* plane, T* pixels, Acc* sums, std::size_t width, std::s
             half[j] += static_cast<Acc>(values[j]);
         }
     }
+    // Row by row, every column at once: the inner loop runs over contiguous
+    // memory and has no dependence between columns.
     for (std::size_t y = 0; y < height; ++y) {
         T* const target = pixels + y * rowValues;
         const auto at = static_cast<std::ptrdiff_t>(y);
@@ -186,20 +211,17 @@ constexpr bool sumsFitInt32(std::size_t radius) noexcept
 }
 
 template <typename T, typename Average>
-void blurIntegers(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
+void blurIntegersWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
 {
-    if constexpr (sumsFitInt32<T>(kMaxStackBlurRadius)) {
-        blurWith<T, std::int32_t>(pixels, width, height, radius, average);
-    } else if (sumsFitInt32<T>(radius)) {
+    if (sumsFitInt32<T>(radius)) {
         blurWith<T, std::int32_t>(pixels, width, height, radius, average);
     } else {
         blurWith<T, std::int64_t>(pixels, width, height, radius, average);
     }
 }
 
-} // namespace
-
-void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept
+template <typename T>
+void blurIntegers(T* pixels, int width, int height, int radius) noexcept
 {
     const std::size_t r = blurRadius(pixels, width, height, radius);
     if (r == 0) {
@@ -207,31 +229,24 @@ void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcep
     }
     const auto w = static_cast<std::size_t>(width);
     const auto h = static_cast<std::size_t>(height);
-    const std::size_t weights = (r + 1) * (r + 1);
-    const std::size_t tableSize = 256 * weights;
-    if (tableSize <= kMaxDivisionTable) {
-        const auto table = allocate<std::uint8_t>(tableSize);
-        if (!table) {
-            return;
-        }
-        for (std::size_t i = 0; i < tableSize; ++i) {
-            table[i] = static_cast<std::uint8_t>(i / weights);
-        }
-        blurIntegers(pixels, w, h, r, TableAverage{table.get()});
+    const std::uint64_t weights = (r + 1) * (r + 1);
+    if (reciprocalIsExact<T>(weights)) {
+        blurIntegersWith(pixels, w, h, r, ReciprocalAverage<T>(weights));
     } else {
-        blurIntegers(pixels, w, h, r, DivideAverage<std::uint8_t>{static_cast<double>(weights)});
+        blurIntegersWith(pixels, w, h, r, DivideAverage<T>{static_cast<double>(weights)});
     }
+}
+
+} // namespace
+
+void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept
+{
+    blurIntegers(pixels, width, height, radius);
 }
 
 void stackBlur16(std::uint16_t* pixels, int width, int height, int radius) noexcept
 {
-    const std::size_t r = blurRadius(pixels, width, height, radius);
-    if (r == 0) {
-        return;
-    }
-    const std::size_t weights = (r + 1) * (r + 1);
-    blurIntegers(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
-                 DivideAverage<std::uint16_t>{static_cast<double>(weights)});
+    blurIntegers(pixels, width, height, radius);
 }
 
 void stackBlurFloat(float* pixels, int width, int height, int radius) noexcept

@@ -3,6 +3,7 @@
 #include "flare/QFElementRecord.h"
 #include "render/DepthConvert.h"
 #include "render/FreeImageBitmap.h"
+#include "render/QFFreeImageInit.h"
 #include "render/QFRenderContext.h"
 #include "render/QFResourceFolder.h"
 
@@ -73,6 +74,7 @@ bool loadTexture(const QFResourceFolder& folder, int id, int depthIndex, LoadedT
         std::fprintf(stderr, "QFRender: texture for noise type %d is missing\n", id);
         return false;
     }
+    initFreeImageOnce();
     const FreeImageBitmap bitmap(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
     if (bitmap == nullptr) {
         std::fprintf(stderr, "QFRender: texture '%s' could not be loaded\n", path.c_str());
@@ -207,25 +209,30 @@ bool texturePath(int id, std::string& path)
     return QFResourceFolder::instance().findFile(file.subFolder, file.fileName, path);
 }
 
+void QFTextureCache::releaseScaledCopy(QFRenderContext& context) noexcept
+{
+    if (scaled_ != nullptr && context.texturePixels == scaled_.get()) {
+        clearTextureFields(context);
+    }
+    scaled_.reset();
+    scaledKey_ = {};
+}
+
 bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QFRenderContext& context)
 {
     const std::int32_t id = element.textureId;
     if (id <= kTextureNone || id >= kTextureIdCount) {
         return false;
     }
-    // Whatever was handed out of the scaled copy goes with it.
-    if (cache.scaled_ != nullptr && context.texturePixels == cache.scaled_.get()) {
-        clearTextureFields(context);
-    }
-    cache.scaled_.reset();
-
     const int depthIndex = depthIndexOf(context.bitDepth);
     if (depthIndex < 0) {
+        cache.releaseScaledCopy(context);
         return false;
     }
     auto& cached = cache.pixels_[depthIndex][id];
     QFTextureInfo& info = cache.info_[depthIndex][id];
     if (cached == nullptr) {
+        cache.releaseScaledCopy(context);
         LoadedTexture loaded;
         if (!loadTexture(cache.folder_, id, depthIndex, loaded)) {
             return false;
@@ -239,14 +246,22 @@ bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QF
     const std::uint8_t* used = cached.get();
     QFTextureInfo usedInfo = info;
     if (scale != 1.0f) {
-        LoadedTexture scaled;
-        if (!resizeTexture(cached.get(), info, depthIndex, scaledSide(static_cast<float>(info.width) * scale),
-                           scaledSide(static_cast<float>(info.height) * scale), scaled)) {
-            return false;
+        const QFTextureCache::ScaledKey key{depthIndex, id, scaledSide(static_cast<float>(info.width) * scale),
+                                            scaledSide(static_cast<float>(info.height) * scale)};
+        if (cache.scaled_ == nullptr || !(cache.scaledKey_ == key)) {
+            cache.releaseScaledCopy(context);
+            LoadedTexture scaled;
+            if (!resizeTexture(cached.get(), info, depthIndex, key.width, key.height, scaled)) {
+                return false;
+            }
+            cache.scaled_ = std::move(scaled.pixels);
+            cache.scaledKey_ = key;
+            cache.scaledInfo_ = scaled.info;
         }
-        cache.scaled_ = std::move(scaled.pixels);
         used = cache.scaled_.get();
-        usedInfo = scaled.info;
+        usedInfo = cache.scaledInfo_;
+    } else {
+        cache.releaseScaledCopy(context);
     }
 
     context.texturePixels = used;

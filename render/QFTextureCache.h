@@ -71,7 +71,8 @@ struct QFTextureInfo {
 
 /// One renderer's textures: each texture loaded at most once per channel
 /// depth (index 0 = 8-bit, 1 = 16-bit, 2 = float) and kept until the cache
-/// goes, plus the most recent scaled copy. Used by one thread at a time.
+/// goes, plus the most recent scaled copy (kept while the same texture is
+/// asked for at the same depth and size). Used by one thread at a time.
 class QFTextureCache {
 public:
     static constexpr int kDepthCount = 3;
@@ -97,10 +98,25 @@ public:
 private:
     friend bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QFRenderContext& context);
 
+    /// Frees the scaled copy; a context pointing at it forgets its texture.
+    void releaseScaledCopy(QFRenderContext& context) noexcept;
+
     const QFResourceFolder& folder_;
     std::unique_ptr<std::uint8_t[]> pixels_[kDepthCount][kTextureIdCount];
     QFTextureInfo info_[kDepthCount][kTextureIdCount];
     std::unique_ptr<std::uint8_t[]> scaled_;
+    /// What the scaled copy is: the same texture asked for at the same depth
+    /// and size (every frame of a shot, as a rule) reuses it instead of
+    /// resampling again.
+    struct ScaledKey {
+        int depthIndex = -1;
+        int id = 0;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    ScaledKey scaledKey_;
+    QFTextureInfo scaledInfo_{};
 };
 
 /// A new, empty cache on the process's resource folder, or null when it

@@ -101,6 +101,57 @@ TEST(BlendCoveragePixel, EightBitScreenWithoutATableLeavesThePixel)
     EXPECT_EQ(frame.colour(0, 0, 1), 255);
 }
 
+template <typename T>
+std::vector<T> destinations()
+{
+    std::vector<T> values;
+    if constexpr (sizeof(T) == 1) {
+        for (int d = 0; d < 256; ++d) {
+            values.push_back(static_cast<T>(d));
+        }
+    } else if constexpr (sizeof(T) == 2) {
+        for (int d = 0; d < 65536; d += 257) {
+            values.push_back(static_cast<T>(d));
+        }
+        values.push_back(65534);
+    } else {
+        for (int d = 0; d <= 100; ++d) {
+            values.push_back(static_cast<float>(d) / 97.0f);
+        }
+    }
+    return values;
+}
+
+template <typename T>
+void expectBlenderMatchesThePixelBlend(const std::uint8_t* table)
+{
+    const Colour colours[] = {{255, 128, 0, 0}, {1, 77, 254, 9}, {200, 200, 200, 200}};
+    for (const int mode : {0, 2}) {
+        for (const Colour& colour : colours) {
+            const QFCoverageBlender<T> blender(mode, colour, table);
+            for (const T d : destinations<T>()) {
+                for (int v = 0; v < 256; ++v) {
+                    T expected[3] = {d, d, d};
+                    T actual[3] = {d, d, d};
+                    blendCoverageChannels(expected, mode, colour, v, table);
+                    blender.blend(actual, v);
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_EQ(actual[c], expected[c]) << "mode " << mode << " d " << +d << " v " << v;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(QFCoverageBlender, GivesExactlyThePixelBlendForEveryCoverage)
+{
+    TestFrame frame(1, 1, 8);
+    expectBlenderMatchesThePixelBlend<std::uint8_t>(frame.context().globalTables);
+    expectBlenderMatchesThePixelBlend<std::uint16_t>(nullptr);
+    expectBlenderMatchesThePixelBlend<float>(nullptr);
+}
+
 std::vector<QFPoint3> rectangle(double left, double top, double right, double bottom)
 {
     return {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}};

@@ -194,6 +194,28 @@ TEST_F(TextureCacheTest, TextureIsLoadedOncePerDepth)
     EXPECT_FALSE(result);
 }
 
+TEST_F(TextureCacheTest, TheSameScaledSizeIsNotResampledAgain)
+{
+    frame(16, 16);
+    writeGreyTiff16(localFile(kTextureBokeh), 16, 8, flatGrey);
+    ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureBokeh, 0.25f), context));
+    const std::uint8_t* first = cache.scaled();
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(context.texturePixels, first);
+
+    // The next frame asks for the same texture at the same size: the copy
+    // stays, and so does what the context points at.
+    ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureBokeh, 0.25f), context));
+    EXPECT_EQ(cache.scaled(), first);
+    EXPECT_EQ(context.texturePixels, first);
+    EXPECT_EQ(context.textureWidth, 8);
+
+    // Another size is resampled.
+    ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureBokeh, 2.0f), context));
+    EXPECT_EQ(context.textureWidth, 64);
+    EXPECT_EQ(context.texturePixels, cache.scaled());
+}
+
 TEST_F(TextureCacheTest, ScaledToSpanTwiceTheOutputWidth)
 {
     writeGreyTiff16(localFile(kTextureNoise), 2048, 2048, [](int x, int y) { return static_cast<std::uint16_t>(x ^ y); });
