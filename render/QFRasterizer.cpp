@@ -520,6 +520,9 @@ void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, const B
 
     const int start = std::max(firstColumn, target.clipLeft);
     const int end = std::min(firstColumn + columns, target.clipRight);
+    if (start >= end) {
+        return; // the row's coverage lies wholly left or right of the clip
+    }
     std::int32_t coverage = 0;
     for (int column = firstColumn; column < start; ++column) {
         coverage += deltas[column - firstColumn];

@@ -226,6 +226,21 @@ TEST(QF_Rasterizer, ClipsToTheClipRectangle)
     EXPECT_GT(clipped.colour(5, 4, 0), 0);
 }
 
+TEST(QF_Rasterizer, AShapeWhollyBesideTheClipDrawsNothing)
+{
+    // The coverage row spans only the shape's box; a clip rectangle that
+    // starts right of it (or ends left of it) must not be walked up to.
+    for (const double shift : {0.0, 30.0}) {
+        TestFrame frame(64, 16, 16, 4);
+        frame.setClip(shift == 0.0 ? 40 : 0, 0, shift == 0.0 ? 64 : 20, 16);
+        frame.snapshot();
+        QF_Rasterizer rasterizer(3);
+        rasterizer.fillPath(frame.context(), rectanglePath(2.0 + shift, 2.0, 6.5 + shift, 9.0), kWhite, 256, nullptr,
+                            0.0);
+        EXPECT_EQ(frame.changedBytes(), 0u) << shift;
+    }
+}
+
 /// A packed three-channel 8-bit buffer and its context, rows one after the
 /// other, as the stack blur expects them.
 struct PackedFrame {
