@@ -652,6 +652,29 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
             std::min(area.right, output.clipRight + r), std::min(area.bottom, output.clipBottom + r)};
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
+
+    // Every pixel of the composite box is screened: with the blurred buffer
+    // where it holds one, with zero elsewhere.
+    const auto screenComposite = [&composite, &output](const Target<T>* blurred, const QFRect& held) {
+        for (int y = composite.top; y < composite.bottom; ++y) {
+            const bool rowHeld = blurred != nullptr && y >= held.top && y < held.bottom;
+            for (int x = composite.left; x < composite.right; ++x) {
+                static constexpr T kNothing[3] = {};
+                const T* const from =
+                    rowHeld && x >= held.left && x < held.right ? blurred->pixels.colourAt(x, y) : kNothing;
+                T* const to = output.pixels.colourAt(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    to[c] = QFPixelTraits<T>::screen(to[c], from[c], output.screenTable);
+                }
+            }
+        }
+    };
+    if (width <= 0 || height <= 0) {
+        // What was drawn lies farther than the blur reaches from the clip
+        // rectangle: nothing of it can show.
+        screenComposite(nullptr, QFRect{});
+        return;
+    }
     const std::size_t pixelBytes = 3 * sizeof(T);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
     const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
@@ -691,18 +714,7 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     }
     stackBlur(reinterpret_cast<T*>(buffer), width, height, r);
 
-    for (int y = composite.top; y < composite.bottom; ++y) {
-        const bool rowInArea = y >= area.top && y < area.bottom;
-        for (int x = composite.left; x < composite.right; ++x) {
-            static constexpr T kNothing[3] = {};
-            const T* const from =
-                rowInArea && x >= area.left && x < area.right ? temporary.pixels.colourAt(x, y) : kNothing;
-            T* const to = output.pixels.colourAt(x, y);
-            for (int c = 0; c < 3; ++c) {
-                to[c] = QFPixelTraits<T>::screen(to[c], from[c], output.screenTable);
-            }
-        }
-    }
+    screenComposite(&temporary, area);
 }
 
 void QF_Rasterizer::fillPath(QFRenderContext& context, const QFPath& path, std::span<const std::uint8_t, 4> colour,

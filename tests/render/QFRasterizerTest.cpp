@@ -355,6 +355,30 @@ TEST(QF_Rasterizer, BlurredFillsUseOnlyTheVisibleNeighbourhood)
     }
 }
 
+TEST(QF_Rasterizer, ABlurredShapeBeyondTheBlursReachOfTheClipShowsNothing)
+{
+    // Drawn 7 px left of the clip with a blur of 4: its composite box (the
+    // shape widened by twice the radius) reaches into the clip, the blur
+    // itself does not. The clip looks as an unclipped fill has it there.
+    for (const int depth : {8, 16, 32}) {
+        TestFrame whole(64, 16, depth);
+        TestFrame clipped(64, 16, depth);
+        clipped.setClip(40, 0, 64, 16);
+        clipped.snapshot();
+        QF_Rasterizer rasterizer(3);
+        rasterizer.blurRadius = 4.0f;
+        const QFPath path = rectanglePath(20.0, 3.0, 33.0, 12.0);
+        rasterizer.fillPath(whole.context(), path, kWhite, 256, nullptr, 0.0);
+        rasterizer.fillPath(clipped.context(), path, kWhite, 256, nullptr, 0.0);
+        EXPECT_TRUE(clipped.changesStayInClipColours()) << depth;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 40; x < 64; ++x) {
+                ASSERT_EQ(clipped.colour(x, y, 0), whole.colour(x, y, 0)) << x << "," << y << " depth " << depth;
+            }
+        }
+    }
+}
+
 TEST(QF_Rasterizer, ClippedFillLeavesTheHoleUnpainted)
 {
     TestFrame frame(24, 24, 8);
