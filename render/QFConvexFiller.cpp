@@ -194,9 +194,12 @@ void QFConvexFiller::coverRows(WriteRow&& writeRow)
     std::uint8_t* const coverage = coverageRow.get();
     int reachedStart = columnRight;
     int reachedEnd = columnLeft;
+    // The row of differences is cleared once here and afterwards only where
+    // a pixel row's spans wrote: a long diagonal line has a box as wide as
+    // the frame but touches a few columns per row.
+    std::fill(deltas + columnLeft, deltas + columnRight + 1, 0);
     for (std::int32_t i = minY; i < maxY; ++i) {
         if (i == minY || (i & mask) == 0) {
-            std::fill(deltas + columnLeft, deltas + columnRight + 1, 0);
             reachedStart = columnRight;
             reachedEnd = columnLeft;
         }
@@ -217,6 +220,10 @@ void QFConvexFiller::coverRows(WriteRow&& writeRow)
                 coverage[column] = static_cast<std::uint8_t>(std::min(sum, 255));
             }
             writeRow(i >> shift, reachedStart, reachedEnd);
+            // A span's differences reach one column past its end.
+            if (reachedStart < reachedEnd) {
+                std::fill(deltas + reachedStart, deltas + reachedEnd + 1, 0);
+            }
         }
     }
 }
