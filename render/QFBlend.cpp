@@ -1,10 +1,6 @@
 #include "render/QFBlend.h"
 
-#include <atomic>
-
 namespace {
-
-std::atomic<const std::uint8_t*> blendScreenTable{nullptr};
 
 /// Entry a + 256 × b of the screen table from its formula.
 constexpr std::uint8_t screenEntry(unsigned a, unsigned b) noexcept
@@ -47,11 +43,6 @@ bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept
     return true;
 }
 
-void setScreenBlendTable(const std::uint8_t* table) noexcept
-{
-    blendScreenTable.store(table, std::memory_order_relaxed);
-}
-
 QFBlendMode blendModeFromValue(float blend) noexcept
 {
     if (blend == 1.0f) {
@@ -72,8 +63,9 @@ int screenBlend8(int destination, int source, int, int coverage, float) noexcept
     // The index wraps modulo 65536 for sources beyond 255, as the table
     // index always has.
     const unsigned index = (static_cast<unsigned>(destination) * 256u + static_cast<unsigned>(scaled)) & 0xFFFFu;
-    const std::uint8_t* const table = blendScreenTable.load(std::memory_order_relaxed);
-    return table != nullptr ? table[index] : screenEntry(index & 0xFFu, index >> 8);
+    // The entry itself, rather than a table that would have to be shared
+    // between the threads that render: every screen table holds these values.
+    return screenEntry(index & 0xFFu, index >> 8);
 }
 
 int overlayBlend8(int destination, int source, int, int coverage, float) noexcept

@@ -13,12 +13,6 @@ inline constexpr std::size_t kScreenTableSize = 65536;
 /// 255 − ⌊(255 − a) × (255 − b) / 255⌋, so the screen rounds up. Returns true.
 bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept;
 
-/// The screen table that `screenBlend8` reads. The 8-bit sprite pass points
-/// it at its context's table before blending; every table has the same
-/// content. Until one is set (or after null) `screenBlend8` computes the
-/// entry from its formula.
-void setScreenBlendTable(const std::uint8_t* table) noexcept;
-
 /// An element's blend mode as the editor offers it.
 enum class QFBlendMode : std::uint8_t { screen = 0, overlay = 1, opaque = 2, multiply = 3 };
 

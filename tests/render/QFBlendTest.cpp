@@ -45,22 +45,18 @@ TEST(ScreenTable, IsSymmetricWithBlackAsIdentityAndWhiteAbsorbing)
     }
 }
 
-TEST(BlendCallbacks, ScreenBlend8ReadsTheSetTableOrItsFormula)
+TEST(BlendCallbacks, ScreenBlend8GivesTheScreenTablesEntries)
 {
     const auto table = screenTable();
-    for (const std::uint8_t* installed : {static_cast<const std::uint8_t*>(nullptr), table.data()}) {
-        setScreenBlendTable(installed);
-        for (int d = 0; d < 256; d += 3) {
-            for (int s = 0; s < 256; s += 5) {
-                ASSERT_EQ(screenBlend8(d, s, 255, 255, 1.0f), table[static_cast<std::size_t>(d * 256 + s)]);
-            }
+    for (int d = 0; d < 256; ++d) {
+        for (int s = 0; s < 256; ++s) {
+            ASSERT_EQ(screenBlend8(d, s, 255, 255, 1.0f), table[static_cast<std::size_t>(d * 256 + s)]);
         }
-        // No coverage leaves the destination; half coverage halves the
-        // source before screening.
-        EXPECT_EQ(screenBlend8(77, 255, 255, 0, 1.0f), 77);
-        EXPECT_EQ(screenBlend8(0, 200, 255, 255 / 2, 1.0f), 99);
     }
-    setScreenBlendTable(nullptr);
+    // No coverage leaves the destination; half coverage halves the source
+    // before screening.
+    EXPECT_EQ(screenBlend8(77, 255, 255, 0, 1.0f), 77);
+    EXPECT_EQ(screenBlend8(0, 200, 255, 255 / 2, 1.0f), 99);
 }
 
 TEST(BlendCallbacks, Screen16DividesBy65536InUnsignedArithmetic)
