@@ -17,6 +17,7 @@
 // colours black; only quotients of the frame size are whole-number ones.
 #include "render/QFFanElements.h"
 
+#include "render/QFElementLines.h"
 #include "render/QFElementRenderers.h"
 #include "render/QFFloatToInt.h"
 #include "render/QFLine.h"
@@ -29,11 +30,6 @@
 #include <cstdint>
 
 namespace {
-
-/// Every element line is 1.8 pixels wide.
-constexpr float kLineWidth = 1.8f;
-constexpr std::int16_t kFadeFromStart = 1;
-constexpr std::int16_t kFadeFromMiddle = 2;
 
 /// Segments of a Chroma Fan, rays × cycles, six lines each (the editor
 /// makes at most 480 × 100). Past the cap the fan keeps its angular extent
@@ -48,19 +44,7 @@ constexpr int kMaxApertureSpokes = 4096;
 /// at most 100).
 constexpr int kMaxRandomFans = 1024;
 
-struct Colour {
-    float red;
-    float green;
-    float blue;
-
-    Colour scaled(float factor) const noexcept { return {factor * red, factor * green, factor * blue}; }
-};
-
-/// F1 = min(3, (W / 320 + 1) × 0.5), W / 320 in integers.
-float frameFactor(const QFRenderContext& context) noexcept
-{
-    return std::min(3.0f, static_cast<float>(context.width / 320 + 1) * 0.5f);
-}
+using Colour = QFLineColour;
 
 /// (colorR × c.r, colorG × c.g, colorB × c.b) / 255 × factor.
 Colour tintedColour(std::uint8_t r, std::uint8_t g, std::uint8_t b, float factor,
@@ -93,7 +77,7 @@ bool drawable(const QFRenderContext& context, Floats... values) noexcept
 
 QFLine fanLine(float x0, float y0, float x1, float y1, const Colour& colour, std::int16_t fadeMode) noexcept
 {
-    return {x0, y0, x1, y1, colour.red, kLineWidth, colour.green, colour.blue, fadeMode};
+    return {x0, y0, x1, y1, colour.red, kElementLineWidth, colour.green, colour.blue, fadeMode};
 }
 
 // ---- Chroma Fan ----------------------------------------------------------------------

@@ -12,6 +12,7 @@
 // minutes.
 #include "render/QFElementRenderers.h"
 
+#include "render/QFElementLines.h"
 #include "render/QFFloatToInt.h"
 #include "render/QFHookArray.h"
 #include "render/QFLine.h"
@@ -28,11 +29,6 @@
 #include <optional>
 
 namespace {
-
-/// Every element line is 1.8 pixels wide.
-constexpr float kLineWidth = 1.8f;
-constexpr std::int16_t kFadeFromStart = 1;
-constexpr std::int16_t kFadeFromMiddle = 2;
 
 /// Spike pairs of a Spike Ball: count × 4 was held in 16 bits, so this is
 /// the most the system could ever draw (the editor makes at most 400).
@@ -55,19 +51,7 @@ constexpr int kMaxSparkles = 32768;
 /// 2π as the nearest float.
 constexpr float kTwoPi = 6.2831855f;
 
-struct Colour {
-    float red;
-    float green;
-    float blue;
-
-    Colour scaled(float factor) const noexcept { return {factor * red, factor * green, factor * blue}; }
-};
-
-/// F1 = min(3, (W / 320 + 1) × 0.5), W / 320 in integers.
-float frameFactor(const QFRenderContext& context) noexcept
-{
-    return std::min(3.0f, static_cast<float>(context.width / 320 + 1) * 0.5f);
-}
+using Colour = QFLineColour;
 
 /// The light colour times the element's first colour: (colorR × red,
 /// colorG × green, colorB × blue) / 255.
@@ -86,7 +70,7 @@ float fifthOfWidth(const QFRenderContext& context) noexcept
 
 QFLine elementLine(float x0, float y0, float x1, float y1, const Colour& colour, std::int16_t fadeMode) noexcept
 {
-    return {x0, y0, x1, y1, colour.red, kLineWidth, colour.green, colour.blue, fadeMode};
+    return {x0, y0, x1, y1, colour.red, kElementLineWidth, colour.green, colour.blue, fadeMode};
 }
 
 float unitLimit(float v) noexcept
