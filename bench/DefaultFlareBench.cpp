@@ -2,84 +2,51 @@
 // 1920 × 1080 and 3840 × 2160, each of its elements alone (so the slowest
 // element type shows), and the flare motion-blurred over three sub-frames,
 // at 8, 16 and 32 bits per channel.
+#include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/QFBlend.h"
 #include "render/QFMotionBlur.h"
-#include "render/QFProfileBlock.h"
 #include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
-#include "render/QFTextureCache.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace {
 
-/// A black four-channel frame with its context, screen table, profile block
-/// and a renderer holding the default flare, the light up and to the right
-/// of the centre.
+/// A BenchFrame with a renderer holding the default flare, the light where
+/// a flare usually sits.
 class DefaultFlareFrame {
 public:
-    DefaultFlareFrame(int width, int height, int depth)
-        : width_(width), height_(height),
-          pixels_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * static_cast<std::size_t>(depth / 2))
+    DefaultFlareFrame(int width, int height, int depth) : frame_(width, height, depth)
     {
-        buildScreenTable(screen_);
-        initRenderContext(context_);
-        context_.width = static_cast<std::int16_t>(width);
-        context_.height = static_cast<std::int16_t>(height);
-        context_.bitDepth = static_cast<std::int16_t>(depth);
-        context_.bytesPerPixel = static_cast<std::int16_t>(depth / 2);
-        context_.rowBytes = width * depth / 2;
-        context_.clipRight = static_cast<std::int16_t>(width);
-        context_.clipBottom = static_cast<std::int16_t>(height);
-        context_.pixels = pixels_.data();
-        context_.globalTables = screen_.data();
-        context_.lightX = static_cast<float>(width) * 0.65f;
-        context_.lightY = static_cast<float>(height) * 0.35f;
-        if (!profiles_.attach(context_, width, 1.0f)) {
-            throw std::bad_alloc();
-        }
-        renderer_.textureCache = &cache_;
+        frame_.placeLight(0.65f, 0.35f);
+        renderer_.textureCache = &frame_.textureCache();
         setFlare(renderer_, flare_.get());
-        setRenderContext(renderer_, &context_);
+        setRenderContext(renderer_, &frame_.context());
         if (!loadDefaultFlare(renderer_)) {
             throw std::bad_alloc();
         }
     }
 
     QFRenderer& renderer() noexcept { return renderer_; }
-    QFRenderContext& context() noexcept { return context_; }
+    QFRenderContext& context() noexcept { return frame_.context(); }
     const QFFlareRecord& flare() const noexcept { return *flare_; }
-    std::uint8_t* pixels() noexcept { return pixels_.data(); }
-    int width() const noexcept { return width_; }
-    int height() const noexcept { return height_; }
+    std::uint8_t* pixels() noexcept { return frame_.pixels(); }
+    int width() const noexcept { return frame_.width(); }
+    int height() const noexcept { return frame_.height(); }
+    void reportRate(benchmark::State& state) const { frame_.reportRate(state); }
 
 private:
-    int width_;
-    int height_;
-    std::vector<std::uint8_t> pixels_;
-    std::array<std::uint8_t, kScreenTableSize> screen_{};
-    QFProfileBlock profiles_;
-    QFTextureCache cache_;
+    BenchFrame frame_;
     std::unique_ptr<QFFlareRecord> flare_ = std::make_unique<QFFlareRecord>();
     QFRenderer renderer_;
-    QFRenderContext context_{};
 };
-
-void reportFrames(benchmark::State& state, int width, int height)
-{
-    state.counters["MP/s"] = benchmark::Counter(static_cast<double>(width) * height / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
-}
 
 void wholeFlare(benchmark::State& state)
 {
@@ -90,7 +57,7 @@ void wholeFlare(benchmark::State& state)
         benchmark::DoNotOptimize(renderFlare(frame.renderer(), true, true));
         benchmark::ClobberMemory();
     }
-    reportFrames(state, width, height);
+    frame.reportRate(state);
 }
 
 void oneElement(benchmark::State& state, std::int16_t slot)
@@ -100,7 +67,7 @@ void oneElement(benchmark::State& state, std::int16_t slot)
         benchmark::DoNotOptimize(renderElementAt(frame.renderer(), slot));
         benchmark::ClobberMemory();
     }
-    reportFrames(state, 1920, 1080);
+    frame.reportRate(state);
 }
 
 /// Three sub-frames between a light at the open shutter and one 40 px
@@ -142,7 +109,7 @@ void motionBlurredFlare(benchmark::State& state)
     }
     setRenderContext(renderer, &frame.context());
     freeMotionBlurBuffers(renderer, buffers);
-    reportFrames(state, frame.width(), frame.height());
+    frame.reportRate(state);
 }
 
 void registerElementBenchmarks()

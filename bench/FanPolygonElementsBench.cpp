@@ -1,18 +1,15 @@
 // Frame times of the fan, hoop, aperture, polygon and caustic elements on
 // the CPU, single-threaded, over a 1920 × 1080 frame at 8, 16 and 32 bits
 // per channel, each at its type defaults (noise textures included).
+#include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
-#include "render/QFBlend.h"
 #include "render/QFElementRenderers.h"
 #include "render/QFRenderContext.h"
-#include "render/QFTextureCache.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -24,45 +21,14 @@ constexpr int kHeight = 1080;
 /// where Aperture Reflection's default spokes are at full strength.
 enum class Light { UpRight, LeftEdge };
 
-/// A black four-channel frame at one depth with its context, screen table
-/// and texture cache.
-class BenchFrame {
-public:
-    BenchFrame(int depth, Light light)
-        : pixels_(static_cast<std::size_t>(kWidth) * kHeight * static_cast<std::size_t>(depth / 2), 0)
-    {
-        buildScreenTable(screen_);
-        initRenderContext(context_);
-        context_.width = kWidth;
-        context_.height = kHeight;
-        context_.bitDepth = static_cast<std::int16_t>(depth);
-        context_.bytesPerPixel = static_cast<std::int16_t>(depth / 2);
-        context_.rowBytes = kWidth * depth / 2;
-        context_.clipRight = kWidth;
-        context_.clipBottom = kHeight;
-        context_.pixels = pixels_.data();
-        context_.globalTables = screen_.data();
-        context_.centreX = kWidth * 0.5f;
-        context_.centreY = kHeight * 0.5f;
-        context_.lightX = light == Light::LeftEdge ? kWidth * -0.05f : kWidth * 0.75f;
-        context_.lightY = light == Light::LeftEdge ? kHeight * 0.5f : kHeight * 0.3f;
-        context_.textureCache = &cache_;
-    }
-
-    QFRenderContext& context() noexcept { return context_; }
-
-private:
-    std::vector<std::uint8_t> pixels_;
-    std::array<std::uint8_t, kScreenTableSize> screen_{};
-    QFTextureCache cache_;
-    QFRenderContext context_{};
-};
-
 using Renderer = bool (*)(const QFElementRecord&, QFRenderContext&);
 
 void element(benchmark::State& state, std::int16_t type, Renderer render, Light light, bool noise = true)
 {
-    BenchFrame frame(static_cast<int>(state.range(0)), light);
+    BenchFrame frame(kWidth, kHeight, static_cast<int>(state.range(0)));
+    if (light == Light::LeftEdge) {
+        frame.placeLight(-0.05f, 0.5f);
+    }
     QFElementRecord record;
     setElementDefaults(type, record);
     if (!noise) {

@@ -1,79 +1,29 @@
 // Frame times of the radial elements on the CPU, single-threaded, over a
 // 1920 × 1080 frame at 8, 16 and 32 bits per channel: each element type at
 // its defaults, and a flare of a Glow Ball and a Disc through the renderer.
+#include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/QFBlend.h"
 #include "render/QFElementRenderers.h"
-#include "render/QFProfileBlock.h"
 #include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
-#include "render/QFTextureCache.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <stdexcept>
-#include <vector>
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-constexpr double kMegapixels = kWidth * kHeight / 1e6;
-
-/// A black four-channel frame at one depth with its context, screen table,
-/// profile block and texture cache; the light up and to the right of the
-/// centre, as a flare usually sits.
-class BenchFrame {
-public:
-    explicit BenchFrame(int depth)
-        : pixels_(static_cast<std::size_t>(kWidth) * kHeight * static_cast<std::size_t>(depth / 2), 0)
-    {
-        buildScreenTable(screen_);
-        initRenderContext(context_);
-        context_.width = kWidth;
-        context_.height = kHeight;
-        context_.bitDepth = static_cast<std::int16_t>(depth);
-        context_.bytesPerPixel = static_cast<std::int16_t>(depth / 2);
-        context_.rowBytes = kWidth * depth / 2;
-        context_.clipRight = kWidth;
-        context_.clipBottom = kHeight;
-        context_.pixels = pixels_.data();
-        context_.globalTables = screen_.data();
-        context_.lightX = kWidth * 0.75f;
-        context_.lightY = kHeight * 0.3f;
-        context_.centreX = kWidth * 0.5f;
-        context_.centreY = kHeight * 0.5f;
-        context_.textureCache = &cache_;
-        if (!profiles_.attach(context_, kWidth, 1.0f)) {
-            throw std::bad_alloc();
-        }
-    }
-
-    QFRenderContext& context() noexcept { return context_; }
-
-private:
-    std::vector<std::uint8_t> pixels_;
-    std::array<std::uint8_t, kScreenTableSize> screen_{};
-    QFProfileBlock profiles_;
-    QFTextureCache cache_;
-    QFRenderContext context_{};
-};
 
 using Renderer = bool (*)(QFElementRecord&, QFRenderContext&);
 
-void reportFrames(benchmark::State& state)
-{
-    state.counters["MP/s"] = benchmark::Counter(kMegapixels, benchmark::Counter::kIsIterationInvariantRate);
-}
-
 void element(benchmark::State& state, std::int16_t type, Renderer render, bool noise = true)
 {
-    BenchFrame frame(static_cast<int>(state.range(0)));
+    BenchFrame frame(kWidth, kHeight, static_cast<int>(state.range(0)));
     QFElementRecord record;
     setElementDefaults(type, record);
     if (!noise) {
@@ -83,12 +33,12 @@ void element(benchmark::State& state, std::int16_t type, Renderer render, bool n
         benchmark::DoNotOptimize(render(record, frame.context()));
         benchmark::ClobberMemory();
     }
-    reportFrames(state);
+    frame.reportRate(state);
 }
 
 void glowBallAndDiscFlare(benchmark::State& state)
 {
-    BenchFrame frame(static_cast<int>(state.range(0)));
+    BenchFrame frame(kWidth, kHeight, static_cast<int>(state.range(0)));
     auto flare = std::make_unique<QFFlareRecord>();
     flare->count = 2;
     setElementDefaults(kQFGlowBall, flare->elements[0]);
@@ -101,7 +51,7 @@ void glowBallAndDiscFlare(benchmark::State& state)
         benchmark::DoNotOptimize(renderFlare(renderer, true, true));
         benchmark::ClobberMemory();
     }
-    reportFrames(state);
+    frame.reportRate(state);
 }
 
 #define RADIAL_BENCH(name, type, call)                                                                             \

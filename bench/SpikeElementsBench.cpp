@@ -1,16 +1,14 @@
 // The spike, star, stripe, sparkle and Star Filter (new) elements at their
 // type defaults over a full HD frame, at each depth, on one thread.
 
+#include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
-#include "render/QFBlend.h"
 #include "render/QFElementRenderers.h"
 #include "render/QFRenderContext.h"
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -19,41 +17,10 @@ constexpr int kHeight = 1080;
 
 using Renderer = bool (*)(const QFElementRecord&, QFRenderContext&);
 
-/// A black full HD frame of four channels at `depth` bits, the light up and
-/// to the right of the frame centre, as a host pass sets it up.
-class Frame {
-public:
-    explicit Frame(int depth)
-        : pixels_(static_cast<std::size_t>(kWidth) * kHeight * 4 * static_cast<std::size_t>(depth / 8))
-    {
-        buildScreenTable(screen_);
-        initRenderContext(context_);
-        context_.pixels = pixels_.data();
-        context_.rowBytes = kWidth * 4 * (depth / 8);
-        context_.width = kWidth;
-        context_.height = kHeight;
-        context_.bytesPerPixel = static_cast<std::int16_t>(4 * (depth / 8));
-        context_.bitDepth = static_cast<std::int16_t>(depth);
-        context_.clipBottom = kHeight;
-        context_.clipRight = kWidth;
-        context_.globalTables = screen_.data();
-        context_.centreX = kWidth * 0.5f;
-        context_.centreY = kHeight * 0.5f;
-        context_.lightX = kWidth * 0.7f;
-        context_.lightY = kHeight * 0.35f;
-    }
-
-    QFRenderContext& context() noexcept { return context_; }
-
-private:
-    std::vector<std::uint8_t> pixels_;
-    std::array<std::uint8_t, kScreenTableSize> screen_{};
-    QFRenderContext context_{};
-};
-
 void renderAtDefaults(benchmark::State& state, std::int16_t type, Renderer render)
 {
-    Frame frame(static_cast<int>(state.range(0)));
+    BenchFrame frame(kWidth, kHeight, static_cast<int>(state.range(0)));
+    frame.placeLight(0.7f, 0.35f);
     QFElementRecord element;
     setElementDefaults(type, element);
     for (auto _ : state) {
