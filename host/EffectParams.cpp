@@ -136,7 +136,7 @@ using S = RenderSettings;
 
 constexpr std::array<ParamEntry, kParamCount - 1> kEntries{{
     group(kParamLocationGroup, 15, kNameLocation, 0),
-    {kParamLightLocation, 2, ParamType::Point, kNameLightLocation, 0, 0, 0, 0, 30, 0, kCollapsed, 0, {}, {}},
+    {kParamLightLocation, 3, ParamType::Point, kNameLightLocation, 0, 0, 0, 0, 30, 0, kCollapsed, 0, {}, {}},
     floatSlider(kParamLightZ, 14, kNameLightZ, -10000, 10000, -1000, 1000, 0, 0, kCollapsed, kUINoEffectControls,
                 &S::z),
     checkbox(kParamUseLights, 28, kNameUseLights, kSupervised, 0, &S::useLights),

@@ -26,7 +26,7 @@ struct Declared {
 // The declaration table of the effect's parameters.
 const Declared kDeclared[] = {
     {1, 15, T::GroupStart, "Location", 0, 0},
-    {2, 2, T::Point, "Light Source Location", 0x20, 0},
+    {2, 3, T::Point, "Light Source Location", 0x20, 0},
     {3, 14, T::FloatSlider, "Light Source Z Location", 0x20, 0x8},
     {4, 28, T::Checkbox, "Use Lights", 0x40, 0},
     {5, 29, T::ArbitraryData, "Light Source Naming", 0, 0x2},
