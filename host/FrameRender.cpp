@@ -22,6 +22,7 @@
 #include "render/QFRenderer.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,8 +96,15 @@ hostapi::Rect inputCoverage(const RenderTarget& target, const hostapi::World* in
     if (input == nullptr || input->data == nullptr) {
         return {};
     }
+    // The far edges in 64 bits: the host may place the layer anywhere.
+    const auto farEdge = [](std::int32_t origin, std::int32_t size) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{origin} + size,
+                                                                  std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
     const hostapi::Rect placed{target.in.outputOriginX, target.in.outputOriginY,
-                               target.in.outputOriginX + input->width, target.in.outputOriginY + input->height};
+                               farEdge(target.in.outputOriginX, input->width),
+                               farEdge(target.in.outputOriginY, input->height)};
     return intersect(placed, target.extent);
 }
 
@@ -288,16 +296,24 @@ hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& set
     QFRenderContext context{};
     const ScopedRenderContext scopedContext(effectGlobals().effectRenderer, context);
     FrameResources resources;
-    hostapi::Error error = prepareRenderContext(context, target, true, false, settings, resources);
-    if (error == hostapi::kErrNone) {
-        if (settings.useLights != 0) {
-            error = renderAtLights();
-        } else {
-            if (settings.z != 0.0) {
-                projectThroughCamera(target, context, settings);
+    hostapi::Error error = hostapi::kErrNone;
+    try {
+        error = prepareRenderContext(context, target, true, false, settings, resources);
+        if (error == hostapi::kErrNone) {
+            if (settings.useLights != 0) {
+                error = renderAtLights();
+            } else {
+                if (settings.z != 0.0) {
+                    projectThroughCamera(target, context, settings);
+                }
+                error = renderLight(target, context, settings, 0, 0);
             }
-            error = renderLight(target, context, settings, 0, 0);
         }
+    } catch (...) {
+        // A missing suite ends the command with its error; the output still
+        // goes back to the host's range first.
+        finishRender(target, resources);
+        throw;
     }
     finishRender(target, resources);
     if (error == hostapi::kErrNone && settings.unmult != 0) {

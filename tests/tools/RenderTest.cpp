@@ -5,6 +5,7 @@
 #include "host/api/HostFlags.h"
 
 #include <cstring>
+#include <limits>
 
 namespace effecttest {
 namespace {
@@ -146,6 +147,21 @@ TEST_F(RenderTest, SixteenBitRoundTripIsExactForEveryValue)
     }
 }
 
+TEST_F(RenderTest, SixteenBitOutputComesBackToTheHostRangeWhenTheRenderFails)
+{
+    setUpInstanceWith(*hiddenElementFlare());
+    set("Light Source Z Location", "100");
+    session->missingSuites.insert("AEGP PF Interface Suite");
+    Frame input(Depth::Bits16, 4, 1);
+    input.setRaw16(0, 0, 0, 0x8000);
+    input.setRaw16(0, 0, 1, 0x8000);
+    input.setRaw16(0, 0, 2, 0x4000);
+    Frame output(Depth::Bits16, 4, 1);
+    EXPECT_EQ(hostapi::kErrBadCallbackParam, session->render(&input, output));
+    EXPECT_EQ(0x8000, output.raw16(0, 0, 1));
+    EXPECT_EQ(0x4000, output.raw16(0, 0, 2));
+}
+
 TEST_F(RenderTest, UserCancelEndsTheRenderWithItsNumber)
 {
     setUpInstance();
@@ -212,6 +228,14 @@ TEST_F(RenderTest, InputSmallerOrOffsetIsPlacedAndCropped)
     EXPECT_EQ(255, larger.raw8(5, 5, 0));
     EXPECT_EQ(19, larger.raw8(24, 24, 1));
     EXPECT_EQ(0, larger.raw8(25, 25, 0));
+
+    // A layer placed beyond the last representable pixel covers nothing.
+    session->in().outputOriginX = std::numeric_limits<std::int32_t>::max() - 5;
+    session->in().outputOriginY = 0;
+    const auto beyond = opaqueFrame(Depth::Bits8, 20, 20);
+    ASSERT_EQ(hostapi::kErrNone, session->render(&input, *beyond));
+    EXPECT_EQ(0, beyond->raw8(0, 0, 0));
+    EXPECT_EQ(0, beyond->raw8(19, 19, 0));
 }
 
 TEST_F(RenderTest, LocationLayerPlacesTheLightAtItsCentre)
