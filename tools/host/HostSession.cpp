@@ -3,6 +3,7 @@
 #include "tools/host/ImageFiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -277,11 +278,10 @@ bool parsePair(const std::string& text, double& a, double& b)
 bool parseColour(const std::string& text, hostapi::Pixel8& colour)
 {
     if (text.size() == 7 && text[0] == '#') {
-        char* end = nullptr;
-        const unsigned long rgb = std::strtoul(text.c_str() + 1, &end, 16);
-        if (end != text.c_str() + 7) {
+        if (!std::all_of(text.begin() + 1, text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) {
             return false;
         }
+        const unsigned long rgb = std::strtoul(text.c_str() + 1, nullptr, 16);
         colour = {255, static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8),
                   static_cast<std::uint8_t>(rgb)};
         return true;
@@ -619,7 +619,9 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
         def.u.floatSlider.value = number;
         break;
     case hostapi::ParamType::FixedSlider:
-        if (!parseNumber(text, number) || fixedOf(number) < declaration.u.fixedSlider.validMin ||
+        // Beyond ±32767 a number has no 16.16 value to compare.
+        if (!parseNumber(text, number) || std::fabs(number) > 32767.0 ||
+            fixedOf(number) < declaration.u.fixedSlider.validMin ||
             fixedOf(number) > declaration.u.fixedSlider.validMax) {
             error = name + " takes a number from " + std::to_string(declaration.u.fixedSlider.validMin / 65536.0) +
                     " to " + std::to_string(declaration.u.fixedSlider.validMax / 65536.0);

@@ -14,6 +14,7 @@
 #include "tools/host/HostSession.h"
 #include "tools/host/ImageFiles.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -77,13 +79,21 @@ std::string nextValue(int& i, int argc, char** argv)
     return argv[++i];
 }
 
+/// One side of --size: decimal digits only, 1 to 16384.
+bool parseSide(std::string_view text, std::int32_t& side)
+{
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, side);
+    return error == std::errc{} && stop == end && side >= 1 && side <= 16384;
+}
+
 void parseSize(const std::string& text, Options& options)
 {
-    int width = 0;
-    int height = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
-        width > 16384 || height > 16384) {
+    const std::size_t cross = text.find('x');
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    if (cross == std::string::npos || !parseSide(std::string_view(text).substr(0, cross), width) ||
+        !parseSide(std::string_view(text).substr(cross + 1), height)) {
         throw UsageError("--size takes WxH, each from 1 to 16384");
     }
     options.width = width;
