@@ -71,6 +71,7 @@ hostapi::Handle newLiveHandle(const hostapi::InData& in) noexcept
     std::memset(lock.data(), 0, lock.size());
     auto* data = reinterpret_cast<SequenceFlareData*>(lock.data());
     data->state = 0;
+    data->tag = kLiveSequenceTag;
     initSequenceFlare(&data->flare);
     return handle.release();
 }
@@ -139,7 +140,8 @@ SequenceFlareData* liveSequenceData(const HandleLock& lock) noexcept
         reinterpret_cast<std::uintptr_t>(lock.data()) % alignof(SequenceFlareData) != 0 || stateWord(lock) != 0) {
         return nullptr;
     }
-    return reinterpret_cast<SequenceFlareData*>(lock.data());
+    auto* data = reinterpret_cast<SequenceFlareData*>(lock.data());
+    return data->tag == kLiveSequenceTag ? data : nullptr;
 }
 
 QFFlareRecord& initSequenceFlare(void* storage) noexcept
@@ -191,6 +193,10 @@ hostapi::Error sequenceResetup(hostapi::InData& in, hostapi::OutData& out)
                     readLegacyFlare(flare, rest.data(), rest.size());
                 }
             });
+        } else if (liveSequenceData(old) != nullptr) {
+            // Live data the effect made is already in its own layout.
+            out.sequenceData = in.sequenceData;
+            return hostapi::kErrNone;
         } else if (in.appId == hostapi::kAppPremierePro) {
             if (rest.size() < kPremiereLiveBytes) {
                 return rejectData(in, out);
@@ -198,11 +204,7 @@ hostapi::Error sequenceResetup(hostapi::InData& in, hostapi::OutData& out)
             fresh = newFilledHandle(
                 in, [&](QFFlareRecord& flare) { copyLegacyPremiereFlare(flare, rest.data(), rest.size()); });
         } else {
-            if (liveSequenceData(old) == nullptr) {
-                return rejectData(in, out);
-            }
-            out.sequenceData = in.sequenceData;
-            return hostapi::kErrNone;
+            return rejectData(in, out);
         }
         if (fresh == nullptr) {
             return hostapi::kErrOutOfMemory;

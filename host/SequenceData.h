@@ -3,6 +3,7 @@
 #include "flare/QFFlareRecord.h"
 #include "host/HostHandle.h"
 #include "host/api/HostRecords.h"
+#include "platform/FourCC.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +12,17 @@
 /// holding a state word (0 while live) and the instance's flare.
 struct SequenceFlareData {
     std::int32_t state;
+    /// kLiveSequenceTag in the bytes before the flare, which are padding
+    /// otherwise: live data the effect made (its flare owns image blocks)
+    /// is told from other data whose state word is 0, such as Premiere
+    /// Pro's earlier live layout, whose element count lies there.
+    std::uint32_t tag;
     QFFlareRecord flare;
 };
 static_assert(offsetof(SequenceFlareData, flare) == 8);
+
+/// Never an element count of the earlier layout (0 to 100).
+inline constexpr std::uint32_t kLiveSequenceTag = platform::fourCC("OrvL");
 
 inline constexpr std::uint32_t kSequenceDataBytes = 0x4800;
 static_assert(sizeof(SequenceFlareData) <= kSequenceDataBytes);
@@ -23,8 +32,8 @@ static_assert(sizeof(SequenceFlareData) <= kSequenceDataBytes);
 inline constexpr std::uint32_t kFlattenedSequenceVersion = 0x10006;
 
 /// The live data a locked handle holds, or null when it holds none (no
-/// handle, flattened data, a handle too small or misaligned for the
-/// record).
+/// handle, flattened data, data the effect did not make live, a handle too
+/// small or misaligned for the record).
 SequenceFlareData* liveSequenceData(const HandleLock& lock) noexcept;
 
 /// A new instance: fresh live data holding the built-in default flare.

@@ -229,6 +229,24 @@ TEST_F(SequenceDataTest, PremiereLiveLayoutIsReadWithItsCountKeptInRange)
     EXPECT_EQ(1, flare->centreOffsetEnabled);
 }
 
+TEST_F(SequenceDataTest, PremiereLiveLayoutInAFullSizeHandleIsOnlyRead)
+{
+    startSession({hostapi::kAppPremierePro});
+    setUpWithoutData();
+    // The earlier layout in a handle of the live size: its slots hold no
+    // image pointers, whatever lies where the current record keeps them.
+    std::vector<std::uint8_t> bytes(kLiveBytes, 0);
+    bytes[4] = 2;
+    for (std::size_t slot = 0; slot < 2; ++slot) {
+        const float values[7] = {1.0f, 1.0f, 0.0f, 0.5f, 0.75f, 2.0f, 0.0f};
+        std::memcpy(bytes.data() + 8 + 120 * slot, values, sizeof(values));
+        bytes[8 + 120 * slot + 28] = 17;
+    }
+    const auto flare = resetupAndRead(bytes);
+    ASSERT_EQ(2, flare->count);
+    EXPECT_EQ(0.75f, flare->elements[1].position);
+}
+
 TEST_F(SequenceDataTest, PremiereLiveLayoutNeedsAllItsBytes)
 {
     startSession({hostapi::kAppPremierePro});
@@ -245,6 +263,9 @@ TEST_F(SequenceDataTest, PremiereResetupOfLiveDataFreesItsImages)
     setUpInstance();
     ASSERT_EQ(hostapi::kErrNone, session->sequenceResetup(session->in().sequenceData));
     EXPECT_EQ(kLiveBytes, sequenceBytes().size());
+    // The instance keeps its flare: its own data is not the earlier layout.
+    ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+    EXPECT_EQ(defaultFlare()->count, flareOfFlatData(sequenceBytes())->count);
 }
 
 TEST_F(SequenceDataTest, LiveDataIsHandedBackUnchangedElsewhere)
@@ -253,6 +274,17 @@ TEST_F(SequenceDataTest, LiveDataIsHandedBackUnchangedElsewhere)
     const hostapi::Handle live = session->in().sequenceData;
     ASSERT_EQ(hostapi::kErrNone, session->sequenceResetup(live));
     EXPECT_EQ(live, session->in().sequenceData);
+}
+
+TEST_F(SequenceDataTest, DataTheEffectDidNotMakeLiveIsNeverTakenForItsFlare)
+{
+    setUpWithoutData();
+    // State word 0 and the live size, but bytes where a flare would keep
+    // image blocks: refused, and set-down frees only the handle.
+    std::vector<std::uint8_t> bytes(kLiveBytes, 0xA5);
+    std::memset(bytes.data(), 0, 8);
+    EXPECT_EQ(hostapi::kErrInternalDamage, session->sequenceResetup(session->newHandle(bytes)));
+    EXPECT_EQ(hostapi::kErrNone, session->sequenceSetdown());
 }
 
 TEST_F(SequenceDataTest, SetdownFreesLiveAndFlattenedData)
