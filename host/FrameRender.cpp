@@ -392,6 +392,11 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
     if (output == nullptr) {
         return hostapi::kErrBadCallbackParam;
     }
+    if (hasWorldSuite(in) && host.worldSuite() == nullptr) {
+        // Only that suite tells the output's pixel format; drawing at a
+        // guessed depth would corrupt it. The host object wrote why.
+        return hostapi::kErrBadCallbackParam;
+    }
     const FrameDepth depth = outputDepthCode(outputPixelFormat(host, *output));
     if (!isUsableWorld(*output, depth)) {
         return hostapi::kErrBadCallbackParam;

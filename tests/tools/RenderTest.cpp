@@ -162,6 +162,17 @@ TEST_F(RenderTest, SixteenBitOutputComesBackToTheHostRangeWhenTheRenderFails)
     EXPECT_EQ(0x4000, output.raw16(0, 0, 2));
 }
 
+TEST_F(RenderTest, WithoutTheWorldSuiteTheOutputFormatIsUnknownAndTheRenderFails)
+{
+    setUpInstance();
+    session->missingSuites.insert("PF World Suite");
+    const auto input = opaqueFrame(Depth::Float, 64, 36);
+    const auto output = opaqueFrame(Depth::Float, 64, 36, 0.5);
+    EXPECT_EQ(hostapi::kErrBadCallbackParam, session->render(input.get(), *output));
+    EXPECT_STREQ("Couldn't load kPFWorldSuite.", session->out().returnMessage);
+    EXPECT_EQ(0.5, output->channel(30, 30, 1));
+}
+
 TEST_F(RenderTest, UserCancelEndsTheRenderWithItsNumber)
 {
     setUpInstance();
