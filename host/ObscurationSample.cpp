@@ -93,6 +93,10 @@ void completeFrom16(ObscurationSample& sample) noexcept
 void completeFromFloat(ObscurationSample& sample) noexcept
 {
     for (int channel = 0; channel < 4; ++channel) {
+        // A float layer may hold NaN, which no depth can take: it counts as 0.
+        if (std::isnan(sample.floats[channel])) {
+            sample.floats[channel] = 0.0f;
+        }
         const float value = std::clamp(sample.floats[channel], 0.0f, 1.0f);
         sample.bits8[channel] = static_cast<std::uint8_t>(value * 255.0f);
         sample.bits16[channel] = static_cast<std::uint16_t>(value * 32768.0f);

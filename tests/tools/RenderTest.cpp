@@ -3,7 +3,10 @@
 #include "EffectFixture.h"
 
 #include "host/api/HostFlags.h"
+#include "support/TempDir.h"
+#include "tools/host/ImageFiles.h"
 
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -267,6 +270,31 @@ TEST_F(RenderTest, LocationLayerPlacesTheLightAtItsCentre)
     const auto fallback = renderOver(*input);
     set("Location Layer", "none");
     EXPECT_TRUE(samePixels(*renderOver(*input), *fallback));
+}
+
+TEST_F(RenderTest, FloatObscurationLayerWithoutNumbersIsSampledSafely)
+{
+    // A float layer holding NaN, as a float composition may.
+    const testing_support::TempDir dir;
+    Frame smoke(Depth::Float, 16, 16);
+    for (std::int32_t y = 0; y < 16; ++y) {
+        for (std::int32_t x = 0; x < 16; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                smoke.setChannel(x, y, c, std::numeric_limits<double>::quiet_NaN());
+            }
+        }
+    }
+    std::string error;
+    ASSERT_TRUE(standin::writeImage(smoke, (dir / "smoke.tif").string(), error)) << error;
+    session->scene().layers.push_back({"Smoke", (dir / "smoke.tif").string(), 0, 0, 0, 0, 0});
+    setUpInstance();
+    set("Obscuration Layer", "Smoke");
+    set("Light Source Location", "8,8");
+    const auto input = opaqueFrame(Depth::Float, 32, 32);
+    const auto output = renderOver(*input);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_TRUE(std::isfinite(output->channel(8, 8, c))) << c;
+    }
 }
 
 TEST_F(RenderTest, DepthProjectsThroughTheDefaultCamera)
