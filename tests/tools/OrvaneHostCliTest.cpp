@@ -1,6 +1,7 @@
 // The orvane-host command line, each command run through the module.
 
 #include "support/TempDir.h"
+#include "tools/host/EffectModule.h"
 #include "tools/host/ImageFiles.h"
 
 #include <gtest/gtest.h>
@@ -46,9 +47,11 @@ std::string quoted(const std::string& text)
 
 class OrvaneHostCli : public ::testing::Test {
 protected:
-    RunResult run(const std::vector<std::string>& arguments) const
+    /// Runs orvane-host with `arguments`, in `folder` when one is given.
+    RunResult run(const std::vector<std::string>& arguments, const std::string& folder = {}) const
     {
-        std::string command = quoted(ORV_HOST_EXE);
+        std::string command = folder.empty() ? std::string() : "cd " + quoted(folder) + " && ";
+        command += quoted(ORV_HOST_EXE);
         for (const std::string& argument : arguments) {
             command += " " + quoted(argument);
         }
@@ -152,6 +155,14 @@ TEST_F(OrvaneHostCli, FlattenWritesTheSequenceDataAndReadsPresets)
     result = run({"flatten", "--preset", path("default.qfp"), "--out", path("again.bin")});
     ASSERT_EQ(0, result.exitCode) << result.err;
     EXPECT_EQ(flat, readBytes(path("again.bin")));
+}
+
+TEST_F(OrvaneHostCli, ModuleNameWithoutFolderIsAFileInTheCurrentFolder)
+{
+    // Not a name for the loader to look up in the library folders.
+    std::filesystem::copy_file(standin::defaultModulePath(), dir / "copy.aex");
+    const RunResult result = run({"--module", "copy.aex", "about"}, dir.string());
+    EXPECT_EQ(0, result.exitCode) << result.err;
 }
 
 TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)

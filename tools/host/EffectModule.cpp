@@ -131,9 +131,12 @@ bool parsePropertyList(std::span<const std::uint8_t> bytes, PropertyList& list, 
 
 std::unique_ptr<EffectModule> EffectModule::load(const std::string& path, std::string& error)
 {
+    // A name without a folder would send the loader searching the library
+    // folders; the module is a file, so it is looked for where it is named.
+    const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
     // The module stays loaded for the life of the process (RTLD_NODELETE),
     // as a host keeps its plug-ins.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_NODELETE);
+    void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_NODELETE);
     if (module == nullptr) {
         const char* reason = dlerror();
         error = "cannot load " + path + ": " + (reason != nullptr ? reason : "unknown error");
