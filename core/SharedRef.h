@@ -17,7 +17,8 @@ public:
 
     /// Takes ownership of a newly made object. When its counter cannot be
     /// allocated the object is deleted and the failure propagates.
-    explicit SharedRef(T* object) try : count_(new Counter(1)), object_(object) {
+    explicit SharedRef(T* object) try : count_(new Counter(1)), object_(object)
+    {
     } catch (...) {
         delete object;
     }
