@@ -15,8 +15,13 @@ public:
     /// An empty reference (object null, its own counter at 1).
     SharedRef() : count_(new Counter(1)) {}
 
-    /// Takes ownership of a newly made object.
-    explicit SharedRef(T* object) : count_(new Counter(1)), object_(object) {}
+    /// Takes ownership of a newly made object. When its counter cannot be
+    /// allocated the object is deleted and the failure propagates.
+    explicit SharedRef(T* object) try : count_(new Counter(1)), object_(object)
+    {
+    } catch (...) {
+        delete object;
+    }
 
     SharedRef(const SharedRef& other) noexcept : count_(other.count_), object_(other.object_)
     {

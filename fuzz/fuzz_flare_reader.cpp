@@ -3,6 +3,7 @@
 // readers agree, and that whatever parses survives a flatten and re-read
 // unchanged.
 
+#include "flare/FlareFormat.h"
 #include "flare/FlareReader.h"
 #include "flare/FlareWriter.h"
 
@@ -44,6 +45,14 @@ void checkSound(const QFFlareRecord& flare)
     }
 }
 
+/// A flare read in replace mode counts only element records that the data
+/// holds whole.
+void checkCountWithin(const QFFlareRecord& flare, std::size_t size)
+{
+    const auto count = static_cast<std::uint64_t>(flare.count);
+    require(count == 0 || kFlareHeaderBytes + count * kFlareElementRecordBytes <= size);
+}
+
 std::vector<std::uint8_t> flatten(const QFFlareRecord& flare)
 {
     std::size_t size = 0;
@@ -62,12 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto fromBuffer = std::make_unique<QFFlareRecord>();
     const bool bufferRead = readFlattenedFlare(*fromBuffer, data, size, false);
     checkSound(*fromBuffer);
+    checkCountWithin(*fromBuffer, size);
 
     auto fromStream = std::make_unique<QFFlareRecord>();
     std::istringstream stream(std::string(reinterpret_cast<const char*>(data), size), std::ios::binary);
     FlareStreamReader in{stream};
     const bool streamRead = readFlareFromStream(*fromStream, in);
     checkSound(*fromStream);
+    checkCountWithin(*fromStream, size);
     require(bufferRead == streamRead);
 
     // Append onto a flare that already has elements; the last byte picks

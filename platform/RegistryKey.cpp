@@ -142,7 +142,9 @@ std::optional<std::vector<std::uint8_t>> RegistryKey::readValue(std::string_view
         return std::nullopt;
     }
     const std::string path = joinPath(folder_, escapeRegistryName(name));
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe of that name is turned down below instead
+    // of waiting for a writer; reads of a plain file are not affected.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!file.valid()) {
         return std::nullopt;
     }

@@ -4,8 +4,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
 #include <thread>
 #include <vector>
+
+namespace {
+
+/// While set, the global allocation functions of this test program fail on
+/// the calling thread, as they do when memory has run out.
+thread_local bool failAllocations = false;
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    void* block = failAllocations ? nullptr : std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    return block;
+}
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return failAllocations ? nullptr : std::malloc(size == 0 ? 1 : size);
+}
+
+// The replacements above take their blocks from malloc, so free is the match;
+// where a delete is inlined the compiler sees only the new.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -69,6 +102,22 @@ TEST(SharedRef, ResetOnLastReferenceDeletesAndLeavesAFreshCounter)
     EXPECT_EQ(deaths, 1);
     EXPECT_EQ(a.get(), nullptr);
     EXPECT_EQ(a.useCount(), 1);
+}
+
+TEST(SharedRef, AnObjectWhoseCounterCannotBeMadeIsDeleted)
+{
+    int deaths = 0;
+    auto* object = new Tracked(deaths);
+    bool thrown = false;
+    failAllocations = true;
+    try {
+        const SharedRef<Tracked> ref(object);
+    } catch (const std::bad_alloc&) {
+        thrown = true;
+    }
+    failAllocations = false;
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(deaths, 1);
 }
 
 TEST(SharedRef, AssigningFromAReferenceOwnedByTheOldObject)

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <set>
 #include <string>
 #include <vector>
@@ -125,6 +131,21 @@ TEST_F(RegistryKeyTest, FailuresAreReportedAndChangeNothing)
     fs::remove_all(key.folder());
     EXPECT_FALSE(key.writeValue("Value", Bytes{1}));
     EXPECT_FALSE(key.readValue("Value"));
+}
+
+TEST_F(RegistryKeyTest, AValueThatIsAPipeReadsAsMissingWithoutWaiting)
+{
+    const platform::RegistryKey key = makeKey();
+    const std::string pipe = (root_ / "Quillane/Tests/Pipe").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&key] { return key.readValue("Pipe"); });
+    const bool returned = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!returned) {
+        // Opening the other end releases a reader that waits for a writer.
+        ::close(::open(pipe.c_str(), O_WRONLY));
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(read.get());
 }
 
 TEST(RegistryKey, ConfigFolderBlockedByAFileGivesNoKey)
