@@ -248,7 +248,12 @@ void ControlPane::setDescendantEnabled(int id, bool enabled, bool redraw, bool s
     }
     pane->setStateRecursive(enabled ? kNormal : kDisabled);
     if (sync) {
+        // Reading the parameters may rebuild the pane.
+        const PaneRef<ControlPane> ref(pane);
         pane->syncFromParameters();
+        if (!ref.alive()) {
+            return;
+        }
     }
     if (redraw) {
         pane->setNeedsRedraw(true);
@@ -551,7 +556,8 @@ void ControlPane::redrawNow()
 
 void ControlPane::refresh()
 {
-    if (syncFromParameters()) {
+    const PaneRef<ControlPane> self(this);
+    if (syncFromParameters() && self.alive()) {
         redrawNow();
     }
 }

@@ -428,6 +428,9 @@ bool TopControlPane::rightMouseDown(Point window, const Modifiers& mods, bool do
     }
     if (focusPane_ != nullptr && focusDiffers(focusPane_, hit.get())) {
         clearFocus(true);
+        if (hit.get() == nullptr) {
+            return false;
+        }
     }
     WindowContext* const ctx = getWindowContext();
     ControlPane* const pane = hit.get();
@@ -508,7 +511,12 @@ void TopControlPane::setFocus(ControlPane* pane, bool commit)
     ControlPane* const previous = focusPane_;
     focusPane_ = pane;
     if (previous != nullptr) {
+        // Committing on the way out may close the window and this root with it.
+        const PaneRef<ControlPane> self(this);
         previous->focusLost(commit);
+        if (!self.alive()) {
+            return;
+        }
     }
     clearRepeatKey();
     // focusLost may have moved the focus again, or removed the new pane

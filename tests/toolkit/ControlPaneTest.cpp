@@ -386,6 +386,32 @@ TEST(ControlPaneUpdate, RedrawsMarkedPanesOnceAndSyncsChangedParameters)
     EXPECT_FALSE(inner->needsRedraw());
 }
 
+TEST(ControlPaneUpdate, ASyncThatDeletesItsPaneEndsRefreshAndEnabling)
+{
+    Journal journal;
+    TestContext tc;
+    TopControlPane root({0, 0, 200, 100});
+    root.setWindowContext(&tc.context);
+    const auto deleteItself = [&root](RecordingPane& me) {
+        root.deleteChild(&me);
+        return true;
+    };
+
+    auto* refreshed = new RecordingPane("refreshed", {0, 0, 50, 50}, &journal);
+    root.addChild(refreshed, false);
+    refreshed->onSync = deleteItself;
+    refreshed->refresh();
+
+    auto* enabled = new RecordingPane("enabled", {0, 0, 50, 50}, &journal);
+    enabled->setId(7);
+    root.addChild(enabled, false);
+    enabled->onSync = deleteItself;
+    root.setDescendantEnabled(7, true, true, true);
+
+    EXPECT_TRUE(root.children().empty());
+    EXPECT_EQ(journal, (Journal{"refreshed:sync", "enabled:sync"}));
+}
+
 // Context menu.
 
 TEST(ControlPaneContextMenu, HandsItsMenuToTheRootsCallback)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -309,6 +310,50 @@ TEST_F(RootTest, FocusMovesWithNotificationsAndKeysReachTheFocusPaneFirst)
     EXPECT_FALSE(root.keyDown(TopControlPane::kTabKey, {})); // empty chain: straight to the callback
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(callbackKeys, TopControlPane::kTabKey);
+}
+
+/// A pane that closes its window, deleting the root, when it loses the focus
+/// (as an editor that commits on leaving may do).
+class RootClosingPane : public ControlPane {
+public:
+    RootClosingPane(const Rect& frame, TopControlPane** root) : ControlPane(nullptr, frame), root_(root) {}
+    void focusLost(bool) override { delete std::exchange(*root_, nullptr); }
+
+private:
+    TopControlPane** root_;
+};
+
+TEST(RootDeletion, AFocusLossThatDeletesTheRootEndsThePressOrKeyThatCausedIt)
+{
+    enum class Trigger { Press, RightPress, Tab };
+    for (const Trigger trigger : {Trigger::Press, Trigger::RightPress, Trigger::Tab}) {
+        FakeClock clock;
+        TestContext tc;
+        Journal journal;
+        auto* root = new TopControlPane({0, 0, 100, 100});
+        root->setWindowContext(&tc.context);
+        auto* closer = new RootClosingPane({0, 0, 10, 10}, &root);
+        auto* other = new RecordingPane("other", {20, 0, 30, 10}, &journal);
+        root->addChild(closer, false);
+        root->addChild(other, false);
+        root->addToFocusChain(closer);
+        root->addToFocusChain(other);
+        root->setFocus(closer, true);
+
+        switch (trigger) {
+        case Trigger::Press:
+            EXPECT_FALSE(root->mouseDown({25, 5}, {}, false, 0));
+            break;
+        case Trigger::RightPress:
+            EXPECT_FALSE(root->rightMouseDown({25, 5}, {}, false));
+            break;
+        case Trigger::Tab:
+            EXPECT_TRUE(root->keyDown(TopControlPane::kTabKey, {}));
+            break;
+        }
+        EXPECT_EQ(root, nullptr);
+        EXPECT_TRUE(journal.empty()) << journal.front(); // the pane went with the root, unheard
+    }
 }
 
 TEST_F(RootTest, ARepeatedKeyIsDeliveredOncePerIdleWalkWhileReArmedAndOnlyToAUsableFocus)
