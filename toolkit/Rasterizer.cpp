@@ -74,6 +74,17 @@ void Rasterizer::allocateTarget(int width, int height)
 
 void Rasterizer::reset(int width, int height)
 {
+    // The previous shape is forgotten first, so that a target that cannot
+    // be made leaves nothing behind for a later fill to walk.
+    blocksInUse_ = 0;
+    cellsUsed_ = 0;
+    fillBox_ = Rect{};
+    contourCount_ = 0;
+    vertexCount_ = 0;
+    minX_ = INT32_MAX;
+    minY_ = INT32_MAX;
+    maxX_ = 0;
+    maxY_ = 0;
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width > kMaxTargetPixels || height > kMaxTargetPixels) {
@@ -90,15 +101,6 @@ void Rasterizer::reset(int width, int height)
         allocateTarget(width, height);
     }
     std::fill(rowTable_.begin(), rowTable_.end(), nullptr);
-    blocksInUse_ = 0;
-    cellsUsed_ = 0;
-    fillBox_ = Rect{};
-    contourCount_ = 0;
-    vertexCount_ = 0;
-    minX_ = INT32_MAX;
-    minY_ = INT32_MAX;
-    maxX_ = 0;
-    maxY_ = 0;
 }
 
 bool Rasterizer::appendVertex(Vertex v)
