@@ -253,11 +253,14 @@ std::int16_t sampleByDepth(const AreaImage& source, std::vector<AreaLightPoint>&
 }
 
 /// The parts of a render context that one area render changes for its
-/// passes and gives back afterwards: the buffer it draws into, the profile
-/// layout and the scale.
+/// passes and gives back when it goes, however the render ends (a callback
+/// can throw): the buffer it draws into, the profile layout and the scale.
 class ContextTarget {
 public:
-    explicit ContextTarget(const QFRenderContext& context) noexcept : saved_(context) {}
+    explicit ContextTarget(QFRenderContext& context) noexcept : context_(context), saved_(context) {}
+    ContextTarget(const ContextTarget&) = delete;
+    ContextTarget& operator=(const ContextTarget&) = delete;
+    ~ContextTarget() { restore(context_); }
 
     /// The context's profile block re-divided for its present width and
     /// scale, never beyond the block the caller gave: the arrays of every
@@ -274,6 +277,7 @@ public:
         carveProfileBlock(context, block, static_cast<std::int32_t>(std::min<std::int64_t>(entries, capacity)));
     }
 
+private:
     void restore(QFRenderContext& context) const noexcept
     {
         context.pixels = saved_.pixels;
@@ -293,7 +297,7 @@ public:
         context.scale = saved_.scale;
     }
 
-private:
+    QFRenderContext& context_;
     QFRenderContext saved_;
 };
 
@@ -356,7 +360,6 @@ std::int16_t renderAtDepth(const std::vector<AreaLightPoint>& points, AreaImage&
     if (reduced) {
         enlargeInto(reduced, output, settings.resolution);
     }
-    target.restore(context);
     return result;
 }
 

@@ -10,6 +10,9 @@ namespace {
 
 TIFFErrorHandler previousTiffErrorHandler = nullptr;
 
+/// libtiff reports on the thread that reads, so each reader counts its own.
+thread_local unsigned tiffErrors = 0;
+
 /// FreeImage asks libtiff about every metadata tag it knows while it reads a
 /// TIFF, and the libtiff it runs on reports each tag it has not registered
 /// as an "internal error": dozens of lines per texture that say nothing
@@ -21,6 +24,7 @@ void filterTiffErrors(const char* module, const char* format, va_list arguments)
         std::strstr(format, "unknown tag") != nullptr) {
         return;
     }
+    ++tiffErrors;
     if (previousTiffErrorHandler != nullptr) {
         previousTiffErrorHandler(module, format, arguments);
     }
@@ -38,4 +42,9 @@ void initFreeImageOnce() noexcept
         return true;
     }();
     static_cast<void>(initialised);
+}
+
+unsigned tiffErrorCount() noexcept
+{
+    return tiffErrors;
 }

@@ -3,6 +3,7 @@
 #include "flare/QFElementRecord.h"
 #include "render/DepthConvert.h"
 #include "render/FreeImageBitmap.h"
+#include "render/QFFreeImageInit.h"
 #include "render/QFRenderContext.h"
 
 #include <algorithm>
@@ -338,8 +339,12 @@ bool loadSpriteImage(const char* path, QFElementImage* image)
     if (format == FIF_UNKNOWN) {
         return false;
     }
+    initFreeImageOnce();
+    const unsigned errorsBefore = tiffErrorCount();
     FreeImageBitmap loaded(FreeImage_Load(format, path, 0));
-    if (loaded == nullptr) {
+    // A TIFF whose pixels libtiff could not all decode still comes back as a
+    // bitmap, partly never filled.
+    if (loaded == nullptr || tiffErrorCount() != errorsBefore) {
         return false;
     }
     const FreeImageBitmap bitmap = toBgra32(std::move(loaded));

@@ -64,7 +64,8 @@ bool resizeFrameBgra(const std::uint8_t* src, int width, int height, int srcRowB
 /// pixels from malloc). The old pixels are replaced only when the new ones
 /// are complete; on any failure the block keeps what it had. Images that
 /// are not 8-bit-per-channel colour or 16-bit integer (float, 32-bit
-/// integer and complex images) are refused.
+/// integer and complex images) are refused, and so are TIFFs whose pixels
+/// libtiff cannot all decode.
 bool loadSpriteImage(const char* path, QFElementImage* image);
 
 /// Fills the 65,536-byte divide table: t[256 m + c] = min(255, 256 c / m)

@@ -37,9 +37,12 @@ TileExtent tileExtent(const QFMotionBlurBuffers& buffers, const QFRenderContext&
 }
 
 /// True when the context's bit depth is the one the buffers were made for.
+/// Only 8, 16 and 32 count: the walks pick their value type by the depth,
+/// and depth / 8 × 3 alone also matches depths such as 12.
 bool depthFits(const QFMotionBlurBuffers& buffers, const QFRenderContext& context) noexcept
 {
-    return buffers.frameTile != nullptr && buffers.bytesPerPixel == context.bitDepth / 8 * 3;
+    const bool knownDepth = context.bitDepth == 8 || context.bitDepth == 16 || context.bitDepth == 32;
+    return buffers.frameTile != nullptr && knownDepth && buffers.bytesPerPixel == context.bitDepth / 8 * 3;
 }
 
 template <typename Value, typename Sum>

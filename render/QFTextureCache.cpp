@@ -79,8 +79,11 @@ bool loadTexture(const QFResourceFolder& folder, int id, int depthIndex, LoadedT
         return false;
     }
     initFreeImageOnce();
+    const unsigned errorsBefore = tiffErrorCount();
     const FreeImageBitmap bitmap(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
-    if (bitmap == nullptr) {
+    // A file whose pixels libtiff could not all read still comes back as a
+    // bitmap, partly never filled: damaged, not a texture.
+    if (bitmap == nullptr || tiffErrorCount() != errorsBefore) {
         std::fprintf(stderr, "QFRender: texture '%s' could not be loaded\n", path.c_str());
         return false;
     }

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 namespace {
@@ -293,6 +294,28 @@ TEST_F(AreaRender, AReducedResolutionRendersSmallAndRestoresTheWholeContext)
     EXPECT_NEAR(output_.pixel(0, 0)[1], 200, 1);
     EXPECT_NEAR(output_.pixel(99, 74)[1], 200, 1);
     EXPECT_NEAR(output_.pixel(50, 40)[1], 200, 1);
+}
+
+TEST_F(AreaRender, RunningOutOfMemoryInARenderStillRestoresTheContext)
+{
+    const QFRenderContext before = context_;
+    Map<std::uint8_t> map(4, 4, 255, 255, 255, 255);
+    AreaLightSettings settings = plainSettings();
+    settings.resolution = 0.5f;
+    const auto failing = [](QFFlareRecord&, QFRenderContext&, std::int32_t, std::int32_t, bool, bool,
+                            void*) -> std::int16_t { throw std::bad_alloc(); };
+    ASSERT_EQ(renderAreaFlare(&map.image, &output_.image, &flare_, &context_, settings, failing, nullptr),
+              kAreaOutOfMemory);
+    // The reduced buffer is gone: the context must not point at it.
+    EXPECT_EQ(context_.pixels, before.pixels);
+    EXPECT_EQ(context_.rowBytes, before.rowBytes);
+    EXPECT_EQ(context_.width, 100);
+    EXPECT_EQ(context_.height, 75);
+    EXPECT_EQ(context_.clipBottom, 75);
+    EXPECT_EQ(context_.clipRight, 100);
+    EXPECT_EQ(context_.profile8[1], before.profile8[1]);
+    EXPECT_EQ(context_.profileLength, before.profileLength);
+    EXPECT_EQ(context_.scale, before.scale);
 }
 
 TEST_F(AreaRender, TheProfileIsNeverReDividedBeyondItsBlock)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -295,8 +296,16 @@ TEST_F(LoadSpriteImage, AFailedLoadKeepsTheOldImage)
     ASSERT_NE(file, nullptr);
     std::fputs("not a picture", file);
     std::fclose(file);
+    // A TIFF whose compressed pixels are corrupt: FreeImage still hands back
+    // a bitmap, without the pixels libtiff could not decode.
+    const std::string damaged = saveColourPicture("damaged.tif", FIF_TIFF);
+    file = std::fopen(damaged.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fseek(file, 8, SEEK_SET), 0); // the first strip follows the header
+    ASSERT_EQ(std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, file), 4u);
+    std::fclose(file);
 
-    for (const std::string& path : {floatPath, notAnImage, (folder / "missing.png").string()}) {
+    for (const std::string& path : {floatPath, notAnImage, damaged, (folder / "missing.png").string()}) {
         EXPECT_FALSE(loadSpriteImage(path.c_str(), &block.image)) << path;
         EXPECT_EQ(block.image.imagePixels, before.imagePixels) << path;
         EXPECT_EQ(block.image.imageWidth, before.imageWidth) << path;

@@ -170,6 +170,15 @@ TEST_F(MotionBlur, ResolvingNoSamplesOrAnotherDepthChangesNothing)
     sixteen.bitDepth = 16;
     resolveAccumulation(buffers_, 1, sixteen);
     EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 3, 11), 90);
+    // Depths that are none of 8, 16 and 32 are never walked, even where
+    // depth / 8 × 3 happens to be the tile's pixel size.
+    for (const int depth : {9, 12, 15}) {
+        QFRenderContext odd = context;
+        odd.bitDepth = static_cast<std::int16_t>(depth);
+        accumulateFrame(renderer_, buffers_, odd);
+        resolveAccumulation(buffers_, 1, odd);
+        EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 3, 11), 90) << depth;
+    }
     resolveAccumulation(buffers_, 1, context);
     EXPECT_EQ(tileValue<std::uint8_t>(buffers_, 3, 11), 40);
 }

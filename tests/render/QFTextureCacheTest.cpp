@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,41 @@ void writeGreyTiff8(const std::filesystem::path& path)
     const Bitmap bitmap(FreeImage_Allocate(4, 4, 8));
     ASSERT_NE(bitmap, nullptr);
     ASSERT_TRUE(FreeImage_Save(FIF_TIFF, bitmap.get(), path.c_str(), TIFF_NONE));
+}
+
+/// Rewrites the value of `tag` in the first directory of a little-endian
+/// TIFF, leaving the pixel data as it was: a header that promises what the
+/// file does not hold.
+void patchTiffTag(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t value)
+{
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::uint8_t header[8] = {};
+    ASSERT_EQ(std::fread(header, 1, 8, file), 8u);
+    ASSERT_EQ(header[0], 'I');
+    const long directory = header[4] | header[5] << 8 | header[6] << 16 | header[7] << 24;
+    std::uint8_t count[2] = {};
+    ASSERT_EQ(std::fseek(file, directory, SEEK_SET), 0);
+    ASSERT_EQ(std::fread(count, 1, 2, file), 2u);
+    bool patched = false;
+    for (int i = 0; i < (count[0] | count[1] << 8) && !patched; ++i) {
+        std::uint8_t entry[12] = {};
+        const long at = directory + 2 + 12L * i;
+        ASSERT_EQ(std::fseek(file, at, SEEK_SET), 0);
+        ASSERT_EQ(std::fread(entry, 1, 12, file), 12u);
+        if ((entry[0] | entry[1] << 8) != tag) {
+            continue;
+        }
+        const bool isShort = (entry[2] | entry[3] << 8) == 3;
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                       static_cast<std::uint8_t>(isShort ? 0 : value >> 16),
+                                       static_cast<std::uint8_t>(isShort ? 0 : value >> 24)};
+        ASSERT_EQ(std::fseek(file, at + 8, SEEK_SET), 0);
+        ASSERT_EQ(std::fwrite(bytes, 1, 4, file), 4u);
+        patched = true;
+    }
+    std::fclose(file);
+    ASSERT_TRUE(patched) << tag;
 }
 
 std::uint16_t flatGrey(int, int)
@@ -156,6 +192,23 @@ TEST_F(TextureCacheTest, OnlySixteenBitGreyscaleTiffsAreAccepted)
     EXPECT_FALSE(result);
     EXPECT_THAT(errors, HasSubstr("QFRender: texture '" + localFile(kTextureDiffraction).string() +
                                   "' could not be loaded\n"));
+}
+
+TEST_F(TextureCacheTest, ATextureWhosePixelsCannotBeReadIsNotLoaded)
+{
+    // The header promises 4096 rows of an 8 × 8 texture: FreeImage hands back
+    // a bitmap all the same, most of it never read from the file.
+    frame(64, 16);
+    writeGreyTiff16(localFile(kTextureGrime), 8, 8, flatGrey);
+    patchTiffTag(localFile(kTextureGrime), 257, 4096); // ImageLength
+    const std::string failed = "QFRender: texture '" + localFile(kTextureGrime).string() + "' could not be loaded\n";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool result = true;
+        const std::string errors = captureErrors(elementWith(kTextureGrime, 1.0f), result);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(countOf(errors, failed), 1);
+        EXPECT_EQ(cache.pixels(1, kTextureGrime), nullptr);
+    }
 }
 
 TEST_F(TextureCacheTest, TextureOnlyInTheSharedFolderIsFoundThere)
