@@ -144,12 +144,14 @@ void QFConvexFiller::addEdge(std::int32_t x0, std::int32_t y0, std::int32_t x1, 
                                     : std::max<std::int64_t>(0, std::int64_t{y0} - maxY);
     const std::int64_t end = down ? std::min<std::int64_t>(n, std::int64_t{maxY} - y0)
                                   : std::min<std::int64_t>(n, std::int64_t{y0} - minY);
-    // The edge is evaluated at the middle of each sub-scanline.
-    double x = static_cast<double>(x0) + step * (static_cast<double>(first) + 0.5);
+    // The edge is evaluated at the middle of each sub-scanline, from its
+    // start point for every visit: a running sum would round differently
+    // depending on where the walk starts, so a tile would not draw the
+    // pixels of the whole frame.
     for (std::int64_t k = first; k < end; ++k) {
         const auto y = static_cast<std::int32_t>(down ? y0 + k : y0 - 1 - k);
+        const double x = static_cast<double>(x0) + step * (static_cast<double>(k) + 0.5);
         addCrossing(static_cast<std::int32_t>(x + 0.5), y);
-        x += step;
     }
 }
 

@@ -204,6 +204,30 @@ TEST(QFConvexFiller, ATriangleClosedOnItsStartFillsLikeTheTriangle)
     }
 }
 
+TEST(QFConvexFiller, CrossingsFollowTheEdgeFormulaWhateverTheClip)
+{
+    // Pixel (6, 2) of the triangle (0, 0), (8, −12), (5, 15) lies left of the
+    // edge from sub-pixel (64, −96) down to (40, 120): step −1/9, and on
+    // sub-scanline y the crossing is trunc(64 − (y + 96.5) / 9 + 0.5), which
+    // is 52 on sub-scanline 16 and 51 on 17 to 23. Column 6 (sub-samples 48
+    // to 55) thus gets 5 + 7 × 4 = 33 sub-samples, coverage 132. A tile
+    // whose clip starts at that row draws the same pixel.
+    const std::vector<QFPoint3> triangle = {{0, 0, 0}, {8, -12, 0}, {5, 15, 0}};
+    TestFrame whole(16, 16, 8);
+    TestFrame tile(16, 16, 8);
+    tile.setClip(0, 2, 16, 16);
+    QFConvexFiller filler;
+    filler.fill(triangle, Colour{255, 255, 255, 0}, whole.context(), nullptr);
+    filler.fill(triangle, Colour{255, 255, 255, 0}, tile.context(), nullptr);
+    EXPECT_EQ(whole.colour(6, 2, 0), 132);
+    EXPECT_EQ(tile.colour(6, 2, 0), 132);
+    for (int y = 2; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            EXPECT_EQ(tile.colour(x, y, 0), whole.colour(x, y, 0)) << x << "," << y;
+        }
+    }
+}
+
 TEST(QFConvexFiller, StaysInsideTheClipRectangleAndTheFrame)
 {
     // Shapes inside, across and beyond the clip, including points that are
