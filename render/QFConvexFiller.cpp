@@ -2,6 +2,7 @@
 
 #include "render/QFCoverageFill.h"
 #include "render/QFGradient.h"
+#include "render/QFLineGradient.h"
 #include "render/QFPixelTraits.h"
 #include "render/QFSubPixel.h"
 
@@ -19,16 +20,15 @@ constexpr int kFillMode = kCoverageBlendLinear;
 /// from the coverage blend only in float, where the colour is scaled as
 /// c / 255 × f.
 template <typename T>
-void screenGradientChannels(T* channels, std::span<const std::uint8_t, 4> colour, int coverage,
+void screenGradientChannels(T* channels, std::span<const std::uint8_t, 4> colour, float f,
                             const std::uint8_t* screenTable) noexcept
 {
     if constexpr (std::is_same_v<T, float>) {
-        const float f = static_cast<float>(coverage) / 255.0f;
         for (std::size_t c = 0; c < 3; ++c) {
             channels[c] = 1.0f - (1.0f - static_cast<float>(colour[c]) / 255.0f * f) * (1.0f - channels[c]);
         }
     } else {
-        blendCoverageChannels(channels, 0, colour, coverage, screenTable);
+        blendCoverageFraction(channels, 0, colour, f, screenTable);
     }
 }
 
@@ -264,8 +264,12 @@ void QFConvexFiller::fill(std::span<const QFPoint3> points, std::span<const std:
     });
 }
 
-void QFConvexFiller::fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
-                                  QFRenderContext& context, const QFGradient& callback)
+// The gradient fill, with colourAt(t, column, row, colour) standing for the
+// gradient's colourAt; a template so that a concrete gradient's colour is
+// inlined into the pixel loop.
+template <typename ColourAt>
+void QFConvexFiller::fillGradientWith(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                                      QFRenderContext& context, ColourAt colourAt)
 {
     if (!prepare(points, context)) {
         return;
@@ -281,17 +285,38 @@ void QFConvexFiller::fillGradient(std::span<const QFPoint3> points, std::span<co
         const double tStep = points.back().z;
         const std::uint8_t* const coverage = coverageRow.get();
         coverRows<T>([&](int row, int columnStart, int columnEnd) {
+            const auto y = static_cast<float>(row);
             for (int column = columnStart; column < columnEnd; ++column) {
                 const int v = coverage[column];
                 if (v == 0) {
                     continue;
                 }
-                callback.colourAt(static_cast<float>(t), static_cast<float>(column), static_cast<float>(row),
-                                  pixelColour);
+                colourAt(static_cast<float>(t), static_cast<float>(column), y, pixelColour);
                 t += tStep;
-                screenGradientChannels(output.colourAt(column, row), pixelColour, v, context.globalTables);
+                screenGradientChannels(output.colourAt(column, row), pixelColour,
+                                       kCoverageFractions[static_cast<std::size_t>(v)], context.globalTables);
             }
         });
         return true;
     });
+}
+
+void QFConvexFiller::fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                                  QFRenderContext& context, const QFGradient& callback)
+{
+    fillGradientWith(points, colour, context,
+                     [&callback](float t, float x, float y, std::span<std::uint8_t, 4> out) {
+                         callback.colourAt(t, x, y, out);
+                     });
+}
+
+void QFConvexFiller::fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                                  QFRenderContext& context, const QFLineGradient& callback)
+{
+    // A copy of the gradient on the stack: the output pixels cannot alias
+    // it, so its fields stay in registers across the pixel loop.
+    fillGradientWith(points, colour, context,
+                     [gradient = callback](float t, float x, float y, std::span<std::uint8_t, 4> out) {
+                         gradient.QFLineGradient::colourAt(t, x, y, out);
+                     });
 }

@@ -8,6 +8,7 @@
 #include <span>
 
 class QFGradient;
+class QFLineGradient;
 
 /// Scan-converts convex polygons with sub-pixel coverage and blends them
 /// into a render context's output: one span per sub-scanline instead of edge
@@ -52,6 +53,10 @@ public:
     /// handed to the callback. Same preconditions as fill.
     void fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
                       QFRenderContext& context, const QFGradient& callback);
+    /// fillGradient for a line's gradient, whose colourAt the pixel loop
+    /// calls directly instead of through the virtual table.
+    void fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                      QFRenderContext& context, const QFLineGradient& callback);
 
 private:
     struct SpanCell {
@@ -62,6 +67,9 @@ private:
 
     template <typename T, typename WriteRow>
     void coverRows(WriteRow&& writeRow);
+    template <typename ColourAt>
+    void fillGradientWith(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                          QFRenderContext& context, ColourAt colourAt);
     bool prepare(std::span<const QFPoint3> points, const QFRenderContext& context);
     void addEdge(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) noexcept;
     void addCrossing(std::int32_t x, std::int32_t y) noexcept;

@@ -3,6 +3,7 @@
 #include "render/QFPixelTraits.h"
 #include "render/QFRenderContext.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,21 +12,22 @@
 /// screens, and 16-bit and float always screen.
 inline constexpr int kCoverageBlendLinear = 2;
 
-/// Puts `colour` (bytes red, green, blue) with `coverage` (0..255) into the
-/// colour channels at `channels` (the pixel's red), with h = coverage / 255:
-/// - 8-bit, mode 2: d = trunc(d × (1 − h) + c × h);
-/// - 8-bit, other modes: d = screenTable[d × 256 + trunc(c × h)];
-/// - 16-bit: s = trunc((c << 8) × h), so 255 at full coverage is 65,280;
-///   d = 65535 − (((65535 − s) × (65535 − d)) >> 16);
-/// - float: d = 1 − (1 − c × h / 255) × (1 − d).
-/// Coverage 0 leaves 8-bit and float pixels unchanged; the 16-bit screen
-/// still lifts a channel below white by one, which stored presets' look
-/// relies on. The caller keeps coverage within 0..255.
+/// The coverage fraction h = coverage / 255 of every coverage 0..255, in
+/// single precision, for loops that look it up instead of dividing.
+inline constexpr std::array<float, 256> kCoverageFractions = [] {
+    std::array<float, 256> fractions{};
+    for (int v = 0; v < 256; ++v) {
+        fractions[static_cast<std::size_t>(v)] = static_cast<float>(v) / 255.0f;
+    }
+    return fractions;
+}();
+
+/// blendCoverageChannels (below) given the coverage as its fraction h = one
+/// of kCoverageFractions.
 template <typename T>
-inline void blendCoverageChannels(T* channels, int mode, std::span<const std::uint8_t, 4> colour, int coverage,
+inline void blendCoverageFraction(T* channels, int mode, std::span<const std::uint8_t, 4> colour, float h,
                                   const std::uint8_t* screenTable) noexcept
 {
-    const float h = static_cast<float>(coverage) / 255.0f;
     for (int c = 0; c < 3; ++c) {
         T& d = channels[c];
         const std::uint8_t value = colour[static_cast<std::size_t>(c)];
@@ -43,6 +45,23 @@ inline void blendCoverageChannels(T* channels, int mode, std::span<const std::ui
             d = 1.0f - (1.0f - static_cast<float>(value) * h / 255.0f) * (1.0f - d);
         }
     }
+}
+
+/// Puts `colour` (bytes red, green, blue) with `coverage` (0..255) into the
+/// colour channels at `channels` (the pixel's red), with h = coverage / 255:
+/// - 8-bit, mode 2: d = trunc(d × (1 − h) + c × h);
+/// - 8-bit, other modes: d = screenTable[d × 256 + trunc(c × h)];
+/// - 16-bit: s = trunc((c << 8) × h), so 255 at full coverage is 65,280;
+///   d = 65535 − (((65535 − s) × (65535 − d)) >> 16);
+/// - float: d = 1 − (1 − c × h / 255) × (1 − d).
+/// Coverage 0 leaves 8-bit and float pixels unchanged; the 16-bit screen
+/// still lifts a channel below white by one, which stored presets' look
+/// relies on. The caller keeps coverage within 0..255.
+template <typename T>
+inline void blendCoverageChannels(T* channels, int mode, std::span<const std::uint8_t, 4> colour, int coverage,
+                                  const std::uint8_t* screenTable) noexcept
+{
+    blendCoverageFraction(channels, mode, colour, static_cast<float>(coverage) / 255.0f, screenTable);
 }
 
 /// Adds the coverage of one span of sub-samples g..h (inclusive, sub-pixel

@@ -2,7 +2,6 @@
 
 #include "render/QFConvexFiller.h"
 #include "render/QFFloatToInt.h"
-#include "render/QFHypot.h"
 #include "render/QFLine.h"
 #include "render/QFPoint3.h"
 #include "render/QFRenderContext.h"
@@ -37,19 +36,6 @@ QFLineGradient::QFLineGradient(const QFLine& lineToDraw, QFRenderContext& target
         fadeCentreY = (lineToDraw.startY + lineToDraw.endY) * 0.5f;
         length *= 0.5f;
     }
-}
-
-float QFLineGradient::colourAt(float t, float x, float y, std::span<std::uint8_t, 4> out) const noexcept
-{
-    const float d = hypotFloat(fadeCentreX - x, fadeCentreY - y);
-    const float f = (length - d) / length;
-    const float channels[3] = {red, green, blue};
-    for (std::size_t k = 0; k < 3; ++k) {
-        // max(0, NaN) is 0: a degenerate length draws black.
-        const float v = std::max(0.0f, f * channels[k]) * 0.45f * 255.0f;
-        out[k] = static_cast<std::uint8_t>(std::clamp(truncToInt(v), 0, 255));
-    }
-    return t;
 }
 
 void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "render/QFFloatToInt.h"
 #include "render/QFGradient.h"
+#include "render/QFHypot.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -12,8 +16,9 @@ struct QFRenderContext;
 /// to 0..1, fading with the distance from the line's start point (or its
 /// midpoint with fade mode 2), at 0.45 of white. The base's two colours are
 /// not used. Refers to the line and context it was made for; both must
-/// outlive it.
-class QFLineGradient : public QFGradient {
+/// outlive it. Final, and colourAt is defined here, so that the line fill
+/// calls it directly and inlines it in its pixel loop.
+class QFLineGradient final : public QFGradient {
 public:
     QFLineGradient(const QFLine& line, QFRenderContext& context) noexcept;
 
@@ -21,7 +26,18 @@ public:
     /// fadeCentreY − y) and f = (length − d) / length, channel k becomes
     /// trunc(max(0, f × c_k) × 0.45 × 255). The fourth byte and t are not
     /// used; returns t.
-    float colourAt(float t, float x, float y, std::span<std::uint8_t, 4> out) const noexcept override;
+    float colourAt(float t, float x, float y, std::span<std::uint8_t, 4> out) const noexcept override
+    {
+        const float d = hypotFloat(fadeCentreX - x, fadeCentreY - y);
+        const float f = (length - d) / length;
+        const float channels[3] = {red, green, blue};
+        for (std::size_t k = 0; k < 3; ++k) {
+            // max(0, NaN) is 0: a degenerate length draws black.
+            const float v = std::max(0.0f, f * channels[k]) * 0.45f * 255.0f;
+            out[k] = static_cast<std::uint8_t>(std::clamp(truncToInt(v), 0, 255));
+        }
+        return t;
+    }
 
     const QFLine* line;
     QFRenderContext* context;
