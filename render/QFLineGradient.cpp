@@ -69,7 +69,5 @@ void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
     const QFLineGradient gradient(line, context);
     constexpr std::array<std::uint8_t, 4> kStart{0, 0, 0, 255};
     QFConvexFiller filler;
-    filler.init(3);
     filler.fillGradient(hexagon, kStart, context, gradient);
-    filler.release();
 }
