@@ -18,14 +18,14 @@ constexpr int kFillMode = kCoverageBlendLinear;
 
 /// The gradient fill's screen, with f = coverage / 255 (float). It differs
 /// from the coverage blend only in float, where the colour is scaled as
-/// c / 255 × f.
+/// c / 255 × f (c / 255 looked up, the same quotient).
 template <typename T>
 void screenGradientChannels(T* channels, std::span<const std::uint8_t, 4> colour, float f,
                             const std::uint8_t* screenTable) noexcept
 {
     if constexpr (std::is_same_v<T, float>) {
         for (std::size_t c = 0; c < 3; ++c) {
-            channels[c] = 1.0f - (1.0f - static_cast<float>(colour[c]) / 255.0f * f) * (1.0f - channels[c]);
+            channels[c] = 1.0f - (1.0f - kByteFractions[colour[c]] * f) * (1.0f - channels[c]);
         }
     } else {
         blendCoverageFraction(channels, 0, colour, f, screenTable);
@@ -294,7 +294,7 @@ void QFConvexFiller::fillGradientWith(std::span<const QFPoint3> points, std::spa
                 colourAt(static_cast<float>(t), static_cast<float>(column), y, pixelColour);
                 t += tStep;
                 screenGradientChannels(output.colourAt(column, row), pixelColour,
-                                       kCoverageFractions[static_cast<std::size_t>(v)], context.globalTables);
+                                       kByteFractions[static_cast<std::size_t>(v)], context.globalTables);
             }
         });
         return true;

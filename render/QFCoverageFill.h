@@ -12,9 +12,9 @@
 /// screens, and 16-bit and float always screen.
 inline constexpr int kCoverageBlendLinear = 2;
 
-/// The coverage fraction h = coverage / 255 of every coverage 0..255, in
-/// single precision, for loops that look it up instead of dividing.
-inline constexpr std::array<float, 256> kCoverageFractions = [] {
+/// v / 255 in single precision for every byte v (a coverage or a colour
+/// byte), for pixel loops that look it up instead of dividing.
+inline constexpr std::array<float, 256> kByteFractions = [] {
     std::array<float, 256> fractions{};
     for (int v = 0; v < 256; ++v) {
         fractions[static_cast<std::size_t>(v)] = static_cast<float>(v) / 255.0f;
@@ -22,8 +22,8 @@ inline constexpr std::array<float, 256> kCoverageFractions = [] {
     return fractions;
 }();
 
-/// blendCoverageChannels (below) given the coverage as its fraction h = one
-/// of kCoverageFractions.
+/// blendCoverageChannels (below) given the coverage as its fraction h =
+/// kByteFractions[coverage].
 template <typename T>
 inline void blendCoverageFraction(T* channels, int mode, std::span<const std::uint8_t, 4> colour, float h,
                                   const std::uint8_t* screenTable) noexcept
