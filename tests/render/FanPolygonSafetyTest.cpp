@@ -8,6 +8,7 @@
 #include "render/QFResourceFolder.h"
 #include "render/QFTextureCache.h"
 
+#include "ElementDamage.h"
 #include "RadialTestFrame.h"
 #include "RadialTestSupport.h"
 #include "support/TempDir.h"
@@ -23,6 +24,8 @@
 #include <vector>
 
 namespace {
+
+using element_damage::Damage;
 
 using radial_test::TestFrame;
 
@@ -135,38 +138,25 @@ TEST_P(FanPolygonSafety, SameElementAndContextGiveTheSamePixels)
     }
 }
 
-/// One damaged value of an element record.
-struct Damage {
-    std::string what;
-    std::function<void(QFElementRecord&)> apply;
-};
-
 std::vector<Damage> damages()
 {
+    using namespace element_damage;
     std::vector<Damage> list;
-    const std::pair<const char*, float QFElementRecord::*> floats[] = {
+    const FloatField floats[] = {
         {"brightness", &QFElementRecord::brightness},   {"scale", &QFElementRecord::scale},
         {"angle", &QFElementRecord::angle},             {"softness", &QFElementRecord::softness},
         {"position", &QFElementRecord::position},       {"noiseAmount", &QFElementRecord::noiseAmount},
         {"noisePosition", &QFElementRecord::noisePosition},
     };
-    for (const float value : {kNaN, kInf, -kInf, 1e30f, -1e30f, 3e38f, -5.0f}) {
-        const std::string suffix = " = " + std::to_string(value);
-        for (const auto& [name, member] : floats) {
-            list.push_back({name + suffix, [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-        list.push_back({"ext2" + suffix, [value](QFElementRecord& e) { e.ext[2] = value; }});
-    }
-    const std::pair<const char*, std::int16_t QFElementRecord::*> shorts[] = {
+    const std::size_t extSlots[] = {2};
+    const float floatValues[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 3e38f, -5.0f};
+    addFloatDamages(list, floats, extSlots, floatValues);
+    const ShortField shorts[] = {
         {"count", &QFElementRecord::count}, {"sides", &QFElementRecord::sides}, {"seed1", &QFElementRecord::seed1},
         {"seed2", &QFElementRecord::seed2}, {"seed3", &QFElementRecord::seed3},
     };
-    for (const int value : {32767, -32768, -5, -1, 0, 1, 2}) {
-        for (const auto& [name, member] : shorts) {
-            list.push_back({std::string(name) + " = " + std::to_string(value),
-                            [member, value](QFElementRecord& e) { e.*member = static_cast<std::int16_t>(value); }});
-        }
-    }
+    const int shortValues[] = {32767, -32768, -5, -1, 0, 1, 2};
+    addShortDamages(list, shorts, shortValues);
     list.push_back({"all checks", [](QFElementRecord& e) { e.check1 = e.check2 = 255; }});
     list.push_back({"huge counts and sizes", [](QFElementRecord& e) {
                         e.count = e.sides = e.seed1 = 32767;

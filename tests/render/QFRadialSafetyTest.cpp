@@ -8,6 +8,7 @@
 #include "render/QFResourceFolder.h"
 #include "render/QFTextureCache.h"
 
+#include "ElementDamage.h"
 #include "RadialTestFrame.h"
 #include "RadialTestSupport.h"
 #include "support/TempDir.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace {
+
+using element_damage::Damage;
 
 using radial_test::TestFrame;
 
@@ -150,45 +153,30 @@ TEST_F(RadialSafety, NonFinitePositionsAndScalesDrawNothing)
     }
 }
 
-/// One damaged value of an element record.
-struct Damage {
-    std::string what;
-    std::function<void(QFElementRecord&)> apply;
-};
-
 std::vector<Damage> damages()
 {
+    using namespace element_damage;
     std::vector<Damage> list;
-    const std::pair<const char*, float QFElementRecord::*> floats[] = {
+    const FloatField floats[] = {
         {"brightness", &QFElementRecord::brightness}, {"scale", &QFElementRecord::scale},
         {"angle", &QFElementRecord::angle},           {"softness", &QFElementRecord::softness},
         {"position", &QFElementRecord::position},     {"noiseAmount", &QFElementRecord::noiseAmount},
         {"noisePosition", &QFElementRecord::noisePosition},
     };
-    for (const float value : {kNaN, kInf, -kInf, 1e30f, -1e30f, -5.0f}) {
-        const std::string suffix = " = " + std::to_string(value);
-        for (const auto& [name, member] : floats) {
-            list.push_back({name + suffix, [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-        for (std::size_t k = 0; k < 5; ++k) {
-            list.push_back({"ext" + std::to_string(k) + suffix, [k, value](QFElementRecord& e) { e.ext[k] = value; }});
-        }
-        // A huge texture scale only asks the texture cache for its largest
-        // copy; the small and undefined ones are what reach the drawing.
-        if (!(value > 1.0f)) {
-            list.push_back({"textureScale" + suffix, [value](QFElementRecord& e) { e.textureScale = value; }});
-        }
-    }
-    const std::pair<const char*, std::int16_t QFElementRecord::*> shorts[] = {
+    const std::size_t extSlots[] = {0, 1, 2, 3, 4};
+    const float floatValues[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, -5.0f};
+    addFloatDamages(list, floats, extSlots, floatValues);
+    // A huge texture scale only asks the texture cache for its largest
+    // copy; the small and undefined ones are what reach the drawing.
+    const FloatField textureScale[] = {{"textureScale", &QFElementRecord::textureScale}};
+    const float smallTextureScales[] = {kNaN, -kInf, -1e30f, -5.0f};
+    addFloatDamages(list, textureScale, {}, smallTextureScales);
+    const ShortField shorts[] = {
         {"count", &QFElementRecord::count}, {"seed1", &QFElementRecord::seed1},
         {"seed2", &QFElementRecord::seed2}, {"seed3", &QFElementRecord::seed3},
     };
-    for (const std::int16_t value : {std::int16_t{32767}, std::int16_t{-32768}, std::int16_t{-1}}) {
-        for (const auto& [name, member] : shorts) {
-            list.push_back({std::string(name) + " = " + std::to_string(value),
-                            [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-    }
+    const int shortValues[] = {32767, -32768, -1};
+    addShortDamages(list, shorts, shortValues);
     for (const std::int32_t id : {-1, 16, 2, std::numeric_limits<std::int32_t>::min()}) {
         list.push_back({"textureId = " + std::to_string(id), [id](QFElementRecord& e) { e.textureId = id; }});
     }

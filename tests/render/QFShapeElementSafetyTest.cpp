@@ -5,6 +5,7 @@
 #include "render/QFElementRenderers.h"
 #include "render/QFRenderContext.h"
 
+#include "ElementDamage.h"
 #include "RadialTestFrame.h"
 #include "ShapeElementsTestSupport.h"
 
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace {
+
+using element_damage::Damage;
 
 using radial_test::TestFrame;
 using shape_test::kShapeTypes;
@@ -93,40 +96,25 @@ TEST(ShapeElementSafety, NonFiniteLightsAndScalesDrawNothing)
     }
 }
 
-/// One damaged value of an element record.
-struct Damage {
-    std::string what;
-    std::function<void(QFElementRecord&)> apply;
-};
-
 std::vector<Damage> damages()
 {
+    using namespace element_damage;
     std::vector<Damage> list;
-    const std::pair<const char*, float QFElementRecord::*> floats[] = {
+    const FloatField floats[] = {
         {"brightness", &QFElementRecord::brightness}, {"scale", &QFElementRecord::scale},
         {"angle", &QFElementRecord::angle},           {"softness", &QFElementRecord::softness},
         {"position", &QFElementRecord::position},     {"aux1", &QFElementRecord::aux1},
         {"blend", &QFElementRecord::blend},
     };
-    for (const float value : {kNaN, kInf, -kInf, 1e30f, -5.0f, 1e4f}) {
-        const std::string suffix = " = " + std::to_string(value);
-        for (const auto& [name, member] : floats) {
-            list.push_back({name + suffix, [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-        for (std::size_t k = 0; k < 5; ++k) {
-            list.push_back({"ext" + std::to_string(k) + suffix, [k, value](QFElementRecord& e) { e.ext[k] = value; }});
-        }
-    }
-    const std::pair<const char*, std::int16_t QFElementRecord::*> shorts[] = {
+    const std::size_t extSlots[] = {0, 1, 2, 3, 4};
+    const float floatValues[] = {kNaN, kInf, -kInf, 1e30f, -5.0f, 1e4f};
+    addFloatDamages(list, floats, extSlots, floatValues);
+    const ShortField shorts[] = {
         {"count", &QFElementRecord::count}, {"seed1", &QFElementRecord::seed1},
         {"seed2", &QFElementRecord::seed2}, {"seed3", &QFElementRecord::seed3},
     };
-    for (const std::int16_t value : {std::int16_t{32767}, std::int16_t{-32768}, std::int16_t{-1}, std::int16_t{0}}) {
-        for (const auto& [name, member] : shorts) {
-            list.push_back({std::string(name) + " = " + std::to_string(value),
-                            [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-    }
+    const int shortValues[] = {32767, -32768, -1, 0};
+    addShortDamages(list, shorts, shortValues);
     list.push_back({"all checks", [](QFElementRecord& e) { e.check1 = e.check2 = 255; }});
     list.push_back({"huge scale and count", [](QFElementRecord& e) {
                         e.scale = 1e4f;

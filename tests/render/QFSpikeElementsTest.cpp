@@ -4,6 +4,7 @@
 #include "flare/QFElementType.h"
 #include "render/QFElementRenderers.h"
 
+#include "ElementDamage.h"
 #include "RadialTestFrame.h"
 #include "RadialTestSupport.h"
 
@@ -20,6 +21,8 @@
 #include <vector>
 
 namespace {
+
+using element_damage::Damage;
 
 using radial_test::TestFrame;
 
@@ -125,39 +128,24 @@ TEST_P(SpikeElement, SameElementAndContextGiveTheSamePixels)
     }
 }
 
-/// One damaged value of an element record.
-struct Damage {
-    std::string what;
-    std::function<void(QFElementRecord&)> apply;
-};
-
 std::vector<Damage> damages()
 {
+    using namespace element_damage;
     std::vector<Damage> list;
-    const std::pair<const char*, float QFElementRecord::*> floats[] = {
+    const FloatField floats[] = {
         {"brightness", &QFElementRecord::brightness}, {"scale", &QFElementRecord::scale},
         {"angle", &QFElementRecord::angle},           {"softness", &QFElementRecord::softness},
         {"position", &QFElementRecord::position},
     };
-    for (const float value : {kNaN, kInf, -kInf, 1e30f, -1e30f, 3e38f, -5.0f}) {
-        const std::string suffix = " = " + std::to_string(value);
-        for (const auto& [name, member] : floats) {
-            list.push_back({name + suffix, [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-        for (std::size_t k = 0; k < 5; ++k) {
-            list.push_back({"ext" + std::to_string(k) + suffix, [k, value](QFElementRecord& e) { e.ext[k] = value; }});
-        }
-    }
-    const std::pair<const char*, std::int16_t QFElementRecord::*> shorts[] = {
+    const std::size_t extSlots[] = {0, 1, 2, 3, 4};
+    const float floatValues[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 3e38f, -5.0f};
+    addFloatDamages(list, floats, extSlots, floatValues);
+    const ShortField shorts[] = {
         {"count", &QFElementRecord::count}, {"sides", &QFElementRecord::sides},
         {"seed1", &QFElementRecord::seed1}, {"seed2", &QFElementRecord::seed2},
     };
-    for (const std::int16_t value : {std::int16_t{32767}, std::int16_t{-32768}, std::int16_t{-1}, std::int16_t{0}}) {
-        for (const auto& [name, member] : shorts) {
-            list.push_back({std::string(name) + " = " + std::to_string(value),
-                            [member, value](QFElementRecord& e) { e.*member = value; }});
-        }
-    }
+    const int shortValues[] = {32767, -32768, -1, 0};
+    addShortDamages(list, shorts, shortValues);
     list.push_back({"all checks", [](QFElementRecord& e) { e.check1 = e.check2 = 255; }});
     list.push_back({"huge counts and sizes", [](QFElementRecord& e) {
                         e.count = e.sides = 32767;
