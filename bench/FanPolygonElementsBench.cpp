@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -64,16 +63,3 @@ BENCHMARK_CAPTURE(element, PolygonSpreadWithoutNoise, kQFPolySpread, &renderPoly
 BENCHMARK_CAPTURE(element, StarCaustic, kQFStarCaustic, &renderStarCaustic, Light::UpRight)->Apply(depths);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The texture cache finds its files below the shared data folder.
-    setenv("ORVANE_SHARED_DATA", ORV_SHARE_DIR, 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -79,16 +78,3 @@ RADIAL_BENCH(LensTexture, kQFLensTexture, renderLensTexture);
 BENCHMARK(glowBallAndDiscFlare)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The texture cache finds its files below the shared data folder.
-    setenv("ORVANE_SHARED_DATA", ORV_SHARE_DIR, 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
