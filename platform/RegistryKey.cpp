@@ -1,5 +1,7 @@
 #include "platform/RegistryKey.h"
 
+#include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
 #include "platform/KnownFolders.h"
 
 #include <cerrno>
@@ -9,35 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-/// Owns a POSIX file descriptor.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-
-    int get() const noexcept { return fd_; }
-    bool valid() const noexcept { return fd_ >= 0; }
-
-    /// Closes now and reports whether the close succeeded (a failed close can
-    /// mean data that never reached the disk).
-    bool close() noexcept
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool needsEscape(unsigned char byte) noexcept
 {
@@ -50,21 +23,6 @@ void appendEscaped(std::string& out, unsigned char byte)
     out += '%';
     out += kHex[byte >> 4];
     out += kHex[byte & 0x0F];
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 /// Reads to the end of the file; empty when reading fails or the file holds
@@ -163,17 +121,7 @@ bool RegistryKey::writeValue(std::string_view name, std::span<const std::uint8_t
     const std::string path = joinPath(folder_, escapeRegistryName(name));
     // "%t" is never produced by escaping, so the temporary name cannot be
     // that of a value.
-    std::string temporary = joinPath(folder_, "%tmp.XXXXXX");
-    FileDescriptor file(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (!file.valid()) {
-        return false;
-    }
-    const bool stored = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0 && file.close() &&
-                        ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!stored) {
-        ::unlink(temporary.c_str());
-    }
-    return stored;
+    return replaceFileAtomically(path, joinPath(folder_, "%tmp.XXXXXX"), bytes);
 }
 
 } // namespace platform
