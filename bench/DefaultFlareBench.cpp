@@ -12,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
 #include <string>
@@ -112,7 +111,7 @@ void motionBlurredFlare(benchmark::State& state)
     frame.reportRate(state);
 }
 
-void registerElementBenchmarks()
+bool registerElementBenchmarks()
 {
     const DefaultFlareFrame probe(64, 64, 8);
     for (std::int16_t slot = 0; slot < probe.flare().count; ++slot) {
@@ -125,7 +124,11 @@ void registerElementBenchmarks()
             ->Arg(32)
             ->Unit(benchmark::kMillisecond);
     }
+    return true;
 }
+
+// Registered while the program starts, like the benchmarks declared below.
+[[maybe_unused]] const bool elementBenchmarksRegistered = registerElementBenchmarks();
 
 BENCHMARK(wholeFlare)
     ->Args({1920, 1080, 8})
@@ -138,17 +141,3 @@ BENCHMARK(wholeFlare)
 BENCHMARK(motionBlurredFlare)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    // The texture cache finds its files below the shared data folder.
-    setenv("ORVANE_SHARED_DATA", ORV_SHARE_DIR, 0);
-    registerElementBenchmarks();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
