@@ -1,9 +1,9 @@
 #pragma once
 
-#include "render/QFBlend.h"
-#include "render/QFProfileBlock.h"
-#include "render/QFRenderContext.h"
-#include "render/QFTextureCache.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFBlend.h"
+#include "render/pixels/QFTextureCache.h"
+#include "render/radial/QFProfileBlock.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
 #include "render/QFMotionBlur.h"
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // per channel, each at its type defaults (noise textures included).
 #include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
-#include "render/QFElementRenderers.h"
-#include "render/QFRenderContext.h"
+#include "render/base/QFRenderContext.h"
+#include "render/elements/QFElementRenderers.h"
 
 #include <benchmark/benchmark.h>
 

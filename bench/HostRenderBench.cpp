@@ -6,11 +6,11 @@
 
 #include "flare/DefaultFlareData.h"
 #include "flare/FlareReader.h"
-#include "render/QFBlend.h"
-#include "render/QFProfileBlock.h"
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
-#include "render/QFTextureCache.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFBlend.h"
+#include "render/pixels/QFTextureCache.h"
+#include "render/radial/QFProfileBlock.h"
 #include "tools/host/EffectModule.h"
 #include "tools/host/HostSession.h"
 

@@ -2,9 +2,9 @@
 // conversion, and the rescale of a noise texture to a full HD output.
 
 #include "flare/QFElementRecord.h"
-#include "render/QFImageConvert.h"
-#include "render/QFRenderContext.h"
-#include "render/QFTextureCache.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFImageConvert.h"
+#include "render/pixels/QFTextureCache.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 #include "flare/QFElementRecord.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/QFElementRenderers.h"
 #include "render/QFRenderer.h"
+#include "render/elements/QFElementRenderers.h"
 
 #include <benchmark/benchmark.h>
 

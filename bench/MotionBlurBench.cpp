@@ -3,10 +3,10 @@
 // layer. The sub-frames themselves are not drawn (their flare rendering is
 // measured with the elements), only filled once so the sums carry values.
 
-#include "render/QFBlend.h"
 #include "render/QFMotionBlur.h"
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFBlend.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 #include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/QFElementRenderers.h"
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
+#include "render/elements/QFElementRenderers.h"
 
 #include <benchmark/benchmark.h>
 

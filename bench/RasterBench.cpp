@@ -2,11 +2,11 @@
 // and every depth, and the polygon rasterizer filling a large star and a
 // large ellipse at every quality.
 
-#include "render/QFBlend.h"
-#include "render/QFPath.h"
-#include "render/QFRasterizer.h"
-#include "render/QFRenderContext.h"
-#include "render/QFStackBlur.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFBlend.h"
+#include "render/pixels/QFStackBlur.h"
+#include "render/raster/QFPath.h"
+#include "render/raster/QFRasterizer.h"
 
 #include <benchmark/benchmark.h>
 

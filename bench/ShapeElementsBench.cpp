@@ -4,9 +4,9 @@
 // defaults over a 1920 × 1080 frame at 8, 16 and 32 bits per channel.
 #include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
-#include "render/QFElementRenderers.h"
-#include "render/QFGuides.h"
-#include "render/QFRenderContext.h"
+#include "render/base/QFRenderContext.h"
+#include "render/elements/QFElementRenderers.h"
+#include "render/elements/QFGuides.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,11 +1,11 @@
 // Throughput of the toolkit's per-pixel drawing: blended fills, alpha
 // composites, shape fills and text into a window-sized back buffer.
-#include "toolkit/BuiltinLabelFont.h"
-#include "toolkit/ImageBuffer.h"
-#include "toolkit/Labeler.h"
-#include "toolkit/Rasterizer.h"
-#include "toolkit/TextRenderer.h"
-#include "toolkit/VectorPath.h"
+#include "toolkit/graphics/ImageBuffer.h"
+#include "toolkit/graphics/Rasterizer.h"
+#include "toolkit/graphics/VectorPath.h"
+#include "toolkit/text/BuiltinLabelFont.h"
+#include "toolkit/text/Labeler.h"
+#include "toolkit/text/TextRenderer.h"
 
 #include <benchmark/benchmark.h>
 

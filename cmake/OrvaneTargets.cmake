@@ -31,12 +31,17 @@ function(orv_add_library name)
   endif()
 endfunction()
 
-# orv_add_test_dir(<dir> LIBS <target>... [LABELS <label>...])
-# One GoogleTest executable per test folder: tests/<dir>/*.cpp become
+# orv_add_test_dir(<dir> LIBS <target>... [SUBDIRS <sub>...] [LABELS <label>...])
+# One GoogleTest executable per test folder: tests/<dir>/*.cpp, and those of
+# its listed sub-folders (which mirror the layers of the code), become
 # test_<dir with / replaced by _>. Tests are discovered when ctest runs.
 function(orv_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
+  foreach(sub IN LISTS ARG_SUBDIRS)
+    file(GLOB sub_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${sub}/*.cpp)
+    list(APPEND sources ${sub_sources})
+  endforeach()
   if(NOT sources)
     return()
   endif()

@@ -1,19 +1,19 @@
 #include "host/EntryPoint.h"
 
 #include "core/ExceptionInfo.h"
-#include "host/EffectGlobals.h"
-#include "host/EffectParams.h"
-#include "host/FrameRender.h"
 #include "host/GlobalCommands.h"
-#include "host/HostError.h"
-#include "host/LightNameData.h"
-#include "host/ParamsUI.h"
-#include "host/PluginHost_AE_Impl.h"
-#include "host/SequenceData.h"
 #include "host/SmartRender.h"
+#include "host/abstraction/HostError.h"
+#include "host/abstraction/PluginHost_AE_Impl.h"
 #include "host/api/EffectEvents.h"
 #include "host/api/HostCommands.h"
 #include "host/api/SmartRender.h"
+#include "host/frame/FrameRender.h"
+#include "host/params/EffectParams.h"
+#include "host/params/LightNameData.h"
+#include "host/params/ParamsUI.h"
+#include "host/state/EffectGlobals.h"
+#include "host/state/SequenceData.h"
 
 #include <ctime>
 #include <new>

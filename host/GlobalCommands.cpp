@@ -1,11 +1,11 @@
 #include "host/GlobalCommands.h"
 
-#include "host/EffectGlobals.h"
-#include "host/HostHandle.h"
-#include "host/HostSuites.h"
-#include "render/QFBlend.h"
-#include "render/QFFreeImageInit.h"
-#include "render/QFImageConvert.h"
+#include "host/abstraction/HostHandle.h"
+#include "host/abstraction/HostSuites.h"
+#include "host/state/EffectGlobals.h"
+#include "render/pixels/QFBlend.h"
+#include "render/pixels/QFFreeImageInit.h"
+#include "render/pixels/QFImageConvert.h"
 
 #include <span>
 

@@ -4,12 +4,6 @@
 
 #include <cstdint>
 
-/// Bytes of the effect's global data (`GlobalTables`): the engine's 8-bit
-/// screen table in the first 64 KB, the un-multiply divide table in the
-/// second.
-inline constexpr std::uint32_t kGlobalTablesBytes = 0x20000;
-inline constexpr std::uint32_t kDivideTableOffset = 0x10000;
-
 /// The effect's version as the host reads it: 3.0.0, release stage, build 0.
 inline constexpr std::uint32_t kEffectVersion = 0x180600;
 

@@ -1,11 +1,11 @@
 #include "host/SmartRender.h"
 
-#include "host/EffectParams.h"
-#include "host/FrameRender.h"
-#include "host/HostError.h"
-#include "host/HostSuites.h"
-#include "host/OutputFormat.h"
-#include "host/PluginHost_AE_Impl.h"
+#include "host/abstraction/HostError.h"
+#include "host/abstraction/HostSuites.h"
+#include "host/abstraction/OutputFormat.h"
+#include "host/abstraction/PluginHost_AE_Impl.h"
+#include "host/frame/FrameRender.h"
+#include "host/params/EffectParams.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 #include "render/QFAreaLight.h"
 
-#include "render/QFAreaKernels.h"
-#include "render/QFImageConvert.h"
-#include "render/QFProfileBlock.h"
-#include "render/QFRenderContext.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFAreaKernels.h"
+#include "render/pixels/QFImageConvert.h"
+#include "render/radial/QFProfileBlock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "render/QFMotionBlur.h"
 
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
 
 #include <algorithm>

@@ -4,12 +4,13 @@
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/QFElementRenderers.h"
-#include "render/QFLine.h"
-#include "render/QFRenderContext.h"
+#include "render/base/QFRenderContext.h"
+#include "render/elements/QFElementDispatch.h"
+#include "render/elements/QFElementRenderers.h"
 #include "render/gl/OGLFlag.h"
 #include "render/gl/OGLFrame.h"
 #include "render/gl/QFRendererGpu.h"
+#include "render/raster/QFLine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,30 +19,6 @@
 #include <new>
 
 namespace {
-
-// ---- Allocation hooks -------------------------------------------------------
-
-void* defaultAlloc(std::size_t size) noexcept
-{
-    return new (std::nothrow) std::uint8_t[size];
-}
-
-void defaultFree(void* block) noexcept
-{
-    delete[] static_cast<std::uint8_t*>(block);
-}
-
-struct ProcessHooks {
-    std::atomic<QFAllocHook> alloc{&defaultAlloc};
-    std::atomic<QFAllocHook> zeroAlloc{&zeroAllocHook};
-    std::atomic<QFFreeHook> release{&defaultFree};
-};
-
-ProcessHooks& processHooks() noexcept
-{
-    static ProcessHooks hooks;
-    return hooks;
-}
 
 /// The effect's sequence-data block: a 32-bit state word, then the
 /// instance's flare at the record's alignment (0x4800 bytes in all).
@@ -114,46 +91,6 @@ std::int16_t rowLengthInPixels(const QFRenderContext& context) noexcept
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(pixels, 0, std::numeric_limits<std::int16_t>::max()));
 }
 
-bool hasElementRenderer(std::int16_t type) noexcept
-{
-    return type >= kQFFirstType && type <= kQFLastType && type != 7 && type != 8;
-}
-
-bool drawByType(QFElementRecord& element, QFRenderContext& context)
-{
-    switch (element.type) {
-    case kQFGlowBall: return renderGlowBall(element, context);
-    case kQFSpikeBall: return renderSpikeBall(element, context);
-    case kQFStarFilter: return renderStarFilter(element, context);
-    case kQFPolySpread: return renderPolygonSpread(element, context);
-    case kQFCircleSpread: return renderCircleSpread(element, context);
-    case kQFEllipticalCaustic: return renderEllipticalCaustic(element, context);
-    case kQFStarCaustic: return renderStarCaustic(element, context);
-    case kQFFadedRing: return renderFadedRing(element, context);
-    case kQFStripe: return renderStripe(element, context);
-    case kQFRandomFan: return renderRandomFan(element, context);
-    case kQFPolySpike: return renderPolySpike(element, context);
-    case kQFPhotonSpike: return renderPhotonSpike(element, context);
-    case kQFApertureReflection: return renderApertureReflection(element, context);
-    case kQFChromaHoop: return renderChromaHoop(element, context);
-    case kQFSinglePoly: return renderSinglePoly(element, context);
-    case kQFDisc: return renderDisc(element, context);
-    case kQFEllipse: return renderEllipse(element, context);
-    case kQFSparkle: return renderSparkle(element, context);
-    case kQFChromaFan: return renderChromaFan(element, context);
-    case kQFImageSprite: return renderImageSprite(element, context);
-    case kQFTiltedEllipses: return renderTiltedEllipses(element, context);
-    case kQFBarrel: return renderBarrel(element, context);
-    case kQFHorizontalSpread: return renderSpread(element, context, 0);
-    case kQFRectangularSpread: return renderSpread(element, context, 1);
-    case kQFLensTexture: return renderLensTexture(element, context);
-    case kQFVerticalPolySpread: return renderVerticalPolySpread(element, context);
-    case kQFGuides: return renderGuides(element, context);
-    case kQFStarNouveau: return renderStarFilterNew(element, context);
-    default: return true;
-    }
-}
-
 /// The editor's guide cross after the preview's elements.
 bool drawPreviewGuides(QFRenderContext& context)
 {
@@ -161,45 +98,6 @@ bool drawPreviewGuides(QFRenderContext& context)
 }
 
 } // namespace
-
-// ---- Allocation hooks -----------------------------------------------------------
-
-void setAllocHook(QFAllocHook hook) noexcept
-{
-    processHooks().alloc.store(hook != nullptr ? hook : &defaultAlloc);
-}
-
-void setZeroAllocHook(QFAllocHook hook) noexcept
-{
-    processHooks().zeroAlloc.store(hook != nullptr ? hook : &zeroAllocHook);
-}
-
-void setFreeHook(QFFreeHook hook) noexcept
-{
-    processHooks().release.store(hook != nullptr ? hook : &defaultFree);
-}
-
-void* zeroAllocHook(std::size_t size) noexcept
-{
-    return new (std::nothrow) std::uint8_t[size]();
-}
-
-void* allocViaHook(std::size_t size) noexcept
-{
-    return processHooks().alloc.load()(size);
-}
-
-void* zeroAllocViaHook(std::size_t size) noexcept
-{
-    return processHooks().zeroAlloc.load()(size);
-}
-
-void freeViaHook(void* block) noexcept
-{
-    if (block != nullptr) {
-        processHooks().release.load()(block);
-    }
-}
 
 // ---- Set-up -----------------------------------------------------------------------
 
@@ -379,7 +277,7 @@ bool renderElement(QFRenderer& renderer, QFElementRecord& element)
     bool drawn = true;
     if (hasElementRenderer(element.type)) {
         drawn = renderer.elementDispatch != nullptr ? renderer.elementDispatch(element, context)
-                                                    : drawByType(element, context);
+                                                    : drawElementByType(element, context);
     }
     // On the GPU path a GL error raised by any element fails the pass; the
     // element's own answer is not used there.

@@ -1,7 +1,7 @@
 // The module's start and end, run by the loader when the host loads and
 // unloads it.
 
-#include "host/EffectGlobals.h"
+#include "host/state/EffectGlobals.h"
 
 #include <dlfcn.h>
 

@@ -2,10 +2,10 @@
 // points, and the render loop with its callback.
 
 #include "flare/QFFlareRecord.h"
-#include "render/QFAreaKernels.h"
 #include "render/QFAreaLight.h"
-#include "render/QFProfileBlock.h"
-#include "render/QFRenderContext.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFAreaKernels.h"
+#include "render/radial/QFProfileBlock.h"
 
 #include <gtest/gtest.h>
 

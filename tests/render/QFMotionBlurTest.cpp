@@ -2,11 +2,11 @@
 // the screen composite.
 
 #include "flare/QFFlareRecord.h"
-#include "render/QFBlend.h"
 #include "render/QFMotionBlur.h"
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
+#include "render/pixels/QFBlend.h"
 
 #include <gtest/gtest.h>
 

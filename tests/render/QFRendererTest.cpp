@@ -2,10 +2,10 @@
 
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/QFRenderContext.h"
-#include "render/QFTextureCache.h"
+#include "render/base/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
 #include "render/gl/QFRendererGpu.h"
+#include "render/pixels/QFTextureCache.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "render/QFBlend.h"
-#include "render/QFProfileBlock.h"
-#include "render/QFRenderContext.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFBlend.h"
+#include "render/radial/QFProfileBlock.h"
 
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "render/QFRenderContext.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "ShapeElementsTestSupport.h"
 
 #include "flare/QFElementType.h"
-#include "render/QFElementRenderers.h"
+#include "render/elements/QFElementRenderers.h"
 
 namespace shape_test {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "flare/QFElementRecord.h"
-#include "render/QFGuides.h"
+#include "render/elements/QFGuides.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "platform/Clock.h"
-#include "toolkit/Control.h"
-#include "toolkit/ControlPane.h"
-#include "toolkit/ImageBuffer.h"
-#include "toolkit/Parameter.h"
-#include "toolkit/TopControlPane.h"
-#include "toolkit/WindowContext.h"
+#include "toolkit/base/WindowContext.h"
+#include "toolkit/graphics/ImageBuffer.h"
+#include "toolkit/panes/Control.h"
+#include "toolkit/panes/ControlPane.h"
+#include "toolkit/panes/TopControlPane.h"
+#include "toolkit/params/Parameter.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "toolkit/Notification.h"
-#include "toolkit/NotificationCenter.h"
-#include "toolkit/ParamChangedNotification.h"
+#include "toolkit/params/Notification.h"
+#include "toolkit/params/NotificationCenter.h"
+#include "toolkit/params/ParamChangedNotification.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/Param.h"
+#include "toolkit/params/Param.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 //
 //   orv-gen-textures RESOURCES_FOLDER
 
-#include "render/QFTextureCache.h"
+#include "render/pixels/QFTextureCache.h"
 #include "tools/assets/TextureRecipes.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "tools/assets/TextureRecipes.h"
 
-#include "render/QFTextureCache.h"
+#include "render/pixels/QFTextureCache.h"
 
 #include <algorithm>
 #include <cmath>

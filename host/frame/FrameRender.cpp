@@ -1,0 +1,405 @@
+#include "host/frame/FrameRender.h"
+
+#include "host/abstraction/CheckedOutParam.h"
+#include "host/abstraction/HostDepth16.h"
+#include "host/abstraction/HostHandle.h"
+#include "host/abstraction/HostSuites.h"
+#include "host/abstraction/ParamArrayView.h"
+#include "host/abstraction/PluginHost_AE_Impl.h"
+#include "host/frame/CameraProjection.h"
+#include "host/frame/LightPass.h"
+#include "host/frame/LocationLayer.h"
+#include "host/frame/ObscurationSample.h"
+#include "host/params/EffectParams.h"
+#include "host/state/EffectGlobals.h"
+#include "host/state/SequenceData.h"
+#include "render/HostProgress.h"
+#include "render/QFRenderer.h"
+#include "render/base/QFRenderContext.h"
+#include "render/gl/QFRendererGpu.h"
+#include "render/pixels/QFImageConvert.h"
+#include "render/radial/QFProfileBlock.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr const char* kNoSequenceData = "Flare invoked without globals";
+
+/// Passes after the first that may run on the GPU before the last CPU pass.
+constexpr int kGpuRetries = 3;
+
+struct EngineFree {
+    void operator()(std::uint8_t* block) const noexcept { engineFree(block); }
+};
+using ProfileBlock = std::unique_ptr<std::uint8_t, EngineFree>;
+
+/// What a frame holds for its passes besides the context: the profile
+/// block and the locked global tables, released by finishRender.
+struct FrameResources {
+    ProfileBlock profiles;
+    std::optional<HandleLock> globalTables;
+};
+
+/// The engine reports progress to the host through the progress object the
+/// effect installs for one pass.
+std::int32_t reportToHost(void* host, std::int32_t done, std::int32_t total) noexcept
+{
+    const auto* in = static_cast<const hostapi::InData*>(host);
+    return in->inter.progress != nullptr ? in->inter.progress(in->effectRef, done, total) : 0;
+}
+
+/// Points the engine at a progress object, and at nothing again afterwards.
+class ScopedEngineProgress {
+public:
+    explicit ScopedEngineProgress(HostProgress& progress) noexcept { engineProgress = &progress; }
+    ScopedEngineProgress(const ScopedEngineProgress&) = delete;
+    ScopedEngineProgress& operator=(const ScopedEngineProgress&) = delete;
+    ~ScopedEngineProgress() { engineProgress = nullptr; }
+};
+
+/// The renderer must not keep the address of a context that lived on the
+/// stack of a finished command.
+class ScopedRenderContext {
+public:
+    ScopedRenderContext(QFRenderer& renderer, QFRenderContext& context) noexcept : renderer_(renderer)
+    {
+        setRenderContext(renderer_, &context);
+    }
+    ScopedRenderContext(const ScopedRenderContext&) = delete;
+    ScopedRenderContext& operator=(const ScopedRenderContext&) = delete;
+    ~ScopedRenderContext() { setRenderContext(renderer_, nullptr); }
+
+private:
+    QFRenderer& renderer_;
+};
+
+hostapi::Rect offsetRect(const hostapi::Rect& rect, std::int32_t dx, std::int32_t dy) noexcept
+{
+    return {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+const hostapi::World* inputWorld(const RenderTarget& target) noexcept
+{
+    const hostapi::ParamDef* input = ParamArrayView(target.in, target.params).at(kParamInput);
+    return input != nullptr ? &input->u.layer.world : nullptr;
+}
+
+/// The part of the output's extent that the input layer covers.
+hostapi::Rect inputCoverage(const RenderTarget& target, const hostapi::World* input) noexcept
+{
+    if (input == nullptr || input->data == nullptr) {
+        return {};
+    }
+    // The far edges in 64 bits: the host may place the layer anywhere.
+    const auto farEdge = [](std::int32_t origin, std::int32_t size) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(std::int64_t{origin} + size,
+                                                                  std::numeric_limits<std::int32_t>::min(),
+                                                                  std::numeric_limits<std::int32_t>::max()));
+    };
+    const hostapi::Rect placed{target.in.outputOriginX, target.in.outputOriginY,
+                               farEdge(target.in.outputOriginX, input->width),
+                               farEdge(target.in.outputOriginY, input->height)};
+    return intersect(placed, target.extent);
+}
+
+std::int16_t asInt16(std::int32_t value) noexcept
+{
+    return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, 0, 0x7FFF));
+}
+
+/// The location's obscuration sample and mode: the sample of the
+/// "Obscuration Layer" around the location, mode Obscuration Type + 1;
+/// mode 0 without a layer.
+hostapi::Error obscurationAt(const RenderTarget& target, const RenderSettings& settings,
+                             const LightLocation& location, ObscurationSample& sample, std::int16_t& mode)
+{
+    mode = 0;
+    const hostapi::InData& in = target.in;
+    const CheckedOutParam layer(in, kParamObscurationLayer, in.currentTime, in.localTimeStep, in.timeScale);
+    if (layer.error() != hostapi::kErrNone) {
+        return layer.error();
+    }
+    const hostapi::World& world = layer.def().u.layer.world;
+    if (world.data == nullptr) {
+        return hostapi::kErrNone;
+    }
+    const FrameDepth layerDepth = outputDepthCode(outputPixelFormat(target.host, world));
+    sample = sampleObscuration(world, layerDepth, settings.sourceSize, location.x, location.y, settings.threshold);
+    mode = static_cast<std::int16_t>(settings.obscurationType + 1);
+    return hostapi::kErrNone;
+}
+
+void setLightColour(QFRenderer& renderer, FrameDepth depth, const std::uint8_t colour[4],
+                    const ObscurationSample* sample, std::int16_t mode, float brightness) noexcept
+{
+    switch (depth) {
+    case FrameDepth::Bits8:
+        setLightColor8(renderer, colour, sample != nullptr ? sample->bits8 : nullptr, mode, brightness);
+        break;
+    case FrameDepth::Bits16:
+        setLightColor16(renderer, colour, sample != nullptr ? sample->bits16 : nullptr, mode, brightness);
+        break;
+    case FrameDepth::Float:
+        setLightColorFloat(renderer, colour, sample != nullptr ? sample->floats : nullptr, mode, brightness);
+        break;
+    }
+}
+
+std::uint8_t colourByte(double channel) noexcept
+{
+    return static_cast<std::uint8_t>(std::clamp(channel * 255.0, 0.0, 255.0));
+}
+
+/// Fills the context for a pass over the whole output. Returns 0, a host
+/// checkout error, or 4 without a profile block.
+hostapi::Error prepareRenderContext(QFRenderContext& context, const RenderTarget& target, bool withAngle,
+                                    bool noLocation, const RenderSettings& settings, FrameResources& resources)
+{
+    QFRenderer& renderer = effectGlobals().effectRenderer;
+    const hostapi::World& output = target.output;
+    const std::int32_t pixelBytes = bytesPerPixel(target.depth);
+    setUploadRowLength(renderer, asInt16(output.rowBytes / pixelBytes));
+    setReadbackRowLength(renderer, asInt16(output.rowBytes / pixelBytes));
+
+    LightLocation location{};
+    ObscurationSample sample{};
+    std::int16_t mode = 0;
+    if (!noLocation) {
+        if (const hostapi::Error error = locationFromLayer(target.in, target.params, target.depth, location);
+            error != hostapi::kErrNone) {
+            return error;
+        }
+        if (const hostapi::Error error = obscurationAt(target, settings, location, sample, mode);
+            error != hostapi::kErrNone) {
+            return error;
+        }
+    }
+
+    context = QFRenderContext{};
+    setRenderContext(renderer, &context);
+    context.pixels = output.data;
+    context.rowBytes = output.rowBytes;
+    context.width = asInt16(output.width);
+    context.height = asInt16(output.height);
+    context.bytesPerPixel = static_cast<std::int16_t>(pixelBytes);
+    context.clipTop = 0;
+    context.clipBottom = context.height;
+    context.clipLeft = 0;
+    context.clipRight = context.width;
+    context.bitDepth = bitDepth(target.depth);
+    context.scale = std::max(static_cast<float>(settings.scale), 0.01f);
+
+    const std::int32_t entries = profileBlockEntries(output.width, context.scale);
+    resources.profiles.reset(static_cast<std::uint8_t*>(engineAlloc(profileBlockBytes(entries))));
+    if (resources.profiles == nullptr) {
+        return hostapi::kErrOutOfMemory;
+    }
+    carveProfileBlock(context, resources.profiles.get(), entries);
+
+    const std::uint8_t colour[4] = {255, colourByte(settings.red), colourByte(settings.green),
+                                    colourByte(settings.blue)};
+    const auto brightness = static_cast<float>(settings.brightness / 100.0);
+    if (!noLocation) {
+        setLightColour(renderer, target.depth, colour, mode != 0 ? &sample : nullptr, mode, brightness);
+        context.lightX = static_cast<float>(location.x);
+        context.lightY = static_cast<float>(location.y);
+    }
+    context.angle = withAngle ? static_cast<float>(settings.angle / 24.0) : 0.0f;
+
+    resources.globalTables.emplace(target.in, target.in.globalData);
+    if (resources.globalTables->size() >= kGlobalTablesBytes) {
+        context.globalTables = resources.globalTables->data();
+    }
+    return hostapi::kErrNone;
+}
+
+/// The 2D location as a 3D point through the camera, when Z is not 0: the
+/// projected point becomes the light and its depth scales the flare.
+void projectThroughCamera(const RenderTarget& target, QFRenderContext& context, const RenderSettings& settings)
+{
+    const hostapi::InData& in = target.in;
+    const double dsx = downsampleFactor(in.downsampleX);
+    const double dsy = downsampleFactor(in.downsampleY);
+    const double point[3] = {context.lightX / dsx, context.lightY / dsy, settings.z};
+    AegpSuites suites(in);
+    ProjectedPoint projected{};
+    if (projectLocation(in, suites, point, projected) != hostapi::kErrNone) {
+        return;
+    }
+    context.lightX = static_cast<float>(projected.x);
+    context.lightY = static_cast<float>(projected.y);
+    context.scale = static_cast<float>(std::max(0.0, context.scale * projected.scale / dsx));
+}
+
+/// Composition lights reach the effect with the per-light pass; until then
+/// "Use Lights" finds none, and the output keeps the input as it does in a
+/// composition without matching lights.
+hostapi::Error renderAtLights()
+{
+    return hostapi::kErrNone;
+}
+
+/// 16-bit output back in the host's range; the profile block and the
+/// global tables are released.
+void finishRender(const RenderTarget& target, FrameResources& resources) noexcept
+{
+    if (target.depth == FrameDepth::Bits16) {
+        narrowToHost16(target.output, target.extent);
+    }
+    resources.profiles.reset();
+    resources.globalTables.reset();
+}
+
+hostapi::Error unMultiplyOutput(const RenderTarget& target, QFRenderContext& context)
+{
+    context.pixels = target.output.data;
+    context.rowBytes = target.output.rowBytes;
+    context.width = asInt16(target.output.width);
+    context.height = asInt16(target.output.height);
+    const HandleLock tables(target.in, target.in.globalData);
+    const std::uint8_t* divideTable = tables.size() >= kGlobalTablesBytes ? tables.data() + kDivideTableOffset : nullptr;
+    if (!unMultiply(context, divideTable, static_cast<int>(target.depth))) {
+        return hostapi::kErrInternalDamage;
+    }
+    return hostapi::kErrNone;
+}
+
+/// Hands the instance's flare to the engine and puts the input into the
+/// output. 512 when the instance has no live sequence data.
+hostapi::Error loadSequenceFlare(const RenderTarget& target, SequenceFlareData* live)
+{
+    EffectGlobals& globals = effectGlobals();
+    if (isGpuEnabled()) {
+        disableGpu(globals.effectRenderer);
+        disableGpu(globals.spareRenderer);
+    }
+    if (live == nullptr) {
+        setErrorMessage(target.in, target.out, kNoSequenceData);
+        return hostapi::kErrInternalDamage;
+    }
+    attachSequenceData(globals.effectRenderer, live);
+    restoreOutputFromInput(target);
+    return hostapi::kErrNone;
+}
+
+hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& settings, SequenceFlareData* live)
+{
+    if (const hostapi::Error error = loadSequenceFlare(target, live); error != hostapi::kErrNone) {
+        return error;
+    }
+    QFRenderContext context{};
+    const ScopedRenderContext scopedContext(effectGlobals().effectRenderer, context);
+    FrameResources resources;
+    hostapi::Error error = hostapi::kErrNone;
+    try {
+        error = prepareRenderContext(context, target, true, false, settings, resources);
+        if (error == hostapi::kErrNone) {
+            if (settings.useLights != 0) {
+                error = renderAtLights();
+            } else {
+                if (settings.z != 0.0) {
+                    projectThroughCamera(target, context, settings);
+                }
+                error = renderLight(target, context, settings, 0, 0);
+            }
+        }
+    } catch (...) {
+        // A missing suite ends the command with its error; the output still
+        // goes back to the host's range first.
+        finishRender(target, resources);
+        throw;
+    }
+    finishRender(target, resources);
+    if (error == hostapi::kErrNone && settings.unmult != 0) {
+        error = unMultiplyOutput(target, context);
+    }
+    return error;
+}
+
+} // namespace
+
+void restoreOutputFromInput(const RenderTarget& target)
+{
+    if (isEmpty(target.extent)) {
+        return;
+    }
+    const hostapi::UtilityCallbacks* utils = target.in.utils;
+    const hostapi::World* input = inputWorld(target);
+    const hostapi::Rect covered = inputCoverage(target, input);
+    if (covered.left != target.extent.left || covered.top != target.extent.top ||
+        covered.right != target.extent.right || covered.bottom != target.extent.bottom) {
+        const hostapi::Pixel8 transparent{0, 0, 0, 0};
+        if (utils != nullptr && utils->fill != nullptr) {
+            utils->fill(target.in.effectRef, &transparent, &target.extent, &target.output);
+        }
+    }
+    if (!isEmpty(covered) && utils != nullptr && utils->copy != nullptr) {
+        // The source is the covered part of the input itself, so a layer that
+        // reaches past the frame is cropped, never squeezed into it.
+        const hostapi::Rect source = offsetRect(covered, -target.in.outputOriginX, -target.in.outputOriginY);
+        utils->copy(target.in.effectRef, input, &target.output, &source, &covered);
+    }
+    if (target.depth == FrameDepth::Bits16) {
+        widenToEngine16(target.output, target.extent);
+    }
+}
+
+hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, const hostapi::InData& in,
+                               const std::function<void()>& restoreOutput)
+{
+    QFRenderer& renderer = effectGlobals().effectRenderer;
+    HostProgress progress;
+    progress.base = 0;
+    progress.total = std::clamp(flare.count, 0, kMaxElements);
+    progress.host = const_cast<hostapi::InData*>(&in);
+    progress.callback = &reportToHost;
+    const ScopedEngineProgress scopedProgress(progress);
+    setFlare(renderer, &flare);
+    setRenderContext(renderer, &context);
+    motionBlurPassFlag = 0;
+    renderer.noUpload = 0;
+
+    bool done = renderFlare(renderer, true, true);
+    for (int attempt = 1; !done && attempt <= kGpuRetries; ++attempt) {
+        restoreOutput();
+        setupGpuForHost(renderer, context.bytesPerPixel == 8);
+        done = renderFlare(renderer, true, true);
+    }
+    if (!done) {
+        restoreOutput();
+        disableGpu(renderer);
+        renderFlare(renderer, true, true);
+    }
+    return progress.lastResult;
+}
+
+hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::ParamDef** params,
+                      hostapi::World* output)
+{
+    const std::lock_guard<std::recursive_mutex> lock(renderLock());
+    PluginHost_AE_Impl host(in, out, params, output);
+    RenderSettings settings;
+    readRenderSettings(host, settings);
+
+    const HandleLock sequence(in, out.sequenceData);
+    SequenceFlareData* live = liveSequenceData(sequence);
+    if (output == nullptr) {
+        return hostapi::kErrBadCallbackParam;
+    }
+    if (hasWorldSuite(in) && host.worldSuite() == nullptr) {
+        // Only that suite tells the output's pixel format; drawing at a
+        // guessed depth would corrupt it. The host object wrote why.
+        return hostapi::kErrBadCallbackParam;
+    }
+    const FrameDepth depth = outputDepthCode(outputPixelFormat(host, *output));
+    if (!isUsableWorld(*output, depth)) {
+        return hostapi::kErrBadCallbackParam;
+    }
+    const RenderTarget target{host, in, out, params, *output, depth, clippedExtent(*output)};
+    return renderFrame(target, settings, live);
+}

@@ -1,0 +1,44 @@
+#include "render/elements/QFElementDispatch.h"
+
+#include "flare/QFElementType.h"
+#include "render/elements/QFElementRenderers.h"
+
+bool hasElementRenderer(std::int16_t type) noexcept
+{
+    return type >= kQFFirstType && type <= kQFLastType && type != 7 && type != 8;
+}
+
+bool drawElementByType(QFElementRecord& element, QFRenderContext& context)
+{
+    switch (element.type) {
+    case kQFGlowBall: return renderGlowBall(element, context);
+    case kQFSpikeBall: return renderSpikeBall(element, context);
+    case kQFStarFilter: return renderStarFilter(element, context);
+    case kQFPolySpread: return renderPolygonSpread(element, context);
+    case kQFCircleSpread: return renderCircleSpread(element, context);
+    case kQFEllipticalCaustic: return renderEllipticalCaustic(element, context);
+    case kQFStarCaustic: return renderStarCaustic(element, context);
+    case kQFFadedRing: return renderFadedRing(element, context);
+    case kQFStripe: return renderStripe(element, context);
+    case kQFRandomFan: return renderRandomFan(element, context);
+    case kQFPolySpike: return renderPolySpike(element, context);
+    case kQFPhotonSpike: return renderPhotonSpike(element, context);
+    case kQFApertureReflection: return renderApertureReflection(element, context);
+    case kQFChromaHoop: return renderChromaHoop(element, context);
+    case kQFSinglePoly: return renderSinglePoly(element, context);
+    case kQFDisc: return renderDisc(element, context);
+    case kQFEllipse: return renderEllipse(element, context);
+    case kQFSparkle: return renderSparkle(element, context);
+    case kQFChromaFan: return renderChromaFan(element, context);
+    case kQFImageSprite: return renderImageSprite(element, context);
+    case kQFTiltedEllipses: return renderTiltedEllipses(element, context);
+    case kQFBarrel: return renderBarrel(element, context);
+    case kQFHorizontalSpread: return renderSpread(element, context, 0);
+    case kQFRectangularSpread: return renderSpread(element, context, 1);
+    case kQFLensTexture: return renderLensTexture(element, context);
+    case kQFVerticalPolySpread: return renderVerticalPolySpread(element, context);
+    case kQFGuides: return renderGuides(element, context);
+    case kQFStarNouveau: return renderStarFilterNew(element, context);
+    default: return true;
+    }
+}

@@ -1,0 +1,272 @@
+#include "render/pixels/QFStackBlur.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kChannels = 3;
+
+template <typename T>
+std::unique_ptr<T[]> allocate(std::size_t count) noexcept
+{
+    return std::unique_ptr<T[]>(new (std::nothrow) T[count]);
+}
+
+// The averages divide a weighted sum by (r + 1)², truncating at the integer
+// depths. Both integer forms below give exactly the integer quotient; they
+// avoid a hardware division per value and vectorise.
+
+/// sum × ⌈2^48 / d⌉ >> 48. With sum = q × d + ρ and ⌈2^48 / d⌉ × d = 2^48 + e
+/// (0 ≤ e < d), the shifted product is q + (ρ + sum × e / 2^48) / d, which
+/// truncates to q while sum × e < 2^48: true whenever white × d² ≤ 2^48.
+constexpr int kReciprocalShift = 48;
+
+template <typename T>
+constexpr bool reciprocalIsExact(std::uint64_t weights) noexcept
+{
+    return weights <= (std::uint64_t{1} << 24) &&
+           std::uint64_t{std::numeric_limits<T>::max()} * weights * weights <= (std::uint64_t{1} << kReciprocalShift);
+}
+
+template <typename T>
+struct ReciprocalAverage {
+    std::uint64_t factor;
+
+    explicit ReciprocalAverage(std::uint64_t weights) noexcept
+        : factor(((std::uint64_t{1} << kReciprocalShift) + weights - 1) / weights)
+    {
+    }
+    template <typename Acc>
+    T operator()(Acc sum) const noexcept
+    {
+        return static_cast<T>((static_cast<std::uint64_t>(sum) * factor) >> kReciprocalShift);
+    }
+};
+
+/// sum / d for the largest radii. The double quotient of two integers below
+/// 2^53 is correctly rounded and the exact quotient lies at least 1 / d from
+/// the next integer, so truncating it gives the integer quotient.
+template <typename T>
+struct DivideAverage {
+    double divisor;
+    template <typename Acc>
+    T operator()(Acc sum) const noexcept
+    {
+        return static_cast<T>(static_cast<std::int64_t>(static_cast<double>(sum) / divisor));
+    }
+};
+
+/// sum / d in float.
+struct FloatAverage {
+    float divisor;
+    float operator()(float sum) const noexcept { return sum / divisor; }
+};
+
+template <typename T, typename Acc>
+struct Workspace {
+    std::unique_ptr<T[]> ring;   ///< the last ringRows rows as the horizontal pass left them
+    std::unique_ptr<T[]> padded; ///< one row with r edge pixels repeated on each side
+    std::unique_ptr<Acc[]> sums; ///< running sum, outgoing and incoming sums of every column value
+    bool allocate(std::size_t ringValues, std::size_t paddedValues, std::size_t rowValues) noexcept
+    {
+        ring = ::allocate<T>(ringValues);
+        padded = ::allocate<T>(paddedValues);
+        sums = ::allocate<Acc>(rowValues * 3);
+        return ring && padded && sums;
+    }
+};
+
+// The running sums of one line (a row, or a column in the vertical pass)
+// follow the stack: sum is the weighted window around x, outSum holds the
+// window's values at offsets −r..0 and inSum those at 1..r. Moving on to
+// x + 1 takes the outgoing half off, drops the oldest value (at x − r),
+// adds the newest (at x + r + 1) and moves the centre value (at x + 1) from
+// the incoming to the outgoing half, in that order, so that float sums are
+// formed step for step as the stack forms them.
+
+/// The horizontal pass, in place: each row is read from its padded copy.
+template <typename T, typename Acc, typename Average>
+void blurRows(T* pixels, T* padded, std::size_t width, std::size_t height, std::size_t radius,
+              Average average) noexcept
+{
+    const std::size_t rowValues = width * kChannels;
+    const std::size_t window = 2 * radius + 1;
+    for (std::size_t y = 0; y < height; ++y) {
+        T* const target = pixels + y * rowValues;
+        const T* const source = target;
+        // padded[(q + r) × 3 + c] is channel c of the pixel at x = q, clamped.
+        for (std::size_t q = 0; q < radius; ++q) {
+            std::copy_n(source, kChannels, padded + q * kChannels);
+        }
+        std::copy_n(source, rowValues, padded + radius * kChannels);
+        for (std::size_t q = radius + width; q < width + window; ++q) {
+            std::copy_n(source + rowValues - kChannels, kChannels, padded + q * kChannels);
+        }
+
+        Acc sum[kChannels] = {};
+        Acc outSum[kChannels] = {};
+        Acc inSum[kChannels] = {};
+        for (std::size_t q = 0; q < window; ++q) {
+            const Acc weight = static_cast<Acc>(q <= radius ? q + 1 : window - q);
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                const Acc value = static_cast<Acc>(padded[q * kChannels + c]);
+                sum[c] += value * weight;
+                (q <= radius ? outSum[c] : inSum[c]) += value;
+            }
+        }
+        // The three channels run side by side: three independent chains.
+        for (std::size_t x = 0; x < width; ++x) {
+            const T* const oldest = padded + x * kChannels;
+            const T* const newest = padded + (x + window) * kChannels;
+            const T* const centre = padded + (x + radius + 1) * kChannels;
+            for (std::size_t c = 0; c < kChannels; ++c) {
+                target[x * kChannels + c] = average(sum[c]);
+                sum[c] -= outSum[c];
+                outSum[c] -= static_cast<Acc>(oldest[c]);
+                inSum[c] += static_cast<Acc>(newest[c]);
+                sum[c] += inSum[c];
+                outSum[c] += static_cast<Acc>(centre[c]);
+                inSum[c] -= static_cast<Acc>(centre[c]);
+            }
+        }
+    }
+}
+
+/// The vertical pass, in place. Row y is overwritten once its value has
+/// been taken into the sums; the rows above it that the window still needs
+/// (at most r + 1 of them) are kept as they were in `ring`, slot y mod
+/// ringRows, so the pass needs no second copy of the buffer.
+template <typename T, typename Acc, typename Average>
+void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_t width, std::size_t height,
+                 std::size_t radius, Average average) noexcept
+{
+    const std::size_t rowValues = width * kChannels;
+    Acc* const sum = sums;
+    Acc* const outSum = sums + rowValues;
+    Acc* const inSum = sums + 2 * rowValues;
+    std::fill_n(sums, rowValues * 3, Acc{});
+    const auto clampRow = [height](std::ptrdiff_t y) {
+        return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(y, 0, static_cast<std::ptrdiff_t>(height) - 1));
+    };
+    const auto r = static_cast<std::ptrdiff_t>(radius);
+    for (std::ptrdiff_t i = -r; i <= r; ++i) {
+        const T* const values = pixels + clampRow(i) * rowValues;
+        const Acc weight = static_cast<Acc>(r + 1 - (i < 0 ? -i : i));
+        Acc* const half = i <= 0 ? outSum : inSum;
+        for (std::size_t j = 0; j < rowValues; ++j) {
+            sum[j] += static_cast<Acc>(values[j]) * weight;
+            half[j] += static_cast<Acc>(values[j]);
+        }
+    }
+    // Row by row, every column at once: the inner loop runs over contiguous
+    // memory and has no dependence between columns.
+    for (std::size_t y = 0; y < height; ++y) {
+        T* const target = pixels + y * rowValues;
+        T* const kept = ring + (y % ringRows) * rowValues;
+        std::copy_n(target, rowValues, kept);
+        // Rows up to y are read from the ring, the ones below from the buffer.
+        const auto original = [=](std::size_t row) -> const T* {
+            return row <= y ? ring + (row % ringRows) * rowValues : pixels + row * rowValues;
+        };
+        const auto at = static_cast<std::ptrdiff_t>(y);
+        const T* const oldest = original(clampRow(at - r));
+        const T* const newest = original(clampRow(at + r + 1));
+        const T* const centre = original(clampRow(at + 1));
+        for (std::size_t j = 0; j < rowValues; ++j) {
+            target[j] = average(sum[j]);
+            sum[j] -= outSum[j];
+            outSum[j] -= static_cast<Acc>(oldest[j]);
+            inSum[j] += static_cast<Acc>(newest[j]);
+            sum[j] += inSum[j];
+            outSum[j] += static_cast<Acc>(centre[j]);
+            inSum[j] -= static_cast<Acc>(centre[j]);
+        }
+    }
+}
+
+template <typename T, typename Acc, typename Average>
+void blurWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
+{
+    Workspace<T, Acc> work;
+    const std::size_t rowValues = width * kChannels;
+    // The window reaches r rows above the one being written.
+    const std::size_t ringRows = std::min(radius + 1, height);
+    if (!work.allocate(rowValues * ringRows, (width + 2 * radius + 1) * kChannels, rowValues)) {
+        return;
+    }
+    blurRows<T, Acc>(pixels, work.padded.get(), width, height, radius, average);
+    blurColumns<T, Acc>(pixels, work.ring.get(), ringRows, work.sums.get(), width, height, radius, average);
+}
+
+/// The checked radius, or 0 when nothing is to be done.
+std::size_t blurRadius(const void* pixels, int width, int height, int radius) noexcept
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || radius <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::min(radius, kMaxStackBlurRadius));
+}
+
+/// Whether weighted sums of values up to T's white fit int32 at this radius:
+/// the largest is white × (r + 1)².
+template <typename T>
+constexpr bool sumsFitInt32(std::size_t radius) noexcept
+{
+    const auto weights = static_cast<std::int64_t>((radius + 1) * (radius + 1));
+    return std::int64_t{std::numeric_limits<T>::max()} * weights <= INT32_MAX;
+}
+
+template <typename T, typename Average>
+void blurIntegersWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
+{
+    if (sumsFitInt32<T>(radius)) {
+        blurWith<T, std::int32_t>(pixels, width, height, radius, average);
+    } else {
+        blurWith<T, std::int64_t>(pixels, width, height, radius, average);
+    }
+}
+
+template <typename T>
+void blurIntegers(T* pixels, int width, int height, int radius) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0) {
+        return;
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const std::uint64_t weights = (r + 1) * (r + 1);
+    if (reciprocalIsExact<T>(weights)) {
+        blurIntegersWith(pixels, w, h, r, ReciprocalAverage<T>(weights));
+    } else {
+        blurIntegersWith(pixels, w, h, r, DivideAverage<T>{static_cast<double>(weights)});
+    }
+}
+
+} // namespace
+
+void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept
+{
+    blurIntegers(pixels, width, height, radius);
+}
+
+void stackBlur16(std::uint16_t* pixels, int width, int height, int radius) noexcept
+{
+    blurIntegers(pixels, width, height, radius);
+}
+
+void stackBlurFloat(float* pixels, int width, int height, int radius) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0) {
+        return;
+    }
+    const std::size_t weights = (r + 1) * (r + 1);
+    blurWith<float, float>(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
+                           FloatAverage{static_cast<float>(weights)});
+}

@@ -1,0 +1,145 @@
+#include "render/radial/QFRadialDraw.h"
+
+#include "flare/QFElementRecord.h"
+#include "render/base/QFApproxLength.h"
+#include "render/gl/OGLFlag.h"
+#include "render/radial/QFSweep.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+/// The rectangle a disc sweep covers and the distances of its first pixel,
+/// in profile entries: 4 per pixel, 2 per pixel horizontally when wide.
+struct DiscGeometry {
+    QFPixelSpan columns;
+    QFPixelSpan rows;
+    float columnScale = 4.0f;
+    float columnBase = 0.0f; ///< columnScale × (x − first column)
+    float rowBase = 0.0f;    ///< 4 × (y − first row)
+
+    /// Horizontal and vertical distance of the j-th pixel of row i, each
+    /// truncated toward zero.
+    int columnDistance(int j) const noexcept { return truncToInt(columnBase - columnScale * static_cast<float>(j)); }
+    int rowDistance(int i) const noexcept { return truncToInt(rowBase - 4.0f * static_cast<float>(i)); }
+};
+
+DiscGeometry discGeometry(float x, float y, float radius, bool wide, const QFRenderContext& context) noexcept
+{
+    DiscGeometry geometry;
+    const float reach = radius + 2.0f;
+    geometry.columns = clippedSpan(x, wide ? 2.0f * reach : reach, context.clipLeft, context.clipRight);
+    geometry.rows = clippedSpan(y, reach, context.clipTop, context.clipBottom);
+    geometry.columnScale = wide ? 2.0f : 4.0f;
+    geometry.columnBase = geometry.columnScale * (x - static_cast<float>(geometry.columns.begin));
+    geometry.rowBase = 4.0f * (y - static_cast<float>(geometry.rows.begin));
+    return geometry;
+}
+
+template <typename T>
+bool sweepDiscAt(float x, float y, float radius, bool wide, const QFRenderContext& context) noexcept
+{
+    QFSweepTarget<T> target;
+    if (!sweepTarget(context, target)) {
+        return false;
+    }
+    if (!allFinite(x, y, radius)) {
+        return true;
+    }
+    const DiscGeometry geometry = discGeometry(x, y, radius, wide, context);
+    const int columns = geometry.columns.size();
+    for (int i = 0; i < geometry.rows.size(); ++i) {
+        const int rowDistance = geometry.rowDistance(i);
+        T* pixel = target.output.colourAt(geometry.columns.begin, geometry.rows.begin + i);
+        for (int j = 0; j < columns; ++j, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
+            const int index = approxLength(geometry.columnDistance(j), rowDistance);
+            target.screenEntry(pixel, static_cast<std::size_t>(index));
+        }
+    }
+    return true;
+}
+
+/// The disc sweep with each profile value first mixed with the texel the
+/// system pairs with the pixel: row i + G − textureY and column
+/// j + K − textureX, G and K being the pixel's distances in entries, so
+/// the noise is tied to the element's centre.
+template <typename T>
+bool sweepTexturedAt(float x, float y, float radius, bool wide, const QFRenderContext& context,
+                     const QFTextureSampler<T>& texture) noexcept
+{
+    QFSweepTarget<T> target;
+    if (!sweepTarget(context, target)) {
+        return false;
+    }
+    if (!allFinite(x, y, radius)) {
+        return true;
+    }
+    const DiscGeometry geometry = discGeometry(x, y, radius, wide, context);
+    const float amount = context.noiseAmount;
+    const QFProfileView<T>& profile = target.profile;
+    for (int i = 0; i < geometry.rows.size(); ++i) {
+        const int rowDistance = geometry.rowDistance(i);
+        const std::int64_t textureRow = std::int64_t{i} + rowDistance - context.textureY;
+        T* pixel = target.output.colourAt(geometry.columns.begin, geometry.rows.begin + i);
+        for (int j = 0; j < geometry.columns.size(); ++j, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
+            const int columnDistance = geometry.columnDistance(j);
+            const std::size_t index = static_cast<std::size_t>(approxLength(columnDistance, rowDistance));
+            const T noise = texture.sample(textureRow, std::int64_t{j} + columnDistance - context.textureX);
+            for (int c = 0; c < 3; ++c) {
+                const T value = mixNoise<T>(profile.at(profile.channel(c), index), noise, amount);
+                pixel[c] = QFPixelTraits<T>::screen(pixel[c], value, target.table);
+            }
+        }
+    }
+    return true;
+}
+
+template <typename T>
+bool drawTextured(float x, float y, float radius, bool wide, QFRenderContext& context, bool& usable) noexcept
+{
+    QFTextureSampler<T> texture;
+    usable = textureSampler(context, texture);
+    return usable && sweepTexturedAt<T>(x, y, radius, wide, context, texture);
+}
+
+} // namespace
+
+bool drawRadial(float x, float y, float radius, bool wide, QFRenderContext& context, const QFElementRecord* texture)
+{
+    const QFGpuProfileRow row{true, false, 0};
+    if (texture != nullptr && context.texturePixels != nullptr && texture->textureId != 0) {
+        // A texture that does not fit the output's depth or is malformed
+        // draws as no texture.
+        bool usable = false;
+        const bool drawn = visitDepth(context, false, [&](auto channel) {
+            return drawTextured<decltype(channel)>(x, y, radius, wide, context, usable);
+        });
+        if (usable) {
+            return drawn;
+        }
+    }
+    return wide ? drawWideDiscGL(x, y, radius, context, row) : drawDiscGL(x, y, radius, context, row);
+}
+
+bool drawDiscGL(float x, float y, float radius, QFRenderContext& context, QFGpuProfileRow row)
+{
+    if (oglIsEnabled(kOglGpu)) {
+        return drawDiscOnGpu(x, y, radius, false, context, row);
+    }
+    return !oglIsEnabled(kOglSoftwareFallback) || sweepDisc(x, y, radius, false, context);
+}
+
+bool drawWideDiscGL(float x, float y, float radius, QFRenderContext& context, QFGpuProfileRow row)
+{
+    if (oglIsEnabled(kOglGpu)) {
+        return drawDiscOnGpu(x, y, radius, true, context, row);
+    }
+    return !oglIsEnabled(kOglSoftwareFallback) || sweepDisc(x, y, radius, true, context);
+}
+
+bool sweepDisc(float x, float y, float radius, bool wide, QFRenderContext& context) noexcept
+{
+    return visitDepth(context, false,
+                      [&](auto channel) { return sweepDiscAt<decltype(channel)>(x, y, radius, wide, context); });
+}

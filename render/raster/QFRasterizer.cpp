@@ -1,0 +1,801 @@
+#include "render/raster/QFRasterizer.h"
+
+#include "core/ExceptionInfo.h"
+#include "render/pixels/QFPixelTraits.h"
+#include "render/pixels/QFStackBlur.h"
+#include "render/raster/QFCoverageFill.h"
+#include "render/raster/QFPath.h"
+#include "render/raster/QFSubPixel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+/// The vertex block never holds more than this many vertices: far more than
+/// any outline needs, and its byte size stays well inside int32 arithmetic.
+constexpr std::int32_t kMaxVertices = 1 << 26;
+
+/// Sizes of a target in pixels; frames are at most 32,767 pixels a side.
+int targetSide(int pixels) noexcept
+{
+    return std::clamp(pixels, 0, static_cast<int>(INT16_MAX));
+}
+
+void stackBlur(std::uint8_t* pixels, int width, int height, int radius) noexcept
+{
+    stackBlur8(pixels, width, height, radius);
+}
+void stackBlur(std::uint16_t* pixels, int width, int height, int radius) noexcept
+{
+    stackBlur16(pixels, width, height, radius);
+}
+void stackBlur(float* pixels, int width, int height, int radius) noexcept
+{
+    stackBlurFloat(pixels, width, height, radius);
+}
+
+/// Pops the rasterizer's state when a fill ends, however it ends.
+class StateScope {
+public:
+    explicit StateScope(QF_Rasterizer& rasterizer) : rasterizer_(rasterizer) { rasterizer_.pushState(); }
+    StateScope(const StateScope&) = delete;
+    StateScope& operator=(const StateScope&) = delete;
+    ~StateScope() { rasterizer_.popState(); }
+
+private:
+    QF_Rasterizer& rasterizer_;
+};
+
+} // namespace
+
+/// Where a row of coverage goes: pixels of one depth addressed in output
+/// coordinates, the rectangle that may be written, and how to blend.
+template <typename T>
+struct QF_Rasterizer::Target {
+    QFOutputPixels<T> pixels;
+    int clipLeft = 0;
+    int clipTop = 0;
+    int clipRight = 0;
+    int clipBottom = 0;
+    const std::uint8_t* screenTable = nullptr;
+};
+
+QF_Rasterizer::QF_Rasterizer(int quality)
+{
+    setQuality(quality);
+}
+
+QF_Rasterizer::~QF_Rasterizer() = default;
+
+void QF_Rasterizer::setQuality(int quality) noexcept
+{
+    quality_ = quality;
+    shift_ = quality >= 1 && quality <= 4 ? quality : 0;
+    scale_ = 1 << shift_;
+    mask_ = scale_ - 1;
+    // A pixel covered by all scale × scale sub-samples sums to 256, stored
+    // as 255.
+    coverageUnit_ = shift_ == 0 ? 255 : 256 >> (2 * shift_);
+}
+
+void QF_Rasterizer::pushState()
+{
+    stateStack_.push_back({quality_, mode, blurRadius});
+}
+
+void QF_Rasterizer::popState() noexcept
+{
+    if (stateStack_.empty()) {
+        return;
+    }
+    const State state = stateStack_.back();
+    stateStack_.pop_back();
+    setQuality(state.quality);
+    mode = state.mode;
+    blurRadius = state.blurRadius;
+}
+
+void QF_Rasterizer::begin(bool clear, int width, int height)
+{
+    width = targetSide(width);
+    height = targetSide(height);
+    if (!hasTarget_) {
+        if (!vertices_) {
+            vertices_.reset(static_cast<Vertex*>(std::malloc(sizeof(Vertex) * (kVertexStep + 1))));
+            vertexCapacity_ = vertices_ ? kVertexStep : 0;
+        }
+        resize(width, height);
+    } else if (targetWidth_ < width << shift_ || targetHeight_ < height << shift_) {
+        // Grown to cover both sizes, so that alternating frames do not make
+        // it reallocate each time.
+        resize(std::max(width, targetWidth_ >> shift_), std::max(height, targetHeight_ >> shift_));
+    }
+    if (clear) {
+        clearCrossings();
+        fillBox_ = {};
+        contourCount_ = 0;
+    }
+    resetBounds();
+}
+
+void QF_Rasterizer::resetBounds() noexcept
+{
+    vertexCount_ = 0;
+    contourSpoiled_ = false;
+    minX_ = INT32_MAX;
+    minY_ = INT32_MAX;
+    maxX_ = 0;
+    maxY_ = 0;
+}
+
+void QF_Rasterizer::resize(int width, int height)
+{
+    // Until everything is in place the rasterizer has no target, so that an
+    // allocation failure leaves it consistent (and empty).
+    hasTarget_ = false;
+    targetWidth_ = 0;
+    targetHeight_ = 0;
+    rowTable_.reset();
+    coverageRow_.reset();
+    coverageCapacity_ = 0;
+    blocksInUse_ = 0;
+    cellsUsed_ = 0;
+
+    const std::int32_t rows = height << shift_;
+    // One entry per column and one beyond, for the differences.
+    coverageRow_.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(width) + 2]);
+    rowTable_.reset(new (std::nothrow) Cell*[static_cast<std::size_t>(rows)]());
+    if (!coverageRow_ || !rowTable_) {
+        rowTable_.reset();
+        coverageRow_.reset();
+        App::throwOutOfMemory();
+    }
+    coverageCapacity_ = width + 2;
+    if (blocks_.empty()) {
+        std::unique_ptr<CellBlock> block(new (std::nothrow) CellBlock);
+        if (!block) {
+            App::throwOutOfMemory();
+        }
+        blocks_.push_back(std::move(block));
+    }
+    blocksInUse_ = 1;
+    targetWidth_ = width << shift_;
+    targetHeight_ = rows;
+    hasTarget_ = true;
+}
+
+void QF_Rasterizer::clearCrossings() noexcept
+{
+    if (rowTable_) {
+        std::fill_n(rowTable_.get(), static_cast<std::size_t>(targetHeight_), nullptr);
+    }
+    blocksInUse_ = blocks_.empty() ? 0 : 1;
+    cellsUsed_ = 0;
+}
+
+void QF_Rasterizer::addPath(const QFPath& path, bool clear, int width, int height, double strokeWidth)
+{
+    begin(clear, width, height);
+    replay(path, strokeWidth);
+}
+
+void QF_Rasterizer::replay(const QFPath& path, double strokeWidth)
+{
+    std::size_t next = 0;
+    const auto point = [&path, &next]() {
+        return next < path.points.size() ? path.points[next++] : QFPoint3{};
+    };
+    for (const std::int32_t command : path.commands) {
+        switch (command) {
+        case kPathMoveTo: {
+            const QFPoint3 p = point();
+            moveTo(p.x, p.y);
+            break;
+        }
+        case kPathLineTo: {
+            const QFPoint3 p = point();
+            lineTo(p.x, p.y);
+            break;
+        }
+        case kPathCurveTo: {
+            const QFPoint3 c1 = point();
+            const QFPoint3 c2 = point();
+            const QFPoint3 end = point();
+            curveTo(c1, c2, end);
+            break;
+        }
+        case kPathArcTo: {
+            const QFPoint3 centre = point();
+            const QFPoint3 end = point();
+            arcTo(centre, end);
+            break;
+        }
+        case kPathClose:
+            if (strokeWidth != 0.0) {
+                widenToBand(strokeWidth);
+            }
+            closeContour();
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+void QF_Rasterizer::moveTo(double x, double y)
+{
+    vertexCount_ = 0;
+    contourSpoiled_ = false;
+    currentX_ = x;
+    currentY_ = y;
+    addVertex(x, y);
+}
+
+void QF_Rasterizer::lineTo(double x, double y)
+{
+    currentX_ = x;
+    currentY_ = y;
+    addVertex(x, y);
+}
+
+void QF_Rasterizer::curveTo(const QFPoint3& control1, const QFPoint3& control2, const QFPoint3& end)
+{
+    curve = {{currentX_, currentY_, 0.0}, control1, control2, end};
+    currentX_ = end.x;
+    currentY_ = end.y;
+    flatten(0.5, 10);
+}
+
+void QF_Rasterizer::emitSegment(const QFBezierCurve&, const QFPoint3& end)
+{
+    addVertex(end.x, end.y);
+}
+
+void QF_Rasterizer::arcTo(const QFPoint3& centre, const QFPoint3& end)
+{
+    const double startX = currentX_ - centre.x;
+    const double startY = currentY_ - centre.y;
+    const double endX = end.x - centre.x;
+    const double endY = end.y - centre.y;
+    const double a0 = std::atan2(startY, startX);
+    const double r0 = std::sqrt(startX * startX + startY * startY);
+    const double a1 = std::atan2(endY, endX);
+    const double r1 = std::sqrt(endX * endX + endY * endY);
+    double delta = a1 - a0;
+    if (delta > 3.141592) {
+        delta -= 6.283184;
+    } else if (delta < -3.141592) {
+        delta += 6.283184;
+    }
+    const double steps = std::abs(delta * std::max(r0, r1)) * 0.5 + 0.5;
+    if (!std::isfinite(steps) || !std::isfinite(r1)) {
+        contourSpoiled_ = true;
+        return;
+    }
+    const int n = steps >= kMaxArcVertices ? kMaxArcVertices : static_cast<int>(steps);
+    if (n == 0) {
+        return;
+    }
+    // Angle and radius advance by repeated addition.
+    const double angleStep = delta / n;
+    const double radiusStep = (r1 - r0) / n;
+    double angle = a0;
+    double radius = r0;
+    for (int k = 1; k <= n; ++k) {
+        angle += angleStep;
+        radius += radiusStep;
+        addVertex(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+    }
+    currentX_ = end.x;
+    currentY_ = end.y;
+}
+
+void QF_Rasterizer::addVertex(double x, double y)
+{
+    if (!vertices_) {
+        return;
+    }
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        contourSpoiled_ = true;
+        return;
+    }
+    appendVertex({toSubPixel(x, scale_, 0.5), toSubPixel(y, scale_, 0.5)});
+}
+
+void QF_Rasterizer::appendVertex(Vertex v)
+{
+    if (!vertices_) {
+        return;
+    }
+    if (vertexCount_ >= vertexCapacity_) {
+        const std::int32_t capacity = vertexCapacity_ + kVertexStep;
+        // The block keeps one spare vertex beyond its capacity.
+        void* const grown = capacity <= kMaxVertices
+                                ? std::realloc(vertices_.get(), sizeof(Vertex) * (static_cast<std::size_t>(capacity) + 1))
+                                : nullptr;
+        if (grown == nullptr) {
+            // The list is dropped, and with it every later vertex and contour.
+            vertices_.reset();
+            vertexCapacity_ = 0;
+            vertexCount_ = 0;
+            return;
+        }
+        static_cast<void>(vertices_.release());
+        vertices_.reset(static_cast<Vertex*>(grown));
+        vertexCapacity_ = capacity;
+    }
+    vertices_.get()[vertexCount_++] = v;
+    minX_ = std::min(minX_, v.x);
+    minY_ = std::min(minY_, v.y);
+    maxX_ = std::max(maxX_, v.x + 1);
+    maxY_ = std::max(maxY_, v.y + 1);
+}
+
+void QF_Rasterizer::widenToBand(double width)
+{
+    if (!vertices_ || vertexCount_ == 0) {
+        return;
+    }
+    // Appending may move the block, so every vertex is read through its
+    // index, and the walk covers only the vertices that were there before.
+    const std::int32_t count = vertexCount_;
+    const double s = scale_;
+    const auto at = [this, s](std::int32_t i) {
+        const Vertex v = vertices_.get()[i];
+        return QFPoint3{v.x / s, v.y / s, 0.0};
+    };
+    QFPoint3 anchor = at(count - 1);
+    const QFPoint3 first = at(0);
+    for (std::int32_t i = count - 2; i >= 0 && vertices_; --i) {
+        const QFPoint3 v = at(i);
+        const double dx = v.x - anchor.x;
+        const double dy = v.y - anchor.y;
+        const double length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0.0) {
+            const double offsetX = dy * width / length;
+            const double offsetY = -dx * width / length;
+            addVertex(anchor.x + offsetX, anchor.y + offsetY);
+            addVertex(v.x + offsetX, v.y + offsetY);
+            anchor = v;
+        }
+    }
+    addVertex(first.x, first.y);
+}
+
+void QF_Rasterizer::closeContour()
+{
+    if (!vertices_ || vertexCount_ < 4 || contourSpoiled_) {
+        return;
+    }
+    Vertex* const v = vertices_.get();
+    v[vertexCount_ - 1] = v[0];
+
+    QFRect contour{minX_, minY_, maxX_, maxY_};
+    if (shift_ > 0) {
+        contour.left &= ~mask_;
+        contour.top &= ~mask_;
+        contour.right = (contour.right + mask_) & ~mask_;
+        contour.bottom = (contour.bottom + mask_) & ~mask_;
+    }
+    if (!contour.isEmpty()) {
+        if (targetWidth_ <= 0 || targetHeight_ <= 0) {
+            contour = {};
+        } else {
+            contour.left = std::clamp(contour.left, 0, targetWidth_);
+            contour.right = std::clamp(contour.right, 0, targetWidth_);
+            contour.top = std::clamp(contour.top, 0, targetHeight_);
+            contour.bottom = std::clamp(contour.bottom, 0, targetHeight_);
+        }
+    }
+    if (!contour.isEmpty()) {
+        fillBox_ = fillBox_.isEmpty() ? contour
+                                      : QFRect{std::min(fillBox_.left, contour.left), std::min(fillBox_.top, contour.top),
+                                               std::max(fillBox_.right, contour.right),
+                                               std::max(fillBox_.bottom, contour.bottom)};
+    }
+    if (contourSink_ != nullptr) {
+        QFClipPolygon& polygon = contourSink_->emplace_back();
+        polygon.reserve(static_cast<std::size_t>(vertexCount_));
+        for (std::int32_t i = 0; i < vertexCount_; ++i) {
+            polygon.push_back({v[i].x, v[i].y});
+        }
+    }
+    if (contour.isEmpty() || contour.left >= targetWidth_ || contour.top >= targetHeight_ || contour.right <= 0 ||
+        contour.bottom <= 0) {
+        return;
+    }
+    box_ = contour;
+    ++contourCount_;
+    for (std::int32_t i = 0; i + 1 < vertexCount_; ++i) {
+        addEdge(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y);
+    }
+}
+
+void QF_Rasterizer::addEdge(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+{
+    if ((y0 < box_.top && y1 < box_.top) || (y0 >= box_.bottom && y1 >= box_.bottom) || y0 == y1) {
+        return;
+    }
+    const bool down = y1 > y0;
+    const std::int32_t winding = down ? 1 : -1;
+    const std::int64_t n = down ? std::int64_t{y1} - y0 : std::int64_t{y0} - y1;
+    const double step = (static_cast<double>(x1) - static_cast<double>(x0)) / static_cast<double>(n);
+    // Visit k is sub-scanline y0 + k going down, y0 − 1 − k going up; the
+    // walk covers only the visits inside the box rows.
+    const std::int64_t first = down ? std::max<std::int64_t>(0, std::int64_t{box_.top} - y0)
+                                    : std::max<std::int64_t>(0, std::int64_t{y0} - box_.bottom);
+    const std::int64_t end = down ? std::min<std::int64_t>(n, std::int64_t{box_.bottom} - y0)
+                                  : std::min<std::int64_t>(n, std::int64_t{y0} - box_.top);
+    // The edge is evaluated at the middle of each sub-scanline.
+    double x = static_cast<double>(x0) + step * (static_cast<double>(first) + 0.5);
+    for (std::int64_t k = first; k < end; ++k) {
+        addCrossing(static_cast<std::int32_t>(x + 0.5), static_cast<std::int32_t>(down ? y0 + k : y0 - 1 - k),
+                    winding);
+        x += step;
+    }
+}
+
+QF_Rasterizer::Cell* QF_Rasterizer::takeCell()
+{
+    if (cellsUsed_ == kCellsPerBlock || blocksInUse_ == 0) {
+        if (blocksInUse_ == blocks_.size()) {
+            std::unique_ptr<CellBlock> block(new (std::nothrow) CellBlock);
+            if (!block) {
+                App::throwOutOfMemory();
+            }
+            try {
+                blocks_.push_back(std::move(block));
+            } catch (const std::bad_alloc&) {
+                App::throwOutOfMemory();
+            }
+        }
+        ++blocksInUse_;
+        cellsUsed_ = 0;
+    }
+    return &blocks_[blocksInUse_ - 1]->cells[cellsUsed_++];
+}
+
+void QF_Rasterizer::addCrossing(std::int32_t x, std::int32_t y, std::int32_t winding)
+{
+    if (y < box_.top || y >= box_.bottom) {
+        return;
+    }
+    Cell* const cell = takeCell();
+    cell->x = x;
+    cell->winding = winding;
+    // Sorted by x; equal x keep the order in which they came.
+    Cell** link = &rowTable_[static_cast<std::size_t>(y)];
+    while (*link != nullptr && (*link)->x <= x) {
+        link = &(*link)->next;
+    }
+    cell->next = *link;
+    *link = cell;
+}
+
+template <typename T, typename Blender>
+void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, const Blender& blender, int alpha)
+{
+    if (pixelRow < target.clipTop || pixelRow >= target.clipBottom) {
+        return;
+    }
+    const int firstColumn = box_.left >> shift_;
+    const int columns = (box_.right - box_.left) >> shift_;
+    if (columns + 2 > coverageCapacity_) {
+        coverageRow_.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(columns) + 2]);
+        coverageCapacity_ = coverageRow_ ? columns + 2 : 0;
+        if (!coverageRow_) {
+            App::throwOutOfMemory();
+        }
+    }
+    std::int32_t* const deltas = coverageRow_.get();
+    std::fill_n(deltas, static_cast<std::size_t>(columns) + 2, 0);
+
+    for (int i = 0; i < scale_; ++i) {
+        const int s = (pixelRow << shift_) + i;
+        if (s < box_.top || s >= box_.bottom) {
+            continue;
+        }
+        // Non-zero winding: a span runs from the crossing where the sum
+        // leaves 0 to the one where it returns, both sub-samples included.
+        int sum = 0;
+        int g = 0;
+        for (const Cell* cell = rowTable_[static_cast<std::size_t>(s)]; cell != nullptr; cell = cell->next) {
+            const int before = sum;
+            sum += cell->winding;
+            if (before == 0) {
+                g = cell->x;
+            } else if (sum == 0) {
+                const int h = cell->x;
+                if (h < box_.left || g >= box_.right) {
+                    continue;
+                }
+                addSpanCoverage(deltas, firstColumn, std::max(g, box_.left), std::min(h, box_.right - 1), shift_,
+                                coverageUnit_);
+            }
+        }
+    }
+
+    const int start = std::max(firstColumn, target.clipLeft);
+    const int end = std::min(firstColumn + columns, target.clipRight);
+    if (start >= end) {
+        return; // the row's coverage lies wholly left or right of the clip
+    }
+    std::int32_t coverage = 0;
+    for (int column = firstColumn; column < start; ++column) {
+        coverage += deltas[column - firstColumn];
+    }
+    for (int column = start; column < end; ++column) {
+        coverage += deltas[column - firstColumn];
+        const int v = std::min(coverage, 255);
+        // Coverage 0 leaves 8-bit and float pixels as they are, but the
+        // 16-bit screen still lifts them by one: the look of stored presets.
+        if (v == 0 && sizeof(T) != 2) {
+            continue;
+        }
+        blender.blend(target.pixels.colourAt(column, pixelRow), alpha >= 256 ? v : (alpha * v) >> 8);
+    }
+}
+
+void QF_Rasterizer::renderRow(QFRenderContext& context, int pixelRow, std::span<const std::uint8_t, 4> colour,
+                              int alpha)
+{
+    const int limitedAlpha = std::clamp(alpha, 0, 256);
+    visitDepth(context, false, [&](auto channel) {
+        using T = decltype(channel);
+        Target<T> target;
+        if (!outputPixels(context, target.pixels) || !hasScreenTable<T>(context, mode) || !rowTable_) {
+            return false;
+        }
+        target.clipLeft = context.clipLeft;
+        target.clipTop = context.clipTop;
+        target.clipRight = context.clipRight;
+        target.clipBottom = context.clipBottom;
+        target.screenTable = context.globalTables;
+        renderRowInto(target, pixelRow, QFCoverageBlender<T>(mode, colour, context.globalTables), limitedAlpha);
+        return true;
+    });
+}
+
+void QF_Rasterizer::fill(QFRenderContext& context, std::span<const std::uint8_t, 4> colour, int alpha,
+                         QFRect* outBox)
+{
+    if (outBox != nullptr) {
+        *outBox = {};
+    }
+    const int limitedAlpha = std::clamp(alpha, 0, 256);
+    visitDepth(context, false, [&](auto channel) {
+        fillDepth<decltype(channel)>(context, colour, limitedAlpha, outBox);
+        return true;
+    });
+}
+
+template <typename T>
+void QF_Rasterizer::fillDepth(QFRenderContext& context, std::span<const std::uint8_t, 4> colour, int alpha,
+                              QFRect* outBox)
+{
+    const bool blurred = blurRadius > 1.0f;
+    Target<T> output;
+    // The blurred path screens its result, which at 8 bits needs the table.
+    if (!outputPixels(context, output.pixels) || !hasScreenTable<T>(context, blurred ? 0 : mode) || !rowTable_) {
+        return;
+    }
+    output.clipLeft = context.clipLeft;
+    output.clipTop = context.clipTop;
+    output.clipRight = context.clipRight;
+    output.clipBottom = context.clipBottom;
+    output.screenTable = context.globalTables;
+
+    if (context.width <= 0 || context.height <= 0) {
+        box_ = {};
+    } else {
+        box_ = {std::clamp(fillBox_.left, 0, context.width << shift_), std::clamp(fillBox_.top, 0, context.height << shift_),
+                std::clamp(fillBox_.right, 0, context.width << shift_),
+                std::clamp(fillBox_.bottom, 0, context.height << shift_)};
+    }
+    if (box_.isEmpty()) {
+        return;
+    }
+    if (blurred) {
+        fillBlurred(context, output, colour, alpha);
+    } else {
+        const QFCoverageBlender<T> blender(mode, colour, output.screenTable);
+        for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
+            renderRowInto(output, row, blender, alpha);
+        }
+    }
+    if (outBox != nullptr) {
+        *outBox = {box_.left >> shift_, box_.top >> shift_, box_.right >> shift_, box_.bottom >> shift_};
+    }
+}
+
+template <typename T>
+void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& output,
+                                std::span<const std::uint8_t, 4> colour, int alpha)
+{
+    if (output.clipLeft >= output.clipRight || output.clipTop >= output.clipBottom) {
+        return;
+    }
+    const float radius = std::min(blurRadius, static_cast<float>(kMaxStackBlurRadius));
+    const int r = static_cast<int>(radius);
+    const int margin = static_cast<int>(radius * 2.0f);
+    const QFRect shape{fillBox_.left >> shift_, fillBox_.top >> shift_, fillBox_.right >> shift_,
+                       fillBox_.bottom >> shift_};
+    // The temporary box is the shape's box widened by the margin, so that the
+    // blur can spread, and every pixel of it inside the clip rectangle is
+    // screened onto the output. Only the drawn rows and columns hold anything
+    // before the blur, which reaches r pixels, so the buffer needs only the
+    // visible pixels that the blur can reach and the drawn box widened by one
+    // zero pixel (which the blur's repeated edges keep at zero, as the wider
+    // box would), and nothing farther than r from the clip rectangle (such
+    // pixels never reach it). Pixels of the box outside the buffer screen a zero.
+    // The result is the same, and the buffer never exceeds the frame by more
+    // than a pixel, whatever the radius.
+    const QFRect composite{std::max(shape.left - margin, output.clipLeft), std::max(shape.top - margin, output.clipTop),
+                           std::min(shape.right + margin, output.clipRight),
+                           std::min(shape.bottom + margin, output.clipBottom)};
+    if (composite.isEmpty()) {
+        return;
+    }
+    // What is drawn lies in the working box, which is inside the frame.
+    const QFRect drawn{box_.left >> shift_, box_.top >> shift_, box_.right >> shift_, box_.bottom >> shift_};
+    const QFRect reached{std::max(drawn.left - r, output.clipLeft), std::max(drawn.top - r, output.clipTop),
+                         std::min(drawn.right + r, output.clipRight), std::min(drawn.bottom + r, output.clipBottom)};
+    QFRect area{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
+    if (!reached.isEmpty()) {
+        area = {std::min(area.left, reached.left), std::min(area.top, reached.top), std::max(area.right, reached.right),
+                std::max(area.bottom, reached.bottom)};
+    }
+    area = {std::max(area.left, output.clipLeft - r), std::max(area.top, output.clipTop - r),
+            std::min(area.right, output.clipRight + r), std::min(area.bottom, output.clipBottom + r)};
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+
+    // Every pixel of the composite box is screened: with the blurred buffer
+    // where it holds one, with zero elsewhere.
+    const auto screenComposite = [&composite, &output](const Target<T>* blurred, const QFRect& held) {
+        for (int y = composite.top; y < composite.bottom; ++y) {
+            const bool rowHeld = blurred != nullptr && y >= held.top && y < held.bottom;
+            for (int x = composite.left; x < composite.right; ++x) {
+                static constexpr T kNothing[3] = {};
+                const T* const from =
+                    rowHeld && x >= held.left && x < held.right ? blurred->pixels.colourAt(x, y) : kNothing;
+                T* const to = output.pixels.colourAt(x, y);
+                for (int c = 0; c < 3; ++c) {
+                    to[c] = QFPixelTraits<T>::screen(to[c], from[c], output.screenTable);
+                }
+            }
+        }
+    };
+    if (width <= 0 || height <= 0) {
+        // What was drawn lies farther than the blur reaches from the clip
+        // rectangle: nothing of it can show.
+        screenComposite(nullptr, QFRect{});
+        return;
+    }
+    const std::size_t pixelBytes = 3 * sizeof(T);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
+    const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
+
+    // The context's first 8-bit profile array serves when it is large enough.
+    std::unique_ptr<std::uint8_t[]> allocated;
+    std::uint8_t* buffer = context.profile8[0];
+    const bool profileFits = buffer != nullptr && context.profileLength > 0 &&
+                             static_cast<std::size_t>(context.profileLength) >= bytes &&
+                             reinterpret_cast<std::uintptr_t>(buffer) % alignof(T) == 0;
+    if (profileFits) {
+        std::memset(buffer, 0, bytes);
+    } else {
+        allocated.reset(new (std::nothrow) std::uint8_t[bytes]());
+        buffer = allocated.get();
+        if (buffer == nullptr) {
+            return;
+        }
+    }
+
+    Target<T> temporary;
+    temporary.pixels.pixels = buffer;
+    temporary.pixels.rowBytes = static_cast<std::ptrdiff_t>(rowBytes);
+    temporary.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
+    temporary.pixels.firstChannel = 0;
+    temporary.pixels.clipLeft = area.left;
+    temporary.pixels.clipTop = area.top;
+    temporary.clipLeft = area.left;
+    temporary.clipTop = area.top;
+    temporary.clipRight = area.right;
+    temporary.clipBottom = area.bottom;
+    temporary.screenTable = output.screenTable;
+    // The shape goes into the buffer with the linear mode.
+    const QFCoverageBlender<T> blender(kModeLinear, colour, output.screenTable);
+    for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
+        renderRowInto(temporary, row, blender, alpha);
+    }
+    stackBlur(reinterpret_cast<T*>(buffer), width, height, r);
+
+    screenComposite(&temporary, area);
+}
+
+void QF_Rasterizer::fillPath(QFRenderContext& context, const QFPath& path, std::span<const std::uint8_t, 4> colour,
+                             int alpha, QFRect* outBox, double strokeWidth)
+{
+    if (outBox != nullptr) {
+        *outBox = {};
+    }
+    const StateScope state(*this);
+    addPath(path, true, context.width, context.height, strokeWidth);
+    if (contourCount_ > 0) {
+        fill(context, colour, alpha, outBox);
+    }
+}
+
+void QF_Rasterizer::collectContours(const QFPath& path, int width, int height, double strokeWidth,
+                                    ContourSink& sink)
+{
+    contourSink_ = &sink;
+    try {
+        addPath(path, true, width, height, strokeWidth);
+    } catch (...) {
+        contourSink_ = nullptr;
+        throw;
+    }
+    contourSink_ = nullptr;
+}
+
+void QF_Rasterizer::fillPathClipped(QFRenderContext& context, const QFPath& subject,
+                                    std::span<const QFPath* const> clips, int clipType,
+                                    std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox,
+                                    double strokeWidth)
+{
+    if (outBox != nullptr) {
+        *outBox = {};
+    }
+    const StateScope state(*this);
+    ContourSink subjectPolygons;
+    collectContours(subject, context.width, context.height, strokeWidth, subjectPolygons);
+    if (!vertices_) {
+        return;
+    }
+    ContourSink clipPolygonList;
+    for (const QFPath* clip : clips) {
+        if (clip != nullptr) {
+            collectContours(*clip, context.width, context.height, strokeWidth, clipPolygonList);
+        }
+    }
+    const std::vector<QFClipPolygon> solution = clipPolygons(subjectPolygons, clipPolygonList, clipType);
+    fillPolygons(context, solution, colour, alpha, outBox);
+}
+
+void QF_Rasterizer::fillPolygons(QFRenderContext& context, std::span<const QFClipPolygon> polygons,
+                                 std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox)
+{
+    // The polygons are in sub-pixels already; each point is added as a
+    // vertex at scale 1 would be, (int)(x + 0.5), and its first point once
+    // more to close it. Outlines and holes go into one fill, so that the
+    // holes stay empty under the non-zero rule.
+    const auto atScaleOne = [](std::int32_t value) {
+        return static_cast<std::int32_t>(static_cast<double>(value) + 0.5);
+    };
+    begin(true, context.width, context.height);
+    for (const QFClipPolygon& polygon : polygons) {
+        if (polygon.empty()) {
+            continue;
+        }
+        resetBounds();
+        for (const QFClipPoint& point : polygon) {
+            appendVertex({atScaleOne(point.x), atScaleOne(point.y)});
+        }
+        appendVertex({atScaleOne(polygon.front().x), atScaleOne(polygon.front().y)});
+        closeContour();
+    }
+    if (contourCount_ > 0) {
+        fill(context, colour, alpha, outBox);
+    }
+}
+
+QF_Rasterizer& processRasterizer()
+{
+    static QF_Rasterizer rasterizer(3);
+    return rasterizer;
+}

@@ -1,0 +1,167 @@
+// Reads every source file's project includes and checks them against the
+// layers of the code: a folder may include its own files and those of the
+// layers below it, never those of a layer above. A new folder must be given
+// its place here before it can hold code.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Each folder and what it may include. "x/*" means x and every folder below
+// it. Folders of other subsystems that a layer builds on come last.
+const std::map<std::string, std::vector<std::string>>& layerRules()
+{
+    // The engine reports allocation failures with the toolkit core's error type.
+    static const std::vector<std::string> engine = {"flare", "core", "platform"};
+    static const std::vector<std::string> toolkitBase = {"core", "platform"};
+    static const std::vector<std::string> belowHost = {"core", "platform", "flare", "render/*", "toolkit/*"};
+    auto with = [](std::vector<std::string> own, const std::vector<std::string>& below) {
+        own.insert(own.end(), below.begin(), below.end());
+        return own;
+    };
+    static const std::map<std::string, std::vector<std::string>> rules = {
+        {"platform", {"platform"}},
+        {"core", {"core", "platform"}},
+        {"flare", {"flare", "platform"}},
+        {"flare/default", {"flare", "platform"}},
+
+        {"render/base", with({"render/base"}, engine)},
+        {"render/pixels", with({"render/base", "render/pixels"}, engine)},
+        {"render/raster", with({"render/base", "render/pixels", "render/raster"}, engine)},
+        // The radial routines hand their primitives to the GPU back end.
+        {"render/radial", with({"render/base", "render/pixels", "render/radial", "render/gl"}, engine)},
+        {"render/elements",
+         with({"render/base", "render/pixels", "render/raster", "render/radial", "render/elements", "render/gl"},
+              engine)},
+        // The renderer and its passes, and the GPU back end that brackets them.
+        {"render", with({"render/*"}, engine)},
+        {"render/gl", with({"render", "render/base", "render/pixels", "render/raster", "render/radial", "render/gl"},
+                           engine)},
+
+        {"toolkit/base", with({"toolkit/base"}, toolkitBase)},
+        {"toolkit/graphics", with({"toolkit/base", "toolkit/graphics"}, toolkitBase)},
+        {"toolkit/text", with({"toolkit/base", "toolkit/graphics", "toolkit/text"}, toolkitBase)},
+        {"toolkit/params", with({"toolkit/base", "toolkit/params"}, toolkitBase)},
+        {"toolkit/panes",
+         with({"toolkit/base", "toolkit/graphics", "toolkit/text", "toolkit/params", "toolkit/panes"}, toolkitBase)},
+        {"toolkit/window",
+         with({"toolkit/base", "toolkit/graphics", "toolkit/text", "toolkit/params", "toolkit/panes",
+               "toolkit/window"},
+              toolkitBase)},
+        {"toolkit/controls", with({"toolkit/*"}, toolkitBase)},
+
+        {"host/api", {"host/api", "platform"}},
+        {"host/abstraction", with({"host/api", "host/abstraction"}, belowHost)},
+        {"host/state", with({"host/api", "host/abstraction", "host/state"}, belowHost)},
+        {"host/params", with({"host/api", "host/abstraction", "host/state", "host/params"}, belowHost)},
+        {"host/frame", with({"host/api", "host/abstraction", "host/state", "host/params", "host/frame"}, belowHost)},
+        {"host", with({"host/*"}, belowHost)},
+        {"host/module", with({"host/*"}, belowHost)},
+
+        {"editor/library", with({"editor/library", "host/*"}, belowHost)},
+        {"editor/app", with({"editor/*", "host/*"}, belowHost)},
+        {"editor", with({"editor/*", "host/*"}, belowHost)},
+    };
+    return rules;
+}
+
+const std::vector<std::string> kProjectRoots = {"platform", "core", "flare", "render", "toolkit",
+                                                "host",     "editor", "tools"};
+
+bool allows(const std::vector<std::string>& allowed, const std::string& folder)
+{
+    return std::any_of(allowed.begin(), allowed.end(), [&](const std::string& rule) {
+        if (rule.size() > 2 && rule.ends_with("/*")) {
+            const std::string base = rule.substr(0, rule.size() - 2);
+            return folder == base || folder.starts_with(base + "/");
+        }
+        return folder == rule;
+    });
+}
+
+bool isSource(const fs::path& path)
+{
+    const std::string ext = path.extension().string();
+    return ext == ".h" || ext == ".cpp" || ext == ".inc";
+}
+
+struct IncludeViolation {
+    std::string file;
+    std::string include;
+};
+
+std::vector<IncludeViolation> findViolations(const fs::path& root, std::vector<std::string>& unplaced)
+{
+    static const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::vector<IncludeViolation> found;
+    for (const std::string& top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
+        if (!fs::exists(root / top)) {
+            continue;
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root / top)) {
+            if (!entry.is_regular_file() || !isSource(entry.path())) {
+                continue;
+            }
+            const std::string file = fs::relative(entry.path(), root).generic_string();
+            const std::string folder = fs::path(file).parent_path().generic_string();
+            const auto rule = layerRules().find(folder);
+            if (rule == layerRules().end()) {
+                unplaced.push_back(file);
+                continue;
+            }
+            std::ifstream in(entry.path());
+            std::string line;
+            std::smatch match;
+            while (std::getline(in, line)) {
+                if (!std::regex_search(line, match, includeLine)) {
+                    continue;
+                }
+                const std::string target = match[1];
+                const std::string targetFolder = fs::path(target).parent_path().generic_string();
+                const std::string targetRoot = target.substr(0, target.find('/'));
+                const bool projectPath = std::find(kProjectRoots.begin(), kProjectRoots.end(), targetRoot) !=
+                                         kProjectRoots.end();
+                if (projectPath && !allows(rule->second, targetFolder)) {
+                    found.push_back({file, target});
+                }
+            }
+        }
+    }
+    return found;
+}
+
+TEST(IncludeLayers, NoFolderIncludesALayerAboveIt)
+{
+    std::vector<std::string> unplaced;
+    const auto violations = findViolations(ORV_SOURCE_DIR, unplaced);
+    for (const auto& v : violations) {
+        ADD_FAILURE() << v.file << " includes " << v.include << " from a layer above it";
+    }
+    for (const auto& file : unplaced) {
+        ADD_FAILURE() << file << " lies in a folder that has no place among the layers";
+    }
+}
+
+TEST(IncludeLayers, RulesCatchAnUpwardInclude)
+{
+    const auto& rules = layerRules();
+    EXPECT_FALSE(allows(rules.at("render/pixels"), "render/elements"));
+    EXPECT_FALSE(allows(rules.at("render/raster"), "render"));
+    EXPECT_FALSE(allows(rules.at("toolkit/panes"), "toolkit/controls"));
+    EXPECT_FALSE(allows(rules.at("toolkit/graphics"), "host/frame"));
+    EXPECT_FALSE(allows(rules.at("render/elements"), "toolkit/base"));
+    EXPECT_TRUE(allows(rules.at("render"), "render/elements"));
+    EXPECT_TRUE(allows(rules.at("toolkit/controls"), "toolkit/panes"));
+}
+
+} // namespace

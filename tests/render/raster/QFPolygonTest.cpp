@@ -1,0 +1,351 @@
+// The gradient polygons: box and edge set-up, spans, the flat and smooth
+// fills at each depth, texture tiling and the soft polygon.
+#include "render/base/QFRenderContext.h"
+#include "render/raster/QFPolygon.h"
+
+#include "render/RadialTestFrame.h"
+#include "render/RadialTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using radial_test::TestFrame;
+
+struct Corner {
+    float x;
+    float y;
+    std::uint8_t grey;
+    float level;
+};
+
+/// A polygon closed in the order of its corners, each with the byte colour
+/// (grey, grey, grey) and the float colour (level, level, level).
+QFPolygon polygonOf(std::initializer_list<Corner> corners)
+{
+    QFPolygon polygon{};
+    int k = 0;
+    for (const Corner& c : corners) {
+        QFPolygonVertex& v = polygon.vertices[k];
+        v.x = c.x;
+        v.y = c.y;
+        v.rgba[0] = v.rgba[1] = v.rgba[2] = c.grey;
+        v.rgbaF[0] = v.rgbaF[1] = v.rgbaF[2] = c.level;
+        ++k;
+    }
+    polygon.count = static_cast<std::int16_t>(k);
+    for (int e = 0; e < k; ++e) {
+        polygon.edgeFrom[e] = static_cast<std::int16_t>(e);
+        polygon.edgeTo[e] = static_cast<std::int16_t>((e + 1) % k);
+    }
+    preparePolygon(polygon);
+    return polygon;
+}
+
+int litPixels(const TestFrame& frame)
+{
+    int lit = 0;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            lit += frame.colour(x, y, 0) != 0.0 ? 1 : 0;
+        }
+    }
+    return lit;
+}
+
+TEST(QFPolygonSetUp, BoxTruncatesTowardZeroAndEdgesRunDownward)
+{
+    QFPolygon polygon = polygonOf({{-2.5f, 7.9f, 0, 0.0f}, {3.7f, -1.5f, 0, 0.0f}, {9.99f, 12.2f, 0, 0.0f}});
+    EXPECT_EQ(polygon.minX, -2);
+    EXPECT_EQ(polygon.maxX, 9);
+    EXPECT_EQ(polygon.minY, -1);
+    EXPECT_EQ(polygon.maxY, 12);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_LE(polygon.vertices[polygon.edgeFrom[k]].y, polygon.vertices[polygon.edgeTo[k]].y);
+    }
+
+    // Capacity, a non-finite corner and far corners.
+    QFPolygon crowded = polygonOf({{0.0f, 0.0f, 0, 0.0f}, {5.0f, 0.0f, 0, 0.0f}, {5.0f, 5.0f, 0, 0.0f}});
+    crowded.count = 500;
+    preparePolygon(crowded);
+    EXPECT_EQ(crowded.count, kQFPolygonCapacity);
+    const QFPolygon broken = polygonOf({{0.0f, 0.0f, 0, 0.0f}, {std::nanf(""), 0.0f, 0, 0.0f}, {5.0f, 5.0f, 0, 0.0f}});
+    EXPECT_EQ(broken.count, 0);
+    const QFPolygon far = polygonOf({{-1e30f, 0.0f, 0, 0.0f}, {1e30f, 0.0f, 0, 0.0f}, {0.0f, 1e30f, 0, 0.0f}});
+    EXPECT_EQ(far.minX, std::numeric_limits<std::int16_t>::min());
+    EXPECT_EQ(far.maxX, std::numeric_limits<std::int16_t>::max());
+    EXPECT_EQ(far.maxY, std::numeric_limits<std::int16_t>::max());
+}
+
+TEST(QFPolygonSpan, ATriangleEndsAtItsLowerVertex)
+{
+    const QFPolygon triangle = polygonOf({{0.0f, 2.0f, 0, 0.0f}, {20.0f, 2.0f, 200, 0.0f}, {10.0f, 12.0f, 100, 0.5f}});
+    float left = 0.0f;
+    float right = 0.0f;
+    EXPECT_FALSE(polygonSpan(triangle, 2.0f, left, right)); // the top edge is horizontal
+    ASSERT_TRUE(polygonSpan(triangle, 7.0f, left, right));
+    EXPECT_FLOAT_EQ(left, 5.0f);
+    EXPECT_FLOAT_EQ(right, 15.0f);
+    ASSERT_TRUE(polygonSpan(triangle, 12.0f, left, right));
+    EXPECT_FLOAT_EQ(left, 10.0f);
+    EXPECT_FLOAT_EQ(right, 10.0f);
+    EXPECT_FALSE(polygonSpan(triangle, 12.5f, left, right));
+
+    // Colours interpolate along each edge and come out ordered with x.
+    std::array<std::uint8_t, 4> leftRgba{};
+    std::array<std::uint8_t, 4> rightRgba{};
+    ASSERT_TRUE(polygonSpanRgba(triangle, 7.0f, left, right, leftRgba, rightRgba));
+    EXPECT_EQ(leftRgba[0], 50);   // 0 → 100 half way
+    EXPECT_EQ(rightRgba[0], 150); // 200 → 100 half way
+    std::array<float, 4> leftF{};
+    std::array<float, 4> rightF{};
+    ASSERT_TRUE(polygonSpanRgbaF(triangle, 7.0f, left, right, leftF, rightF));
+    EXPECT_FLOAT_EQ(leftF[1], 0.25f);
+    EXPECT_FLOAT_EQ(rightF[1], 0.25f);
+}
+
+TEST(QFPolygonFill, FlatSquareFillsSixteenPixelsAtFullScreen)
+{
+    // Span columns trunc(left + 1) .. trunc(right), rows 1 .. 4 (row 0 has
+    // no crossing): pixels (1..4, 1..4). At 16 bits the source is 255 × 256
+    // = 0xFF00, screened over black to 0xFF01.
+    const std::pair<int, double> cases[] = {{8, 255.0}, {16, 65281.0}, {32, 1.0}};
+    for (const auto& [depth, value] : cases) {
+        SCOPED_TRACE(depth);
+        TestFrame frame(8, 8, depth);
+        const QFPolygon square = polygonOf(
+            {{0.0f, 0.0f, 255, 1.0f}, {4.0f, 0.0f, 255, 1.0f}, {4.0f, 4.0f, 255, 1.0f}, {0.0f, 4.0f, 255, 1.0f}});
+        EXPECT_TRUE(fillPolygonFlat(square, frame.context()));
+        EXPECT_EQ(litPixels(frame), 16);
+        for (int y = 1; y <= 4; ++y) {
+            for (int x = 1; x <= 4; ++x) {
+                EXPECT_EQ(frame.colour(x, y, 2), value);
+            }
+        }
+    }
+}
+
+TEST(QFPolygonFill, HorizontalOnlyPolygonsDrawNothing)
+{
+    for (const int depth : {8, 16, 32}) {
+        TestFrame frame(16, 16, depth);
+        frame.snapshot();
+        QFPolygon flat = polygonOf({{1.0f, 5.0f, 255, 1.0f}, {9.0f, 5.0f, 255, 1.0f}, {12.0f, 5.0f, 255, 1.0f}});
+        QFSmoothFillRows rows(frame.context());
+        fillPolygonFlat(flat, frame.context());
+        fillPolygonSmooth8(flat, frame.context());
+        fillPolygonSmoothF(flat, frame.context(), &rows);
+        EXPECT_EQ(frame.changedBytes(), 0u);
+    }
+}
+
+TEST(QFPolygonFill, ByteRampInEightPointEightFixedPoint)
+{
+    // Left 0, right 255 over 10 pixels: step trunc(65280 / 10) = 6528,
+    // column k gets the high byte of 6528 × k.
+    TestFrame frame(16, 4, 8);
+    QFPolygon ramp = polygonOf({{0.0f, 0.0f, 0, 0.0f}, {10.0f, 0.0f, 255, 0.0f}, {10.0f, 2.0f, 255, 0.0f},
+                                {0.0f, 2.0f, 0, 0.0f}});
+    EXPECT_TRUE(fillPolygonSmooth8(ramp, frame.context()));
+    const double expected[] = {25, 51, 76, 102, 127, 153, 178, 204, 229, 255};
+    for (int k = 1; k <= 10; ++k) {
+        EXPECT_EQ(frame.colour(k, 1, 0), expected[k - 1]) << k;
+    }
+    EXPECT_EQ(frame.colour(0, 1, 0), 0.0);
+    EXPECT_EQ(frame.colour(11, 1, 0), 0.0);
+}
+
+TEST(QFPolygonFill, DitheredRampFollowsItsAverageWithoutWrapping)
+{
+    // Colour 0 at x = 0 to 1.0 at x = 256 over 32 rows: column x carries x /
+    // 256, and the dithered bytes average to it.
+    TestFrame frame(300, 40, 8);
+    QFPolygon ramp = polygonOf({{0.0f, 0.0f, 0, 0.0f}, {256.0f, 0.0f, 0, 1.0f}, {256.0f, 32.0f, 0, 1.0f},
+                                {0.0f, 32.0f, 0, 0.0f}});
+    QFSmoothFillRows rows(frame.context());
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(fillPolygonSmoothF(ramp, frame.context(), &rows));
+    for (int x = 8; x <= 256; x += 8) {
+        double sum = 0.0;
+        for (int y = 1; y <= 32; ++y) {
+            sum += frame.colour(x, y, 1);
+        }
+        EXPECT_NEAR(sum / 32.0, x / 256.0 * 255.0, 3.0) << x;
+    }
+    for (int y = 1; y <= 32; ++y) {
+        EXPECT_GE(frame.colour(256, y, 0), 250.0) << y;
+        EXPECT_LE(frame.colour(1, y, 0), 5.0) << y;
+    }
+    EXPECT_EQ(frame.colour(257, 10, 0), 0.0);
+}
+
+TEST(QFPolygonFill, DitheredFillNeedsRowsForItsClippedBox)
+{
+    TestFrame frame(64, 16, 8);
+    frame.snapshot();
+    QFPolygon wide = polygonOf({{0.0f, 0.0f, 0, 1.0f}, {60.0f, 0.0f, 0, 1.0f}, {60.0f, 8.0f, 0, 1.0f}});
+    EXPECT_FALSE(fillPolygonSmoothF(wide, frame.context(), nullptr));
+
+    TestFrame narrow(20, 16, 8);
+    QFSmoothFillRows narrowRows(narrow.context());
+    EXPECT_FALSE(fillPolygonSmoothF(wide, frame.context(), &narrowRows));
+    EXPECT_EQ(frame.changedBytes(), 0u);
+
+    // Clipped to 20 columns, the same rows serve.
+    frame.setClip(10, 0, 30, 16);
+    EXPECT_TRUE(fillPolygonSmoothF(wide, frame.context(), &narrowRows));
+    EXPECT_GT(frame.changedBytes(), 0u);
+    EXPECT_TRUE(frame.changesStayInClipColours());
+}
+
+TEST(QFPolygonFill, DeepSmoothFillsNeverWrapPastTheirEnds)
+{
+    // A left colour of 2.0 falling to 0 over ten pixels: the 16-bit value
+    // starts clamped at 65535 and falls by 13107 a pixel; past zero it stays
+    // dark instead of wrapping round to a bright value.
+    TestFrame frame(16, 6, 16);
+    QFPolygon fall = polygonOf(
+        {{0.0f, 0.0f, 0, 2.0f}, {10.0f, 0.0f, 0, 0.0f}, {10.0f, 4.0f, 0, 0.0f}, {0.0f, 4.0f, 0, 2.0f}});
+    EXPECT_TRUE(fillPolygonSmoothF(fall, frame.context(), nullptr));
+    EXPECT_EQ(frame.colour(1, 2, 0), 65535.0);
+    for (int x = 2; x <= 10; ++x) {
+        EXPECT_LE(frame.colour(x, 2, 0), frame.colour(x - 1, 2, 0)) << x;
+    }
+    EXPECT_LE(frame.colour(10, 2, 0), 1.0);
+
+    // Float values run on unclamped after the first pixel.
+    TestFrame floats(16, 6, 32);
+    QFPolygon rise = polygonOf(
+        {{0.0f, 0.0f, 0, 0.5f}, {10.0f, 0.0f, 0, 1.5f}, {10.0f, 4.0f, 0, 1.5f}, {0.0f, 4.0f, 0, 0.5f}});
+    fillPolygonSmoothF(rise, floats.context(), nullptr);
+    EXPECT_FLOAT_EQ(static_cast<float>(floats.colour(1, 2, 0)), 0.6f);
+    EXPECT_GT(floats.colour(10, 2, 0), 1.0);
+}
+
+TEST(QFPolygonFill, TextureRepeatsEveryWidthMinusOneColumns)
+{
+    // A 5 × 4 texture tiles with periods 4 and 3.
+    std::vector<std::uint8_t> texels(20);
+    for (std::size_t i = 0; i < texels.size(); ++i) {
+        texels[i] = static_cast<std::uint8_t>(20 + 11 * i);
+    }
+    const auto useTexture = [&texels](QFRenderContext& context, std::int16_t depth) {
+        context.texturePixels = texels.data();
+        context.textureDepth = depth;
+        context.textureWidth = 5;
+        context.textureHeight = 4;
+        context.textureRowBytes = 5;
+        context.textureX = 3;
+        context.textureY = 2;
+        context.noiseAmount = 1.0f;
+    };
+    const QFPolygon square = polygonOf(
+        {{0.0f, 0.0f, 200, 0.0f}, {30.0f, 0.0f, 200, 0.0f}, {30.0f, 20.0f, 200, 0.0f}, {0.0f, 20.0f, 200, 0.0f}});
+    TestFrame frame(32, 24, 8);
+    useTexture(frame.context(), 8);
+    fillPolygonFlat(square, frame.context());
+    bool varies = false;
+    for (int y = 1; y <= 16; ++y) {
+        for (int x = 1; x <= 25; ++x) {
+            EXPECT_EQ(frame.colour(x, y, 0), frame.colour(x + 4, y, 0));
+            EXPECT_EQ(frame.colour(x, y, 0), frame.colour(x, y + 3, 0));
+            varies = varies || frame.colour(x, y, 0) != frame.colour(x + 1, y, 0);
+        }
+    }
+    EXPECT_TRUE(varies);
+
+    // A texture of another depth is ignored: a flat colour.
+    TestFrame plain(32, 24, 8);
+    useTexture(plain.context(), 16);
+    fillPolygonFlat(square, plain.context());
+    EXPECT_EQ(plain.colour(5, 5, 0), 200.0);
+    EXPECT_EQ(plain.colour(6, 7, 0), 200.0);
+}
+
+struct SoftCase {
+    std::int16_t sides;
+    float softness;
+    std::size_t points;
+};
+
+TEST(QFSoftPolygon, CornerPointsFollowSidesAndBand)
+{
+    // The scratch block holds four floats per point; radius 100.
+    for (const SoftCase& c : {SoftCase{6, 10.0f, 37}, SoftCase{3, 50.0f, 40}, SoftCase{24, 50.0f, 49}}) {
+        SCOPED_TRACE(c.sides);
+        TestFrame frame(64, 48, 8);
+        const radial_test::RecordingAllocHook hook;
+        const std::uint8_t colour[4] = {255, 200, 100, 255};
+        EXPECT_TRUE(drawSoftPolygon(c.softness, c.sides, 100.0f, 0.0f, 32.0f, 24.0f, colour, frame.context(), false));
+        EXPECT_EQ(hook.largestRequest(), c.points * 4 * sizeof(float));
+        EXPECT_EQ(hook.requests(), 1);
+    }
+}
+
+TEST(QFSoftPolygon, FillsInsideAndFadesAcrossTheRim)
+{
+    for (const int depth : {8, 16, 32}) {
+        SCOPED_TRACE(depth);
+        TestFrame frame(64, 48, depth);
+        frame.setClip(2, 2, 60, 44);
+        frame.snapshot();
+        const std::uint8_t colour[4] = {255, 128, 0, 255};
+        EXPECT_TRUE(drawSoftPolygon(20.0f, 6, 16.0f, 10.0f, 32.0f, 24.0f, colour, frame.context(), false));
+        const double full = depth == 8 ? 255.0 : depth == 16 ? 65281.0 : 1.0;
+        EXPECT_EQ(frame.colour(32, 24, 0), full);
+        EXPECT_GT(frame.colour(32, 24, 1), 0.0);
+        // Past the rim (radius 16 + a band of 3.2) the frame stays black.
+        EXPECT_LE(frame.colour(32, 2, 0), depth == 16 ? 1.0 : 0.0);
+        EXPECT_LE(frame.colour(55, 24, 0), depth == 16 ? 1.0 : 0.0);
+        EXPECT_TRUE(frame.changesStayInClipColours());
+    }
+}
+
+TEST(QFSoftPolygon, DrawsNothingWithoutSidesOffTheFrameOrWithoutMemory)
+{
+    TestFrame frame(64, 48, 8);
+    frame.snapshot();
+    const std::uint8_t colour[4] = {255, 255, 255, 255};
+    QFRenderContext& context = frame.context();
+    for (const std::int16_t sides : {std::int16_t{-4}, std::int16_t{0}, std::int16_t{2}, std::int16_t{36},
+                                     std::int16_t{32767}}) {
+        EXPECT_TRUE(drawSoftPolygon(10.0f, sides, 20.0f, 0.0f, 32.0f, 24.0f, colour, context, false)) << sides;
+    }
+    // Wholly left of the frame; anamorphic polygons reach twice as far.
+    EXPECT_TRUE(drawSoftPolygon(10.0f, 6, 20.0f, 0.0f, -25.0f, 24.0f, colour, context, false));
+    EXPECT_TRUE(drawSoftPolygon(10.0f, 6, 10.0f, 0.0f, -21.0f, 24.0f, colour, context, true));
+    EXPECT_TRUE(drawSoftPolygon(10.0f, 6, 20.0f, 0.0f, 32.0f, 90.0f, colour, context, false));
+    EXPECT_TRUE(drawSoftPolygon(std::nanf(""), 6, 20.0f, 0.0f, 32.0f, 24.0f, colour, context, false));
+    EXPECT_TRUE(drawSoftPolygon(10.0f, 6, 20.0f, std::numeric_limits<float>::infinity(), 32.0f, 24.0f, colour,
+                                context, false));
+    EXPECT_EQ(frame.changedBytes(), 0u);
+
+    const radial_test::RecordingAllocHook failing(1);
+    EXPECT_FALSE(drawSoftPolygon(10.0f, 6, 20.0f, 0.0f, 32.0f, 24.0f, colour, context, false));
+    EXPECT_EQ(frame.changedBytes(), 0u);
+}
+
+TEST(QFSoftPolygon, HugeValuesStayInsideTheClip)
+{
+    for (const int depth : {8, 16, 32}) {
+        TestFrame frame(40, 30, depth);
+        frame.setClip(3, 3, 37, 27);
+        frame.snapshot();
+        const std::uint8_t colour[4] = {255, 255, 255, 255};
+        for (const float radius : {1e30f, -1e30f, 3e38f, 1e7f}) {
+            for (const float softness : {0.0f, 1e30f, -1e30f, 500.0f}) {
+                EXPECT_TRUE(drawSoftPolygon(softness, 5, radius, 1e30f, 20.0f, 15.0f, colour, frame.context(), true));
+            }
+        }
+        EXPECT_TRUE(frame.changesStayInClipColours());
+    }
+}
+
+} // namespace
