@@ -246,6 +246,24 @@ TEST_F(LightsRender, SubFramesReportProgressOverEveryTileAndSubFrame)
     EXPECT_EQ(6u, session->progressReports.size());
 }
 
+TEST_F(LightsRender, ProgressCountsPastSixteenBits)
+{
+    // 100 elements in 4 sub-frames over 12 × 8 tiles: 38,400 reports.
+    auto flare = hiddenElementFlare();
+    flare->count = 100;
+    for (QFElementRecord& element : flare->elements) {
+        element = flare->elements[0];
+    }
+    setUpInstanceWith(*flare);
+    setShutter(180.0);
+    Frame large(Depth::Bits8, 3072, 2048);
+    renderOver(large);
+    ASSERT_EQ(38400u, session->progressReports.size());
+    EXPECT_EQ(32768, session->progressReports[32768].first);
+    EXPECT_EQ(38399, session->progressReports.back().first);
+    EXPECT_EQ(38400, session->progressReports.back().second);
+}
+
 TEST_F(LightsRender, TilePassesDrawNoEdgeBand)
 {
     setUpInstanceWith(*hiddenElementFlare());
