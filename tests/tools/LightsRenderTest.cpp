@@ -282,14 +282,14 @@ TEST_F(LightsRender, TilePassesDrawNoEdgeBand)
 TEST_F(LightsRender, PremiereProDrawsNoMotionBlur)
 {
     startSession(standin::SessionOptions{hostapi::kAppPremierePro});
-    session->scene().defaultCameraDistance = 200.0;
-    standin::SceneLayer& moving = addLight("Light", {20, 32, 0});
-    moving.position.keys = {{0.0, {20, 32, 0}}, {kFrame, {50, 32, 0}}};
     setUpInstanceWith(*glowFlare());
-    set("Use Lights", "on");
-    const auto still = renderOver(*input);
-    setShutter(180.0);
-    EXPECT_EQ(0.0, largestDifference(*still, *renderOver(*input)));
+    set("Light Source Location", "40,30");
+    // Lit at frame 15, dark from frame 16: sub-frames would fade it.
+    set("Looping Behavior", "Blink");
+    session->setTime(15 * kFrame);
+    const auto lit = renderOver(*input);
+    setShutter(360.0);
+    EXPECT_EQ(0.0, largestDifference(*lit, *renderOver(*input)));
 }
 
 } // namespace
