@@ -70,3 +70,60 @@ inline bool allPixelsAre(const ImageBuffer& buffer, const Rect& r, std::uint32_t
 }
 
 } // namespace controls_testing
+
+#include "support/TempDir.h"
+#include "toolkit/graphics/ImageResource.h"
+
+#include <FreeImage.h>
+
+#include <memory>
+#include <string>
+
+namespace controls_testing {
+
+/// An image resource of one colour (0xAARRGGBB), loaded from a PNG written
+/// for it, as icons are.
+inline std::unique_ptr<VY::ImageResource> makeIcon(int width, int height, std::uint32_t colour)
+{
+    static int counter = 0;
+    const testing_support::TempDir dir;
+    ImageBuffer image;
+    image.allocate(width, height, false);
+    image.fill(colour);
+    FIBITMAP* const bitmap = image.toFreeImage();
+    const std::string path = (dir / ("icon" + std::to_string(++counter) + ".png")).string();
+    FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0);
+    FreeImage_Unload(bitmap);
+    return VY::ImageResource::load(path.c_str());
+}
+
+/// A transparent image of `size` with the pane's whole bounds drawn into it.
+inline std::unique_ptr<ImageBuffer> drawAlone(ControlPane& pane)
+{
+    auto image = std::make_unique<ImageBuffer>();
+    image->allocate(pane.frame().width(), pane.frame().height(), false);
+    Rect bounds;
+    pane.getBounds(bounds);
+    pane.draw(bounds, image.get(), Point{0, 0});
+    return image;
+}
+
+inline std::uint32_t rgb(const ImageBuffer& image, int x, int y)
+{
+    return image.pixel(x, y) & 0x00FFFFFFu;
+}
+
+/// True when some pixel of the image has exactly that colour (alpha ignored).
+inline bool hasPixel(const ImageBuffer& image, std::uint32_t colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (rgb(image, x, y) == (colour & 0x00FFFFFFu)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace controls_testing
