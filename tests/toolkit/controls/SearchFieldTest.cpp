@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -111,6 +113,31 @@ TEST_F(SearchFieldTest, DrawsAWhitePillWithItsIcon)
     EXPECT_EQ(fixture.rgbAt(150, 2), 0xFDFDFDu);
     EXPECT_EQ(fixture.rgbAt(0, 0), TopControlPane::kBackgroundColour & 0xFFFFFFu); // outside the pill
     EXPECT_EQ(fixture.rgbAt(8, 12), 0x0101FEu);                                    // the blue icon at (4, 4)
+}
+
+TEST_F(SearchFieldTest, TheGeneratedIconsServeAsClearButtonAndMagnifier)
+{
+    const char* const shared = std::getenv("ORVANE_SHARED_DATA");
+    ASSERT_NE(shared, nullptr);
+    const std::string folder = std::string(shared) + "/Quillane/ZarnelOrvane/Vantorel/images/";
+    auto cross = VY::ImageResource::load((folder + "preset_x_16.png").c_str());
+    auto glass = VY::ImageResource::load((folder + "m_glass_16.png").c_str());
+    ASSERT_NE(cross, nullptr);
+    ASSERT_NE(glass, nullptr);
+    const ImageBuffer& x = *cross->buffer();
+    ASSERT_EQ(x.width(), 16);
+    ASSERT_EQ(x.height(), 16);
+    EXPECT_EQ(x.pixel(8, 8), 0xFFFFFFFFu); // the white cross over the disc
+    EXPECT_EQ(x.pixel(0, 0) >> 24, 0u);    // transparent corners
+    EXPECT_EQ(x.pixel(8, 2), 0xFF8C8C8Cu); // the grey disc
+    EXPECT_EQ(glass->buffer()->pixel(6, 2) >> 24, 0xFFu); // the ring
+    EXPECT_EQ(glass->buffer()->pixel(6, 6) >> 24, 0u);    // its hole
+
+    VY::ImageResource* const shown = cross.release();
+    field->setClearButtonImages(shown, shown, shown);
+    field->setIcon(std::move(glass));
+    typeAfter(30, 'q');
+    EXPECT_EQ(field->clearButton()->frame(), (Rect{280, 4, 296, 20}));
 }
 
 } // namespace
