@@ -51,7 +51,8 @@ void ButtonControl::draw(const Rect& localRect, ImageBuffer* buffer, const Point
         // Off look: the left half; on look: from the middle to the width
         // rounded down to even.
         const int half = image_->width() / 2;
-        Rect source = value_ ? Rect{half, 0, image_->width() & ~1, image_->height()} : Rect{0, 0, half, image_->height()};
+        Rect source =
+            value_ ? Rect{half, 0, image_->width() & ~1, image_->height()} : Rect{0, 0, half, image_->height()};
         image_->copyTo(source, *buffer, b.left + (b.width() - half) / 2, b.top, isEnabled() ? 256 : 150, &map.clip);
         return;
     }

@@ -228,7 +228,8 @@ void Slider::mouseUp(WindowContext* ctx, Point)
 {
     const Point centre = thumbCentre(value_);
     if (ctx != nullptr) {
-        ctx->setCursorPos(Point{centre.x + cursorOffset_.x + grabOffset_.x, centre.y + cursorOffset_.y + grabOffset_.y});
+        ctx->setCursorPos(
+            Point{centre.x + cursorOffset_.x + grabOffset_.x, centre.y + cursorOffset_.y + grabOffset_.y});
     }
     showDragCursor();
 }

@@ -198,8 +198,8 @@ void TextEditor::copySelection(std::string& out)
 
 bool TextEditor::isInsertable(int key)
 {
-    if (key < 32 || key == kKeyLeft || key == kKeyRight || key == kKeyBackspace || key == kKeyDelete || key == kKeyEnter ||
-        key == kKeyEscape) {
+    if (key < 32 || key == kKeyLeft || key == kKeyRight || key == kKeyBackspace || key == kKeyDelete ||
+        key == kKeyEnter || key == kKeyEscape) {
         return false;
     }
     // Characters only: no surrogate halves, nothing beyond Unicode.

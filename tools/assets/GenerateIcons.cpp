@@ -77,7 +77,9 @@ std::vector<std::uint8_t> render(const std::vector<Layer>& layers)
                 a = outA;
             }
             std::uint8_t* const p = &rgba[(static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4];
-            const auto byte = [](double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+            const auto byte = [](double v) {
+                return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+            };
             p[0] = byte(r);
             p[1] = byte(g);
             p[2] = byte(b);
@@ -122,7 +124,8 @@ bool savePng(const std::vector<std::uint8_t>& rgba, const std::filesystem::path&
         // FreeImage stores rows bottom-up, pixels as B, G, R, A.
         BYTE* const row = FreeImage_GetScanLine(bitmap.get(), kSize - 1 - y);
         for (int x = 0; x < kSize; ++x) {
-            const std::uint8_t* const p = &rgba[(static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4];
+            const std::size_t at = (static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)) * 4;
+            const std::uint8_t* const p = &rgba[at];
             row[x * 4 + FI_RGBA_RED] = p[0];
             row[x * 4 + FI_RGBA_GREEN] = p[1];
             row[x * 4 + FI_RGBA_BLUE] = p[2];

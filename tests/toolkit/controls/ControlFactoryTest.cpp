@@ -126,7 +126,8 @@ TEST(ControlFactory, HeaderAndFooterPanes)
         std::uint32_t bottom;
         std::uint32_t line;
     };
-    const Case cases[] = {{false, 0xFF535353u, 0xFF303030u, 0xFF000000u}, {true, 0xFF303133u, 0xFF1D1D1Fu, 0x00656769u}};
+    const Case cases[] = {{false, 0xFF535353u, 0xFF303030u, 0xFF000000u},
+                          {true, 0xFF303133u, 0xFF1D1D1Fu, 0x00656769u}};
     for (const Case& c : cases) {
         std::unique_ptr<VY::FooterBar> bar(VY::ControlFactory::createFooterBar(c.dark));
         ASSERT_NE(bar, nullptr);
