@@ -1,36 +1,10 @@
 #pragma once
 
+#include "tools/assets/ProceduralNoise.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <vector>
-
-/// Deterministic pseudo-random numbers (splitmix64): the same seed gives the
-/// same textures on every machine.
-class TextureRandom {
-public:
-    explicit TextureRandom(std::uint64_t seed) noexcept : state_(seed) {}
-
-    std::uint64_t next() noexcept;
-    /// Uniform in [0, 1).
-    float uniform() noexcept;
-    /// Uniform in [low, high).
-    float range(float low, float high) noexcept { return low + (high - low) * uniform(); }
-    /// Uniform integer in [0, count).
-    int below(int count) noexcept;
-
-private:
-    std::uint64_t state_;
-};
-
-/// Smoothly interpolated lattice noise in 0..1 at lattice coordinates (u, v).
-/// The lattice repeats every `periodU` × `periodV` cells, so an image that
-/// spans whole periods tiles.
-float valueNoise(float u, float v, int periodU, int periodV, std::uint32_t seed) noexcept;
-
-/// Sum of `octaves` value noises, each of twice the frequency and half the
-/// weight of the one before, normalised to 0..1; repeats like its first
-/// octave.
-float fractalNoise(float u, float v, int periodU, int periodV, int octaves, std::uint32_t seed) noexcept;
 
 /// A greyscale image of float light values, drawn on additively and written
 /// as a 16-bit greyscale TIFF (values clamped to 0..1). A tiling canvas wraps
