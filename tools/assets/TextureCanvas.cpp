@@ -12,32 +12,6 @@ TextureCanvas::TextureCanvas(int width, int height, bool tiling)
 {
 }
 
-template <typename Plot>
-void TextureCanvas::forBox(float cx, float cy, float reachX, float reachY, Plot plot)
-{
-    const int left = static_cast<int>(std::floor(cx - reachX));
-    const int right = static_cast<int>(std::ceil(cx + reachX));
-    const int top = static_cast<int>(std::floor(cy - reachY));
-    const int bottom = static_cast<int>(std::ceil(cy + reachY));
-    for (int y = top; y <= bottom; ++y) {
-        int py = y;
-        if (tiling_) {
-            py = wrapIndex(y, height_);
-        } else if (y < 0 || y >= height_) {
-            continue;
-        }
-        for (int x = left; x <= right; ++x) {
-            int px = x;
-            if (tiling_) {
-                px = wrapIndex(x, width_);
-            } else if (x < 0 || x >= width_) {
-                continue;
-            }
-            plot(px, py, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
-        }
-    }
-}
-
 void TextureCanvas::addDisc(float cx, float cy, float radius, float softness, float intensity)
 {
     const float reach = radius + softness;
@@ -74,6 +48,16 @@ void TextureCanvas::addLine(float x0, float y0, float x1, float y1, float width,
         return;
     }
     addLineSegment(x0, y0, x1, y1, width, intensity, true, true);
+}
+
+void TextureCanvas::addPath(std::span<const PathPoint> points, float width, bool closed)
+{
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i + 2 == points.size();
+        addLineSegment(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, width, points[i].intensity,
+                       first && !closed, last && !closed);
+    }
 }
 
 void TextureCanvas::addLineSegment(float x0, float y0, float x1, float y1, float width, float intensity,

@@ -2,9 +2,18 @@
 
 #include "tools/assets/ProceduralNoise.h"
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
+
+/// One point of a path drawn on a canvas, with the path's strength there.
+struct PathPoint {
+    float x;
+    float y;
+    float intensity;
+};
 
 /// A greyscale image of float light values, drawn on additively and written
 /// as a 16-bit greyscale TIFF (values clamped to 0..1). A tiling canvas wraps
@@ -26,6 +35,19 @@ public:
     /// segments are drawn in short pieces, so that only pixels near the line
     /// are visited).
     void addLine(float x0, float y0, float x1, float y1, float width, float intensity);
+    /// A path through `points` whose cross-section is a Gaussian of `width`;
+    /// each piece has the intensity of the point it starts at. No joint is
+    /// drawn twice: only the two ends are rounded, and a closed path (whose
+    /// last point is its first) has none.
+    void addPath(std::span<const PathPoint> points, float width, bool closed);
+    /// Adds fn(dx, dy) to every pixel of the box reaching `reachX` and
+    /// `reachY` pixels around (cx, cy), (dx, dy) being the pixel centre's
+    /// offset from (cx, cy).
+    template <typename Fn>
+    void addAround(float cx, float cy, float reachX, float reachY, Fn fn)
+    {
+        forBox(cx, cy, reachX, reachY, [&](int x, int y, float dx, float dy) { at(x, y) += fn(dx, dy); });
+    }
     /// Adds fn(x, y, current value) to every pixel.
     template <typename Fn>
     void addEverywhere(Fn fn)
@@ -58,7 +80,30 @@ private:
     /// reaching `reach` pixels, with (dx, dy) the pixel centre relative to
     /// the centre; tiling canvases wrap the box around.
     template <typename Plot>
-    void forBox(float cx, float cy, float reachX, float reachY, Plot plot);
+    void forBox(float cx, float cy, float reachX, float reachY, Plot plot)
+    {
+        const int left = static_cast<int>(std::floor(cx - reachX));
+        const int right = static_cast<int>(std::ceil(cx + reachX));
+        const int top = static_cast<int>(std::floor(cy - reachY));
+        const int bottom = static_cast<int>(std::ceil(cy + reachY));
+        for (int y = top; y <= bottom; ++y) {
+            int py = y;
+            if (tiling_) {
+                py = wrapIndex(y, height_);
+            } else if (y < 0 || y >= height_) {
+                continue;
+            }
+            for (int x = left; x <= right; ++x) {
+                int px = x;
+                if (tiling_) {
+                    px = wrapIndex(x, width_);
+                } else if (x < 0 || x >= width_) {
+                    continue;
+                }
+                plot(px, py, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+            }
+        }
+    }
 
     /// One piece of a line; without a cap the piece stops square at that end.
     void addLineSegment(float x0, float y0, float x1, float y1, float width, float intensity, bool capStart,
