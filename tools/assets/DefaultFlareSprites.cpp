@@ -23,8 +23,9 @@ Light operator+(Light a, Light b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
 
 Light grey(float value) { return {value, value, value}; }
 
-/// Pixel centre in coordinates that run from -1 to 1 across the image, and
-/// the image's width / height.
+/// Pixel centre in coordinates that run from -1 at the centres of the first
+/// row and column to 1 at those of the last, so that a shape faded out at
+/// ±1 leaves the border pixels black; and the image's width / height.
 struct Point {
     float u;
     float v;
@@ -187,14 +188,16 @@ Light caustic(Point p, const CausticShape& shape)
     // The ring's brightness varies along it; where it is brightest it
     // saturates into a white band with coloured edges.
     const float strength = shape.brightness * (0.6f + 0.4f * angularNoise(angle, 7, 0.0f, 43u));
-    const float streaks = 1.0f - shape.streaks * angularNoise(angle, 64, r * 4.0f, 47u);
+    const float streakNoise = angularNoise(angle, 64, r * 4.0f, 47u);
     // The ripples are not quite concentric either.
     const float wander = angularNoise(angle, 6, r * 2.0f, 59u);
     return dispersed(
                [&](float k) {
                    const float edgeRadius = ringRadius * k;
                    const float t = std::min(r / edgeRadius, 1.0f);
-                   const float ripple = 0.75f + 0.25f * std::cos(2.0f * kPi * (shape.ripples * t * t + wander));
+                   const float ripple = 0.75f + 0.25f * std::cos(2.0f * kPi * (shape.ripples * t * t + t * wander));
+                   // The streaks thin out towards the centre, where they would meet.
+                   const float streaks = 1.0f - shape.streaks * t * streakNoise;
                    const float inside = r < edgeRadius ? shape.interior * (0.35f + 0.65f * t * t) * ripple * streaks : 0.0f;
                    const float ring = std::min(1.0f, strength * rimProfile(edgeRadius - r, shape.edge, shape.falloff));
                    const float second = shape.innerStrength * rimProfile(edgeRadius * shape.innerRing - r, 3.0f * shape.edge,
@@ -253,14 +256,29 @@ Light ghost(Point p, const GhostShape& shape)
 
 // ---- The six sprites ---------------------------------------------------------------
 
-/// The streak through the light: short and thin, almost all core.
-constexpr StreakShape kStreak{0.05f, 0.3f, 0.45f, 0.07f, 0.2f, 0.6f, 0.35f, 0.0f};
-/// The wide anamorphic smear: a long, soft band with a longer core.
-constexpr StreakShape kWideStreak{0.12f, 0.4f, 0.5f, 0.08f, 0.3f, 0.8f, 0.4f, 0.5f};
-constexpr GlowShape kHalo{0.06f, 0.3f, 0.5f, 0.5f, 0.72f, 0.05f, 0.25f, 0.03f};
-constexpr ArcShape kArc{0.8f, 0.006f, 0.04f, 0.1f, 0.9f, 0.8f, 0.008f};
-constexpr CausticShape kCaustic{0.78f, 0.05f, 0.004f, 0.03f, 2.0f, 0.6f, 0.15f, 0.22f, 5.0f, 0.5f, 0.008f};
-constexpr GhostShape kAperture{6, 0.8f, 14.0f, 0.04f, 0.25f, 0.5f, 0.06f, 0.5f, 0.012f};
+/// "sprite14", drawn through the light as a long, thin streak: a short hot
+/// core with long tails.
+constexpr StreakShape kStreak{.coreLength = 0.05f, .tailLength = 0.45f, .tail = 0.7f, .lineWidth = 0.08f,
+                              .glowWidth = 0.3f, .swell = 0.6f, .glow = 0.6f, .striation = 0.0f};
+/// "sprite5", a wide anamorphic smear across a ghost: a softer, striated
+/// band with a longer core.
+constexpr StreakShape kWideStreak{.coreLength = 0.12f, .tailLength = 0.4f, .tail = 0.5f, .lineWidth = 0.08f,
+                                  .glowWidth = 0.3f, .swell = 0.8f, .glow = 0.4f, .striation = 0.5f};
+/// "sprite12", a glow whose veil carries most of the light, so that the
+/// sprite still reads as a tapering ray when squeezed flat.
+constexpr GlowShape kHalo{.coreRadius = 0.06f, .veilRadius = 0.45f, .veil = 1.0f, .fibres = 0.5f,
+                          .ringRadius = 0.72f, .ringWidth = 0.05f, .ring = 0.25f, .dispersion = 0.03f};
+/// "sprite19", a broad band so that the arc survives being squeezed to a
+/// quarter of its height.
+constexpr ArcShape kArc{.radius = 0.8f, .edge = 0.012f, .falloff = 0.12f, .width = 0.2f, .endFade = 0.9f,
+                        .unevenness = 0.4f, .dispersion = 0.008f};
+/// "Caustic_01".
+constexpr CausticShape kCaustic{.radius = 0.78f, .wobble = 0.05f, .edge = 0.004f, .falloff = 0.03f,
+                                .brightness = 2.0f, .innerRing = 0.6f, .innerStrength = 0.15f, .interior = 0.3f,
+                                .ripples = 5.0f, .streaks = 0.5f, .dispersion = 0.008f};
+/// "sprite6", a six-bladed iris.
+constexpr GhostShape kAperture{.sides = 6, .radius = 0.8f, .rounding = 14.0f, .edge = 0.04f, .body = 0.25f,
+                               .rim = 0.5f, .rimWidth = 0.06f, .dust = 0.5f, .dispersion = 0.012f};
 
 Light lightAt(DefaultSprite sprite, Point p)
 {
@@ -307,6 +325,9 @@ void storePixel(Light light, std::uint8_t* pixel)
 
 bool drawDefaultSprite(DefaultSprite sprite, std::int32_t width, std::int32_t height, QFElementImage& image)
 {
+    if (width < 2 || height < 2) {
+        return false;
+    }
     const std::int32_t rowBytes = 4 * width;
     auto* pixels = static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height)));
     if (pixels == nullptr) {
@@ -315,9 +336,9 @@ bool drawDefaultSprite(DefaultSprite sprite, std::int32_t width, std::int32_t he
     const float aspect = static_cast<float>(width) / static_cast<float>(height);
     for (std::int32_t y = 0; y < height; ++y) {
         std::uint8_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes);
-        const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(height) * 2.0f - 1.0f;
+        const float v = static_cast<float>(y) / static_cast<float>(height - 1) * 2.0f - 1.0f;
         for (std::int32_t x = 0; x < width; ++x) {
-            const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(width) * 2.0f - 1.0f;
+            const float u = static_cast<float>(x) / static_cast<float>(width - 1) * 2.0f - 1.0f;
             storePixel(lightAt(sprite, {u, v, aspect}), row + 4 * x);
         }
     }

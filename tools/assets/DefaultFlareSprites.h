@@ -19,6 +19,6 @@ enum class DefaultSprite {
 /// Draws `sprite` as a BGRA image (straight alpha, row bytes 4 × width) of
 /// the given size into `image`, which must hold no pixels. Each pixel adds
 /// its colour times its alpha to the frame, as the Image Sprite element
-/// screens it. Deterministic. False when the pixel block cannot be
-/// allocated.
+/// screens it; the border pixels are black. Deterministic. False for a
+/// side below 2 pixels or when the pixel block cannot be allocated.
 bool drawDefaultSprite(DefaultSprite sprite, std::int32_t width, std::int32_t height, QFElementImage& image);
