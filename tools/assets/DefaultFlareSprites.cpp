@@ -106,16 +106,18 @@ Light streak(Point p, const StreakShape& shape)
 
 /// A glow halo: a hot core in a soft veil of fine radial fibres (the corona
 /// that scattering in the lens and the eye gives a point of light), ringed
-/// by a faint halo with coloured edges. Radii are in half-heights.
+/// by a thin halo whose sharp outer edge carries coloured fringes. Radii are
+/// in half-heights.
 struct GlowShape {
-    float coreRadius; ///< Gaussian radius of the hot core
-    float veilRadius; ///< Gaussian radius of the veil
-    float veil;       ///< brightness of the veil at the centre
-    float fibres;     ///< depth of the radial fibres in the veil, 0 to 1
-    float ringRadius; ///< radius of the halo ring
-    float ringWidth;  ///< Gaussian half-width of the ring
-    float ring;       ///< brightness of the ring
-    float dispersion; ///< relative size difference of red and blue
+    float coreRadius;  ///< Gaussian radius of the hot core
+    float veilRadius;  ///< Gaussian radius of the veil
+    float veil;        ///< brightness of the veil at the centre
+    float fibres;      ///< depth of the radial fibres in the veil, 0 to 1
+    float ringRadius;  ///< radius of the halo's outer edge
+    float ringEdge;    ///< softness of that edge
+    float ringFalloff; ///< fall-off of the halo towards the inside
+    float ring;        ///< brightness of the halo at its edge
+    float dispersion;  ///< relative size difference of red and blue
 };
 
 Light glow(Point p, const GlowShape& shape)
@@ -126,7 +128,8 @@ Light glow(Point p, const GlowShape& shape)
     const float fibres = 1.0f - shape.fibres * angularNoise(angle, 96, r * 3.0f, 17u);
     const float centre = gauss(r, shape.coreRadius) + shape.veil * gauss(r, shape.veilRadius) * fibres;
     const Light ring = dispersed(
-        [&](float k) { return shape.ring * gauss(r - shape.ringRadius * k, shape.ringWidth); }, shape.dispersion);
+        [&](float k) { return shape.ring * rimProfile(shape.ringRadius * k - r, shape.ringEdge, shape.ringFalloff); },
+        shape.dispersion);
     return (grey(centre) + ring) * edgeFade(r, 0.1f) * frame(p, 0.05f, 0.05f);
 }
 
@@ -264,10 +267,11 @@ constexpr StreakShape kStreak{.coreLength = 0.05f, .tailLength = 0.45f, .tail = 
 /// band with a longer core.
 constexpr StreakShape kWideStreak{.coreLength = 0.12f, .tailLength = 0.4f, .tail = 0.5f, .lineWidth = 0.08f,
                                   .glowWidth = 0.3f, .swell = 0.8f, .glow = 0.4f, .striation = 0.5f};
-/// "sprite12", a glow whose veil carries most of the light, so that the
-/// sprite still reads as a tapering ray when squeezed flat.
-constexpr GlowShape kHalo{.coreRadius = 0.06f, .veilRadius = 0.45f, .veil = 1.0f, .fibres = 0.5f,
-                          .ringRadius = 0.72f, .ringWidth = 0.05f, .ring = 0.25f, .dispersion = 0.03f};
+/// "sprite12". Squeezed flat through the light, its halo becomes a pair of
+/// thin parallel rays and its veil a tapering glow between them.
+constexpr GlowShape kHalo{.coreRadius = 0.06f, .veilRadius = 0.35f, .veil = 0.6f, .fibres = 0.5f,
+                          .ringRadius = 0.74f, .ringEdge = 0.03f, .ringFalloff = 0.08f, .ring = 1.0f,
+                          .dispersion = 0.008f};
 /// "sprite19", a broad band so that the arc survives being squeezed to a
 /// quarter of its height.
 constexpr ArcShape kArc{.radius = 0.8f, .edge = 0.012f, .falloff = 0.12f, .width = 0.2f, .endFade = 0.9f,
