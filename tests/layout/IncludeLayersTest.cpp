@@ -65,6 +65,8 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
         {"host/state", with({"host/api", "host/abstraction", "host/state"}, belowHost)},
         {"host/params", with({"host/api", "host/abstraction", "host/state", "host/params"}, belowHost)},
         {"host/frame", with({"host/api", "host/abstraction", "host/state", "host/params", "host/frame"}, belowHost)},
+        // The effect-controls field and the naming dialog.
+        {"host/ui", with({"host/api", "host/abstraction", "host/state", "host/params", "host/ui"}, belowHost)},
         {"host", with({"host/*"}, belowHost)},
         {"host/module", with({"host/*"}, belowHost)},
 

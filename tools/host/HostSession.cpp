@@ -93,8 +93,8 @@ hostapi::Error platformData(hostapi::EffectRef, std::int32_t kind, void* out)
     if (kind != hostapi::kPlatformMainWindow || out == nullptr) {
         return hostapi::kErrBadCallbackParam;
     }
-    // The stand-in has no window; the effect keeps whatever it gets.
-    *static_cast<void**>(out) = nullptr;
+    // Null when the stand-in has no display.
+    *static_cast<void**>(out) = HostSession::active().panel.mainWindow();
     return hostapi::kErrNone;
 }
 
@@ -127,8 +127,9 @@ hostapi::Error acquireSuite(const char* name, std::int32_t version, const void**
 {
     return HostSession::active().callbackAcquireSuite(name, version, suite);
 }
-hostapi::Error releaseSuite(const char*, std::int32_t)
+hostapi::Error releaseSuite(const char* name, std::int32_t version)
 {
+    HostSession::active().panel.release(name, version);
     return hostapi::kErrNone;
 }
 const hostapi::BasicSuite kBasicSuite{&acquireSuite, &releaseSuite};
@@ -491,6 +492,12 @@ hostapi::Error HostSession::arbitrary(hostapi::ArbitraryExtra& extra)
     return send(hostapi::Command::ArbitraryCallback, nullptr, nullptr, &extra);
 }
 
+hostapi::Error HostSession::event(hostapi::EventExtra& extra)
+{
+    std::vector<hostapi::ParamDef*> params = paramPointers();
+    return send(hostapi::Command::Event, params.data(), nullptr, &extra);
+}
+
 void HostSession::prepareRender(Frame* input, Frame& output)
 {
     renderDepth_ = output.depth();
@@ -832,7 +839,7 @@ hostapi::Error HostSession::callbackProgress(std::int32_t done, std::int32_t tot
     return progressAnswer ? progressAnswer(done, total) : hostapi::kErrNone;
 }
 
-hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const
+hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite)
 {
     *suite = nullptr;
     if (name == nullptr || missingSuites.count(name) != 0) {
@@ -844,7 +851,8 @@ hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t 
             return hostapi::kErrNone;
         }
     }
-    return hostapi::kErrBadCallbackParam;
+    *suite = panel.acquire(name, version);
+    return *suite != nullptr ? hostapi::kErrNone : hostapi::kErrBadCallbackParam;
 }
 
 hostapi::Error HostSession::callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
