@@ -45,7 +45,7 @@ GtkWidget* buttonLabelled(GtkWidget* dialog, const char* label)
 DialogAnswerer::DialogAnswerer(std::string title, std::optional<std::string> text)
     : title_(std::move(title)), text_(std::move(text))
 {
-    source_ = g_timeout_add(kPollMs, reinterpret_cast<GSourceFunc>(&DialogAnswerer::poll), this);
+    source_ = g_timeout_add(kPollMs, &DialogAnswerer::poll, this);
 }
 
 DialogAnswerer::~DialogAnswerer()
