@@ -93,7 +93,7 @@ hostapi::Error platformData(hostapi::EffectRef, std::int32_t kind, void* out)
     if (kind != hostapi::kPlatformMainWindow || out == nullptr) {
         return hostapi::kErrBadCallbackParam;
     }
-    // Null when the stand-in has no display.
+    // Null unless the stand-in opened its window.
     *static_cast<void**>(out) = HostSession::active().panel.mainWindow();
     return hostapi::kErrNone;
 }

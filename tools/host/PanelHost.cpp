@@ -155,7 +155,7 @@ hostapi::Error PanelHost::click(HostSession& session, std::int32_t index, std::u
     return error;
 }
 
-GtkWidget* PanelHost::mainWindow()
+GtkWidget* PanelHost::openMainWindow()
 {
     if (window_ == nullptr && gtk_init_check(nullptr, nullptr)) {
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -48,9 +48,11 @@ public:
     /// window.
     hostapi::Error click(HostSession& session, std::int32_t index, std::uint32_t* outFlags = nullptr);
 
-    /// The host's main window: a GtkWindow made (and shown) on first use
-    /// when a display can be opened; null without a display.
-    GtkWidget* mainWindow();
+    /// Opens the host's main window: a GtkWindow, shown, when a display can
+    /// be opened (the stand-in renders without one). Null without a display.
+    GtkWidget* openMainWindow();
+    /// The main window, or null while none is open.
+    GtkWidget* mainWindow() const noexcept { return window_; }
 
     /// One of the panel's suites by name and version, counted as held; null
     /// for any other suite.

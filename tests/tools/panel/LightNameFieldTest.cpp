@@ -62,7 +62,7 @@ protected:
                            strnlen(reinterpret_cast<const char*>(bytes.data() + 4), 64));
     }
 
-    void requireHostWindow() { ASSERT_NE(session->panel.mainWindow(), nullptr) << "run under xvfb-run"; }
+    void requireHostWindow() { ASSERT_NE(session->panel.openMainWindow(), nullptr) << "run under xvfb-run"; }
 };
 
 TEST_F(LightNameFieldTest, ADrawEventGivesOneImageOfTheFieldAtTheEventsArea)
