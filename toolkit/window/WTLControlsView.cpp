@@ -289,25 +289,25 @@ void WTLControlsView::onSizeAllocate(int width, int height)
         }
     }
     const Guard guard{lifeToken_, PaneRef<TopControlPane>(root)};
-    resizeRootToView();
     // A new surface holds nothing yet: the whole root is painted into it, as
-    // a window's first paint does.
-    if (guard.viewAlive()) {
+    // a window's first paint does (the resize paints it when the size
+    // changed).
+    if (!resizeRootToView() && guard.viewAlive()) {
         withContext([](TopControlPane& pane, WindowContext&, const Guard&) { pane.redrawNow(); });
     }
 }
 
-void WTLControlsView::resizeRootToView()
+bool WTLControlsView::resizeRootToView()
 {
     if (root == nullptr) {
-        return;
+        return false;
     }
     Rect frame;
     root->getFrame(frame);
     const int width = port_->width;
     const int height = port_->height;
     if (frame.width() == width && frame.height() == height) {
-        return;
+        return false;
     }
     withContext([width, height](TopControlPane& pane, WindowContext&, const Guard& guard) {
         pane.setFrame(Rect{0, 0, width, height});
@@ -316,6 +316,7 @@ void WTLControlsView::resizeRootToView()
             pane.redrawNow();
         }
     });
+    return true;
 }
 
 void WTLControlsView::onDraw(cairo_t* cr)

@@ -92,7 +92,9 @@ private:
     void onButtonRelease(GdkEvent* event);
     void onMotion(GdkEvent* event);
     void onScroll(GdkEvent* event);
-    void resizeRootToView();
+    /// The resize step: true when the root took the view's new size (and
+    /// was painted).
+    bool resizeRootToView();
     void pressLeft(bool doubleClick);
     void pressRight();
     void keyDown(std::int32_t virtualKey);

@@ -184,10 +184,10 @@ TEST_F(ControlsWindowTest, AFramesDestructorDestroysItsWindowAndLeavesTheOpenFra
     ASSERT_TRUE(frame->create(Rect{10, 10, 110, 110}, 2));
     GtkWidget* window = frame->window();
     g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&window));
-    WTLControlsFrame* const raw = frame.get();
+    ASSERT_EQ(VY::openFrames().size(), 1u);
     frame.reset();
     EXPECT_EQ(window, nullptr);
-    EXPECT_EQ(VY::openFrames().count(raw), 0u);
+    EXPECT_TRUE(VY::openFrames().empty());
     EXPECT_EQ(VY::mainFrame(), nullptr);
 }
 

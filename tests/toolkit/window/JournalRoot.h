@@ -86,7 +86,15 @@ public:
     std::function<void()> onMouseDown;
 
 private:
-    static std::string at(Point p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
+    static std::string at(Point p)
+    {
+        std::string text = "(";
+        text += std::to_string(p.x);
+        text += ',';
+        text += std::to_string(p.y);
+        text += ')';
+        return text;
+    }
     void note(const std::string& what) { journal.push_back(what); }
 };
 
