@@ -18,6 +18,21 @@ constexpr std::uint32_t kPanelGrey = 0x585858;
 /// Host API versions after this one know the panel's own colour.
 constexpr std::int32_t kPanelColourApi = 1213;
 
+/// The largest control area drawn, and how far from the panel's origin it
+/// may lie: the toolkit measures in 32-bit coordinates and must not be
+/// handed edges whose differences overflow.
+constexpr std::int64_t kLargestArea = 16384;
+constexpr std::int64_t kFarthestEdge = std::int64_t{1} << 20;
+
+bool isDrawableArea(const hostapi::Rect& area) noexcept
+{
+    const auto within = [](std::int32_t v) { return v >= -kFarthestEdge && v <= kFarthestEdge; };
+    const std::int64_t width = std::int64_t{area.right} - area.left;
+    const std::int64_t height = std::int64_t{area.bottom} - area.top;
+    return within(area.left) && within(area.top) && within(area.right) && within(area.bottom) && width > 0 &&
+           height > 0 && width <= kLargestArea && height <= kLargestArea;
+}
+
 std::int32_t apiVersion(const hostapi::InData& in) noexcept
 {
     return in.versionMajor * 100 + in.versionMinor;
@@ -150,7 +165,7 @@ hostapi::Error handleLightNameUIEvent(const hostapi::InData& in, hostapi::OutDat
     hostapi::Error error = hostapi::kErrNone;
     const std::uint32_t background = panelBackground(in, out, error);
     AETextField* const field = lightNameField(event.paramIndex);
-    if (field == nullptr) {
+    if (field == nullptr || !isDrawableArea(event.frame)) {
         return error;
     }
     try {

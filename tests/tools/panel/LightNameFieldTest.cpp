@@ -107,7 +107,11 @@ TEST_F(LightNameFieldTest, DrawEventsOfOtherParametersAndOtherEventsDrawNothing)
     std::uint32_t flags = 0;
     EXPECT_EQ(session->panel.draw(*session, 4, kArea, &flags), hostapi::kErrNone);
     EXPECT_EQ(flags, 0u);
+    // Empty and inverted areas from the host draw nothing.
     EXPECT_EQ(session->panel.draw(*session, kNaming, hostapi::Rect{5, 5, 5, 30}, &flags), hostapi::kErrNone);
+    EXPECT_EQ(session->panel.draw(*session, kNaming, hostapi::Rect{50, 50, 10, -20}, &flags), hostapi::kErrNone);
+    EXPECT_EQ(session->panel.draw(*session, kNaming, hostapi::Rect{INT32_MIN, 0, INT32_MAX, 18}, &flags),
+              hostapi::kErrNone);
     EXPECT_TRUE(session->panel.drawnImages.empty());
     hostapi::EventExtra other{};
     other.eventType = 3;
