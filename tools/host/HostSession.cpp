@@ -87,8 +87,8 @@ hostapi::Error platformData(hostapi::EffectRef, std::int32_t kind, void* out)
     if (kind != hostapi::kPlatformMainWindow || out == nullptr) {
         return hostapi::kErrBadCallbackParam;
     }
-    // The stand-in has no window; the effect keeps whatever it gets.
-    *static_cast<void**>(out) = nullptr;
+    // Null unless the stand-in opened its window.
+    *static_cast<void**>(out) = HostSession::active().panel.mainWindow();
     return hostapi::kErrNone;
 }
 
@@ -121,8 +121,9 @@ hostapi::Error acquireSuite(const char* name, std::int32_t version, const void**
 {
     return HostSession::active().callbackAcquireSuite(name, version, suite);
 }
-hostapi::Error releaseSuite(const char*, std::int32_t)
+hostapi::Error releaseSuite(const char* name, std::int32_t version)
 {
+    HostSession::active().panel.release(name, version);
     return hostapi::kErrNone;
 }
 const hostapi::BasicSuite kBasicSuite{&acquireSuite, &releaseSuite};
@@ -431,6 +432,12 @@ hostapi::Error HostSession::updateParamsUI()
 hostapi::Error HostSession::arbitrary(hostapi::ArbitraryExtra& extra)
 {
     return send(hostapi::Command::ArbitraryCallback, nullptr, nullptr, &extra);
+}
+
+hostapi::Error HostSession::event(hostapi::EventExtra& extra)
+{
+    std::vector<hostapi::ParamDef*> params = paramPointers();
+    return send(hostapi::Command::Event, params.data(), nullptr, &extra);
 }
 
 void HostSession::prepareRender(Frame* input, Frame& output)
@@ -771,7 +778,7 @@ hostapi::Error HostSession::callbackProgress(std::int32_t done, std::int32_t tot
     return progressAnswer ? progressAnswer(done, total) : hostapi::kErrNone;
 }
 
-hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const
+hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite)
 {
     *suite = nullptr;
     if (name == nullptr || missingSuites.count(name) != 0) {
@@ -784,6 +791,9 @@ hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t 
         }
     }
     *suite = Composition::suite(name, version);
+    if (*suite == nullptr) {
+        *suite = panel.acquire(name, version);
+    }
     return *suite != nullptr ? hostapi::kErrNone : hostapi::kErrBadCallbackParam;
 }
 

@@ -6,6 +6,7 @@
 #include "host/api/SmartRender.h"
 #include "tools/host/Composition.h"
 #include "tools/host/Frame.h"
+#include "tools/host/PanelHost.h"
 #include "tools/host/Scene.h"
 
 #include <cstdint>
@@ -66,6 +67,8 @@ public:
     hostapi::Error userChangedParam(std::int32_t index);
     hostapi::Error updateParamsUI();
     hostapi::Error arbitrary(hostapi::ArbitraryExtra& extra);
+    /// An event of the effect's custom controls, with the current values.
+    hostapi::Error event(hostapi::EventExtra& extra);
     /// The render command over `input` (null: an empty layer) into `output`.
     hostapi::Error render(Frame* input, Frame& output);
     /// Smart pre-render, then smart render, as a host that supports it.
@@ -118,6 +121,8 @@ public:
     /// Suites the host pretends not to have.
     std::set<std::string> missingSuites;
     std::string registeredMatchName;
+    /// The effect-controls panel and the host's main window.
+    PanelHost panel;
     /// The render request of the last smart pre-render checkout.
     hostapi::RenderRequest lastPreRenderRequest{};
 
@@ -132,7 +137,7 @@ public:
     hostapi::Error callbackCheckin() noexcept;
     hostapi::Error callbackAddParam(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackProgress(std::int32_t done, std::int32_t total);
-    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const;
+    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite);
     hostapi::Error callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
                                     hostapi::World* out);
     hostapi::Error callbackDisposeWorld(hostapi::World* world) noexcept;
