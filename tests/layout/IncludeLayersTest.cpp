@@ -104,7 +104,7 @@ std::vector<IncludeViolation> findViolations(const fs::path& root, std::vector<s
 {
     static const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<IncludeViolation> found;
-    for (const std::string& top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
+    for (const std::string_view top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
         if (!fs::exists(root / top)) {
             continue;
         }
