@@ -100,7 +100,11 @@ std::string randomSuffix()
 std::string temporaryName(const std::string& name)
 {
     constexpr std::size_t kRoom = NAME_MAX - 8; // ".", "." and six characters
-    return "." + name.substr(0, kRoom) + "." + randomSuffix();
+    std::string temporary(1, '.');
+    temporary.append(name, 0, kRoom);
+    temporary += '.';
+    temporary += randomSuffix();
+    return temporary;
 }
 
 /// The new file's bytes before they take the target's name. It is made

@@ -107,7 +107,8 @@ std::string wrapText(std::string_view text, std::size_t indent)
         }
         const std::string_view word = text.substr(start, end - start);
         if (column > indent && column + 1 + word.size() > kLineWidth) {
-            result += "\n" + std::string(indent, ' ');
+            result += '\n';
+            result.append(indent, ' ');
             column = indent;
         } else if (column > indent) {
             result += ' ';
@@ -146,15 +147,19 @@ std::string paragraphs(std::string_view text)
 /// and default wrapped beside them.
 std::string optionRow(std::string_view label, std::string_view meaning, std::string_view fallback)
 {
-    std::string row = "  " + std::string(label);
+    std::string row = "  ";
+    row += label;
     if (row.size() + 2 > kOptionColumn) {
-        row += "\n" + std::string(kOptionColumn, ' ');
+        row += '\n';
+        row.append(kOptionColumn, ' ');
     } else {
-        row += std::string(kOptionColumn - row.size(), ' ');
+        row.append(kOptionColumn - row.size(), ' ');
     }
     std::string text(meaning);
     if (!fallback.empty()) {
-        text += " (default: " + std::string(fallback) + ")";
+        text += " (default: ";
+        text += fallback;
+        text += ')';
     }
     return row + wrapText(text, kOptionColumn) + "\n";
 }
@@ -163,7 +168,8 @@ std::string optionLabel(const OptionSpec& option)
 {
     std::string label(option.flag);
     if (!option.value.empty()) {
-        label += " " + std::string(option.value);
+        label += ' ';
+        label += option.value;
     }
     if (option.repeatable) {
         label += " ...";
@@ -185,7 +191,9 @@ std::string exampleRows(const std::vector<std::string_view>& examples)
 {
     std::string rows;
     for (const std::string_view example : examples) {
-        rows += "  " + std::string(example) + "\n";
+        rows += "  ";
+        rows += example;
+        rows += '\n';
     }
     return rows;
 }
@@ -193,7 +201,8 @@ std::string exampleRows(const std::vector<std::string_view>& examples)
 /// The synopsis with its continuation lines indented under the first.
 std::string usageLine(std::string_view head, std::string_view synopsis)
 {
-    std::string line = "usage: " + std::string(head);
+    std::string line = "usage: ";
+    line += head;
     const std::size_t indent = line.size() + 1;
     std::size_t start = 0;
     bool first = true;
@@ -202,7 +211,12 @@ std::string usageLine(std::string_view head, std::string_view synopsis)
         if (end == std::string_view::npos) {
             end = synopsis.size();
         }
-        line += first ? " " : "\n" + std::string(indent, ' ');
+        if (first) {
+            line += ' ';
+        } else {
+            line += '\n';
+            line.append(indent, ' ');
+        }
         line += synopsis.substr(start, end - start);
         first = false;
         start = end + 1;
@@ -303,7 +317,9 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments, std::
 std::string programHelp(std::span<const CommandSpec> commands)
 {
     std::string text = usageLine(kProgram, "[--module M.aex] COMMAND [OPTIONS]");
-    text += "       " + std::string(kProgram) + " COMMAND --help\n\n";
+    text += "       ";
+    text += kProgram;
+    text += " COMMAND --help\n\n";
     text += paragraphs("The stand-in host of the Orvane lens-flare effect: it loads the effect module and sends it "
                        "the commands a compositing host sends, to render flares into image files and to inspect "
                        "presets and parameters.");
@@ -320,15 +336,20 @@ std::string programHelp(std::span<const CommandSpec> commands)
         }
     }
     text += "\nexamples:\n" + exampleRows(examples);
-    text += "\n" + paragraphs("Exit status: 0 when the command succeeded, 1 when it failed (a message on standard "
+    text += '\n';
+    text += paragraphs("Exit status: 0 when the command succeeded, 1 when it failed (a message on standard "
                               "error says why), 2 when the command line was not understood.");
     return text;
 }
 
 std::string commandHelp(const CommandSpec& command)
 {
-    std::string text = usageLine(std::string(kProgram) + " " + std::string(command.name), command.synopsis);
-    text += "\n" + paragraphs(command.description);
+    std::string head(kProgram);
+    head += ' ';
+    head += command.name;
+    std::string text = usageLine(head, command.synopsis);
+    text += '\n';
+    text += paragraphs(command.description);
     if (!command.options.empty()) {
         text += "\noptions:\n";
         for (const CommandOption& use : command.options) {

@@ -228,9 +228,14 @@ std::string userParamListing(standin::HostSession& session)
         if (!userSettable(def)) {
             continue;
         }
-        std::string row = "  " + std::string(def.name);
-        row += row.size() + 2 > kNameColumn ? "\n" + std::string(kNameColumn, ' ')
-                                            : std::string(kNameColumn - row.size(), ' ');
+        std::string row = "  ";
+        row += def.name;
+        if (row.size() + 2 > kNameColumn) {
+            row += '\n';
+            row.append(kNameColumn, ' ');
+        } else {
+            row.append(kNameColumn - row.size(), ' ');
+        }
         text += row + wrapText(takesAndDefault(session, def), kNameColumn) + "\n";
     }
     return text;
