@@ -364,9 +364,14 @@ TEST_F(OrvaneHostCli, RenderOverABackgroundWithParametersAndAScene)
 
 TEST_F(OrvaneHostCli, TheSampleSceneRendersWithTheLightOnItsTracker)
 {
+    // One glow is flare enough to see where the light is.
+    const auto glow = std::make_unique<QFFlareRecord>();
+    glow->count = 1;
+    setElementDefaults(kQFGlowBall, glow->elements[0]);
+    writeBytes(dir / "glow.qfp", effecttest::presetBytes(*glow));
     const std::string scene = std::string(ORV_SOURCE_DIR) + "/tools/host/scenes/tracked-light.json";
-    const RunResult result = run({"render", "--size", "1280x720", "--scene", scene, "--param",
-                                  "Location Layer=Tracker", "--out", path("tracked.png")});
+    const RunResult result = run({"render", "--size", "1280x720", "--preset", path("glow.qfp"), "--scene", scene,
+                                  "--param", "Location Layer=Tracker", "--out", path("tracked.png")});
     ASSERT_EQ(0, result.exitCode) << result.err;
     std::string error;
     const auto image = standin::readImage(path("tracked.png"), Depth::Bits8, error);
