@@ -69,7 +69,8 @@ std::string commandLine(const std::vector<std::string>& arguments)
 {
     std::string command = quoted(ORV_HOST_EXE);
     for (const std::string& argument : arguments) {
-        command += " " + quoted(argument);
+        command += ' ';
+        command += quoted(argument);
     }
     return command;
 }
