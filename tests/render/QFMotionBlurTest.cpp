@@ -54,6 +54,12 @@ TEST_F(MotionBlur, FramesAboveAMegabyteAreCutInto256PixelTiles)
     const Case cases[] = {
         {500, 500, 3, 256, 256, 2, 2},       // 2,250,000 bytes
         {300, 300, 3, 300, 300, 1, 1},       // 810,000 bytes: one tile
+        // Either side of 0xFFFFF: 1,048,572 bytes is still one block,
+        // 1,048,581 (one pixel more) and 1,048,608 are tiled.
+        {1, 116508, 3, 1, 116508, 1, 1},
+        {1, 116509, 3, 1, 256, 456, 1},
+        {19, 1533, 12, 19, 1533, 1, 1},
+        {8, 3641, 12, 8, 256, 15, 1},
         {1080, 1920, 12, 256, 256, 8, 5},
         {1, 349525, 3, 1, 256, 1366, 1},     // 3,145,725 bytes in one row
         {32768, 32768, 12, 256, 256, 128, 128}, // 36 × 2^30 bytes: 0 in 32 bits
