@@ -1,7 +1,7 @@
 // Every element type through the renderer's dispatch, checked on the two
 // things a white or grey test colour cannot show: that the red, green and
-// blue channels each follow their own inputs, and that the 16-bit and float
-// paths draw what the other depth draws.
+// blue channels each follow their own inputs, and that the 16-bit path
+// draws what the float path draws.
 //
 // Channels. Where a type's rules treat the three channels alike, permuting
 // every colour it is given (both element colours, the light colour and a
