@@ -1,5 +1,6 @@
 #include "render/QFRenderer.h"
 
+#include "render/QFPassWorkers.h"
 #include "flare/DefaultFlareData.h"
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
@@ -210,16 +211,22 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
         const SavedLight saved(*renderer.context);
         prepareLight(*renderer.context, true);
         const std::int16_t count = elementCount(*renderer.flare);
-        for (std::int16_t index = 0; index < count; ++index) {
-            if (progress != nullptr) {
-                const std::int32_t answer = progress->report(index);
-                if (answer != 0) {
-                    return answer == kHostUserCancel;
+        if (gpu) {
+            // The GPU path draws into the one GL frame: element after
+            // element on this thread.
+            for (std::int16_t index = 0; index < count; ++index) {
+                if (progress != nullptr) {
+                    const std::int32_t answer = progress->report(index);
+                    if (answer != 0) {
+                        return answer == kHostUserCancel;
+                    }
+                }
+                if (!renderElementAt(renderer, index)) {
+                    return false;
                 }
             }
-            if (!renderElementAt(renderer, index)) {
-                return false;
-            }
+        } else if (!drawPassElements(renderer, *renderer.context, progress, count)) {
+            return false;
         }
     }
     if (endFrame && gpu) {
@@ -243,10 +250,14 @@ bool renderFlarePreview(QFRenderer& renderer)
     const SavedLight saved(context);
     prepareLight(context, false);
     const std::int16_t count = elementCount(*renderer.flare);
-    for (std::int16_t index = 0; index < count; ++index) {
-        if (!renderElementAt(renderer, index)) {
-            return false;
+    if (gpu) {
+        for (std::int16_t index = 0; index < count; ++index) {
+            if (!renderElementAt(renderer, index)) {
+                return false;
+            }
         }
+    } else if (!drawPassElements(renderer, context, nullptr, count)) {
+        return false;
     }
     if (context.showGuides != 0 && !drawPreviewGuides(context)) {
         return false;
@@ -271,7 +282,14 @@ bool renderElement(QFRenderer& renderer, QFElementRecord& element)
     if (renderer.flare == nullptr || renderer.context == nullptr) {
         return false;
     }
-    QFRenderContext& context = *renderer.context;
+    return renderElementInto(renderer, element, *renderer.context);
+}
+
+bool renderElementInto(QFRenderer& renderer, QFElementRecord& element, QFRenderContext& context)
+{
+    if (renderer.flare == nullptr) {
+        return false;
+    }
     updateFlareCentre(context, *renderer.flare);
     context.textureCache = renderer.textureCache;
     bool drawn = true;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct QFFlareRecord;
+struct QFPass;
 class QFTextureCache;
 
 /// The render state a caller fills for the engine and every element renderer
@@ -62,6 +63,10 @@ struct QFRenderContext {
     float edgeReact;   ///< default 0: reaction strength, -3 to 3; 0 is off
     std::uint8_t edgeVisualize; ///< default 0: paint the edge band before the elements
     std::uint8_t showGuides;    ///< the preview draws guide lines after the elements
+    /// The pass this context draws a band of (render/base/QFPass.h), set by
+    /// the renderer for the length of a pass; null: the context's clip
+    /// rectangle is the whole pass.
+    const QFPass* pass;
 };
 
 /// The obscuration mode of the light-colour functions.

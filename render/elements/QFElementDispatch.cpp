@@ -1,7 +1,9 @@
 #include "render/elements/QFElementDispatch.h"
 
 #include "flare/QFElementType.h"
+#include "flare/QFFlareRecord.h"
 #include "render/elements/QFElementRenderers.h"
+#include "render/elements/QFLensTexture.h"
 
 bool hasElementRenderer(std::int16_t type) noexcept
 {
@@ -40,5 +42,31 @@ bool drawElementByType(QFElementRecord& element, QFRenderContext& context)
     case kQFGuides: return renderGuides(element, context);
     case kQFStarNouveau: return renderStarFilterNew(element, context);
     default: return true;
+    }
+}
+
+void prepareElementRecords(QFFlareRecord& flare, int count) noexcept
+{
+    for (int index = 0; index < count && index < kMaxElements; ++index) {
+        QFElementRecord& element = flare.elements[index];
+        if (element.visible != 0 && element.type == kQFLensTexture) {
+            writeLensTextureBlock(element);
+        }
+    }
+}
+
+bool hasElementSetup(const QFElementRecord& element, const QFRenderContext&) noexcept
+{
+    return element.type == kQFStarNouveau;
+}
+
+void prepareElementSetup(const QFElementRecord& element, QFRenderContext& context)
+{
+    switch (element.type) {
+    case kQFStarNouveau:
+        prepareStarFilterNew(element, context);
+        break;
+    default:
+        break;
     }
 }

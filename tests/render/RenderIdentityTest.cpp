@@ -8,6 +8,8 @@
 
 #include "ReferenceScenes.h"
 
+#include "render/QFRenderer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -57,6 +59,25 @@ TEST(RenderIdentity, EveryScenePassesTheReferenceTable)
         const auto found = table.find(scene.key());
         ASSERT_NE(found, table.end()) << scene.key();
         EXPECT_EQ(reference_scenes::renderChecksum(scene), found->second) << scene.key();
+    }
+}
+
+TEST(RenderIdentity, Explore)
+{
+    const char* workersText = std::getenv("ORV_IDENTITY_WORKERS");
+    if (workersText == nullptr) {
+        GTEST_SKIP();
+    }
+    const int workers = std::atoi(workersText);
+    const char* filter = std::getenv("ORV_IDENTITY_FILTER");
+    const auto table = referenceTable();
+    for (const Scene& scene : reference_scenes::allScenes()) {
+        if (filter != nullptr && scene.key().find(filter) == std::string::npos) {
+            continue;
+        }
+        const std::uint64_t sum = reference_scenes::renderChecksum(
+            scene, [workers](QFRenderer& renderer) { renderer.workers = static_cast<std::int16_t>(workers); });
+        EXPECT_EQ(sum, table.at(scene.key())) << scene.key();
     }
 }
 
