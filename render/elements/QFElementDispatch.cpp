@@ -2,6 +2,7 @@
 
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
+#include "render/base/QFRenderContext.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFLensTexture.h"
 
@@ -55,9 +56,16 @@ void prepareElementRecords(QFFlareRecord& flare, int count) noexcept
     }
 }
 
-bool hasElementSetup(const QFElementRecord& element, const QFRenderContext&) noexcept
+bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& context) noexcept
 {
-    return element.type == kQFStarNouveau;
+    switch (element.type) {
+    case kQFStarNouveau:
+        return true;
+    case kQFPolySpike:
+        return context.bitDepth == 8;
+    default:
+        return false;
+    }
 }
 
 void prepareElementSetup(const QFElementRecord& element, QFRenderContext& context)
@@ -65,6 +73,9 @@ void prepareElementSetup(const QFElementRecord& element, QFRenderContext& contex
     switch (element.type) {
     case kQFStarNouveau:
         prepareStarFilterNew(element, context);
+        break;
+    case kQFPolySpike:
+        preparePolySpike(element, context);
         break;
     default:
         break;

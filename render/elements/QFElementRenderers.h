@@ -43,3 +43,4 @@ bool renderStarFilterNew(const QFElementRecord& element, QFRenderContext& contex
 // prepareElementSetup): each makes its element's set-up in the context's
 // set-up cache without drawing. False when there is none to make.
 bool prepareStarFilterNew(const QFElementRecord& element, const QFRenderContext& context);
+bool preparePolySpike(const QFElementRecord& element, const QFRenderContext& context);

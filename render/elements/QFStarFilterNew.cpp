@@ -14,7 +14,7 @@
 #include "render/base/QFPoint3.h"
 #include "render/base/QFRenderContext.h"
 #include "render/base/QFSetupCache.h"
-#include "render/elements/QFSetupKinds.h"
+#include "render/base/QFSetupKinds.h"
 #include "render/pixels/QFPixelTraits.h"
 #include "render/pixels/QFStackBlur.h"
 #include "render/pixels/QFTextureSampler.h"
@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -249,8 +248,6 @@ private:
 
 /// Rows of the layer each drawing part fills; the parts fill side by side.
 constexpr int kFillRows = 64;
-/// Pixel columns each part of the vertical blur pass takes.
-constexpr int kBlurColumns = 64;
 
 /// Fills the rays and the centre into rows [top, bottom) of the layer, in
 /// the star's order: the rays blend into one another there.
@@ -268,18 +265,17 @@ void fillStarRows(const Star& star, const StarShapes& shapes, const StarLayer& l
                 nullptr);
 }
 
-bool blurPart(const StarLayer& layer, int radius, QFStackBlurPass pass, int first, int end) noexcept
+bool blurLayer(const StarLayer& layer, int radius, const QFRenderContext& context)
 {
     const int width = layer.box().width();
     const int height = layer.box().height();
     switch (layer.depth()) {
     case 8:
-        return stackBlurPart8(layer.pixels(), width, height, radius, pass, first, end);
+        return stackBlurInParts(context, layer.pixels(), width, height, radius);
     case 16:
-        return stackBlurPart16(reinterpret_cast<std::uint16_t*>(layer.pixels()), width, height, radius, pass, first,
-                               end);
+        return stackBlurInParts(context, reinterpret_cast<std::uint16_t*>(layer.pixels()), width, height, radius);
     default:
-        return stackBlurPartFloat(reinterpret_cast<float*>(layer.pixels()), width, height, radius, pass, first, end);
+        return stackBlurInParts(context, reinterpret_cast<float*>(layer.pixels()), width, height, radius);
     }
 }
 
@@ -314,23 +310,8 @@ std::shared_ptr<const StarLayer> makeStarLayer(const Star& star, const QFRenderC
         const int top = box.top + part * kFillRows;
         fillStarRows(star, shapes, *layer, context, top, std::min(box.bottom, top + kFillRows));
     });
-    if (radius > 0) {
-        std::atomic<bool> blurred{true};
-        const int rowParts = fillParts;
-        forEachPart(context, rowParts, [&](int part) {
-            if (!blurPart(*layer, radius, QFStackBlurPass::rows, part * kFillRows, (part + 1) * kFillRows)) {
-                blurred = false;
-            }
-        });
-        const int columnParts = (box.width() + kBlurColumns - 1) / kBlurColumns;
-        forEachPart(context, columnParts, [&](int part) {
-            if (!blurPart(*layer, radius, QFStackBlurPass::columns, part * kBlurColumns, (part + 1) * kBlurColumns)) {
-                blurred = false;
-            }
-        });
-        if (!blurred) {
-            return nullptr;
-        }
+    if (radius > 0 && !blurLayer(*layer, radius, context)) {
+        return nullptr;
     }
     return layer;
 }

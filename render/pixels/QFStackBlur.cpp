@@ -1,6 +1,9 @@
 #include "render/pixels/QFStackBlur.h"
 
+#include "render/base/QFPass.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -367,4 +370,58 @@ bool stackBlurPartFloat(float* pixels, int width, int height, int radius, QFStac
     return blurPartWith<float, float>(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
                                       pass, static_cast<std::size_t>(first), static_cast<std::size_t>(end),
                                       FloatAverage{static_cast<float>(weights)});
+}
+
+namespace {
+
+/// Rows, or pixel columns, each part of a blur takes.
+constexpr int kPartSize = 64;
+
+bool blurPart(std::uint8_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end)
+{
+    return stackBlurPart8(pixels, width, height, radius, pass, first, end);
+}
+bool blurPart(std::uint16_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end)
+{
+    return stackBlurPart16(pixels, width, height, radius, pass, first, end);
+}
+bool blurPart(float* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end)
+{
+    return stackBlurPartFloat(pixels, width, height, radius, pass, first, end);
+}
+
+template <typename T>
+bool blurInParts(const QFRenderContext& context, T* pixels, int width, int height, int radius)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || radius <= 0) {
+        return true;
+    }
+    std::atomic<bool> whole{true};
+    const auto run = [&](QFStackBlurPass pass, int extent) {
+        forEachPart(context, (extent + kPartSize - 1) / kPartSize, [&](int part) {
+            if (!blurPart(pixels, width, height, radius, pass, part * kPartSize, (part + 1) * kPartSize)) {
+                whole = false;
+            }
+        });
+    };
+    run(QFStackBlurPass::rows, height);
+    run(QFStackBlurPass::columns, width);
+    return whole;
+}
+
+} // namespace
+
+bool stackBlurInParts(const QFRenderContext& context, std::uint8_t* pixels, int width, int height, int radius)
+{
+    return blurInParts(context, pixels, width, height, radius);
+}
+
+bool stackBlurInParts(const QFRenderContext& context, std::uint16_t* pixels, int width, int height, int radius)
+{
+    return blurInParts(context, pixels, width, height, radius);
+}
+
+bool stackBlurInParts(const QFRenderContext& context, float* pixels, int width, int height, int radius)
+{
+    return blurInParts(context, pixels, width, height, radius);
 }

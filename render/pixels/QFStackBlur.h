@@ -40,3 +40,14 @@ bool stackBlurPart16(std::uint16_t* pixels, int width, int height, int radius, Q
                      int end) noexcept;
 bool stackBlurPartFloat(float* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
                         int end) noexcept;
+
+struct QFRenderContext;
+
+/// The whole stack blur in parts on the threads of the context's pass
+/// (QFPass), one after the other without a pass: rows of the horizontal
+/// pass side by side, then columns of the vertical one. The values are
+/// those of stackBlur8, stackBlur16 and stackBlurFloat. False, with the
+/// buffer partly blurred, when a part's working memory cannot be had.
+bool stackBlurInParts(const QFRenderContext& context, std::uint8_t* pixels, int width, int height, int radius);
+bool stackBlurInParts(const QFRenderContext& context, std::uint16_t* pixels, int width, int height, int radius);
+bool stackBlurInParts(const QFRenderContext& context, float* pixels, int width, int height, int radius);
