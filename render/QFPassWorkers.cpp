@@ -283,11 +283,13 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
     const TextureHold hold(renderer.textureCache);
     const int participants = std::min(threads, bands);
     std::vector<QFPassWorkers::Slot>& slots = workers.impl_->slots;
-    if (static_cast<int>(slots.size()) < participants) {
-        slots.resize(static_cast<std::size_t>(participants));
+    if (static_cast<int>(slots.size()) < threads) {
+        slots.resize(static_cast<std::size_t>(threads));
     }
 
-    // Every element's set-up, made once for all bands, side by side.
+    // The elements that make set-ups are drawn once into an empty band,
+    // side by side, before the bands start: the set-ups are then there for
+    // every band, and each was made with all the pass's threads free.
     std::vector<int> withSetup;
     for (int index = 0; index < count; ++index) {
         if (flare.elements[index].visible != 0 && hasElementSetup(flare.elements[index], context)) {
@@ -295,11 +297,11 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
         }
     }
     if (!withSetup.empty()) {
-        pass.pool->run(static_cast<int>(withSetup.size()), threads, [&](int task, int) {
-            QFRenderContext setupContext = context;
-            updateFlareCentre(setupContext, flare);
-            setupContext.textureCache = renderer.textureCache;
-            prepareElementSetup(flare.elements[withSetup[static_cast<std::size_t>(task)]], setupContext);
+        pass.pool->run(static_cast<int>(withSetup.size()), threads, [&](int task, int slotIndex) {
+            QFPassWorkers::Slot& slot = slots[static_cast<std::size_t>(slotIndex)];
+            if (slot.startBand(context, context.clipTop, context.clipTop)) {
+                renderElementInto(renderer, flare.elements[withSetup[static_cast<std::size_t>(task)]], slot.context);
+            }
         });
     }
 

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
 
+class QFSetup;
 class QFSetupCache;
 class QFWorkerPool;
 
@@ -21,10 +25,27 @@ struct QFPass {
     int workers = 1;                ///< how many threads (the asking one included) it may use
     std::int16_t clipTop = 0;       ///< the rows of the pass's clip rectangle
     std::int16_t clipBottom = 0;
+
+    /// Set-ups made for a band's element, each under the address of what it
+    /// was made for (an element's record or picture): the other bands of
+    /// the pass find them here without building their keys again.
+    std::shared_ptr<const QFSetup> preparedFor(const void* owner) const;
+    /// Keeps `setup` as the one made for `owner` during this pass.
+    void remember(const void* owner, const std::shared_ptr<const QFSetup>& setup) const;
+
+private:
+    struct Prepared {
+        const void* owner;
+        std::shared_ptr<const QFSetup> setup;
+    };
+    mutable std::mutex mutex_;
+    mutable std::vector<Prepared> prepared_;
 };
 
 /// The first and the end row of the pass the context draws a band of: the
-/// context's own clip rows when it draws the whole of its pass.
+/// context's own clip rows when it draws the whole of its pass. A context
+/// whose band is empty (clipTop = clipBottom) draws nothing and only makes
+/// the set-ups of its elements for the other bands.
 inline std::int16_t passClipTop(const QFRenderContext& context) noexcept
 {
     return context.pass != nullptr ? context.pass->clipTop : context.clipTop;

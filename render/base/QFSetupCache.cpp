@@ -30,7 +30,7 @@ std::shared_ptr<const QFSetup> QFSetupCache::find(const QFSetupKey& key, const M
     }
     const std::lock_guard lock(mutex_);
     const auto entry = entries_.find(key.bytes());
-    if (made == nullptr) {
+    if (made == nullptr || !made->worthKeeping()) {
         ages_.erase(entry->second.age);
         entries_.erase(entry);
     } else {

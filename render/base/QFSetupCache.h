@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/base/QFPass.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +22,9 @@ public:
     virtual ~QFSetup() = default;
     /// Bytes it holds, counted against the cache's limit.
     virtual std::size_t byteSize() const noexcept = 0;
+    /// False for a set-up that only says it could not be made (memory ran
+    /// out): it is handed to whoever asked but not kept.
+    virtual bool worthKeeping() const noexcept { return true; }
 };
 
 /// The inputs a set-up depends on, as bytes: two keys are equal only when
@@ -103,4 +108,23 @@ std::shared_ptr<const T> findSetup(QFSetupCache* cache, const QFSetupKey& key, M
     }
     return std::static_pointer_cast<const T>(
         cache->find(key, [&]() -> std::shared_ptr<const QFSetup> { return make(); }));
+}
+
+/// The set-up of `key` (built by `makeKey` only when needed), looked up
+/// first among the set-ups other bands of the pass made for `owner` (see
+/// QFPass), then in the cache; what is found or made is kept for the pass.
+template <typename T, typename MakeKey, typename Make>
+std::shared_ptr<const T> findOwnedSetup(const QFPass* pass, const void* owner, MakeKey&& makeKey, Make&& make)
+{
+    if (pass == nullptr) {
+        return make();
+    }
+    if (std::shared_ptr<const QFSetup> prepared = pass->preparedFor(owner)) {
+        return std::static_pointer_cast<const T>(prepared);
+    }
+    std::shared_ptr<const T> found = findSetup<T>(pass->setups, makeKey(), make);
+    if (found != nullptr && found->worthKeeping()) {
+        pass->remember(owner, found);
+    }
+    return found;
 }

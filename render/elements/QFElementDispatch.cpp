@@ -60,24 +60,18 @@ bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& cont
 {
     switch (element.type) {
     case kQFStarNouveau:
+    case kQFImageSprite:
         return true;
     case kQFPolySpike:
         return context.bitDepth == 8;
+    case kQFTiltedEllipses:
+    case kQFBarrel:
+    case kQFHorizontalSpread:
+    case kQFRectangularSpread:
+    case kQFVerticalPolySpread:
+        // Blurred shapes, when their softness asks for a blur.
+        return true;
     default:
         return false;
-    }
-}
-
-void prepareElementSetup(const QFElementRecord& element, QFRenderContext& context)
-{
-    switch (element.type) {
-    case kQFStarNouveau:
-        prepareStarFilterNew(element, context);
-        break;
-    case kQFPolySpike:
-        preparePolySpike(element, context);
-        break;
-    default:
-        break;
     }
 }

@@ -21,10 +21,8 @@ struct QFFlareRecord;
 /// that the threads drawing a pass in bands only read the records.
 void prepareElementRecords(QFFlareRecord& flare, int count) noexcept;
 
-/// True when the element's renderer makes a set-up of its own (work that
-/// does not depend on the band it draws into) for this context.
+/// True when the element's renderer may make set-ups of its own (work that
+/// does not depend on the band it draws into) in this context. Such an
+/// element is drawn once into an empty band before the bands of a pass
+/// start, which makes its set-ups for all of them.
 bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& context) noexcept;
-
-/// Makes the element's set-up for the context's pass and leaves it in the
-/// pass's set-up cache, without drawing.
-void prepareElementSetup(const QFElementRecord& element, QFRenderContext& context);

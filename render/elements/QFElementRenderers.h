@@ -38,9 +38,3 @@ bool renderLensTexture(QFElementRecord& element, QFRenderContext& context);     
 bool renderVerticalPolySpread(const QFElementRecord& element, QFRenderContext& context); // 27
 bool renderGuides(const QFElementRecord& element, QFRenderContext& context);            // 28
 bool renderStarFilterNew(const QFElementRecord& element, QFRenderContext& context);     // 29
-
-// Set-ups made ahead of the bands of a pass (QFElementDispatch's
-// prepareElementSetup): each makes its element's set-up in the context's
-// set-up cache without drawing. False when there is none to make.
-bool prepareStarFilterNew(const QFElementRecord& element, const QFRenderContext& context);
-bool preparePolySpike(const QFElementRecord& element, const QFRenderContext& context);

@@ -1,7 +1,10 @@
 #include "render/elements/QFImageSprite.h"
 
 #include "render/base/QFFloatToInt.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFSetupCache.h"
+#include "render/base/QFSetupKinds.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFRadialElements.h"
 #include "render/pixels/QFBlend.h"
@@ -13,11 +16,16 @@
 #include <memory>
 #include <new>
 #include <numbers>
+#include <type_traits>
 
 namespace {
 
 /// The canvas keeps this many pixels free around the resized image.
 constexpr float kCanvasMargin = 16.0f;
+
+/// Rows each part of the turn and of the conversion takes; the parts run
+/// side by side on the pass's threads.
+constexpr int kRowsPerPart = 32;
 
 /// `value` limited to [low, high]; NaN gives `low`.
 float limited(float value, float low, float high) noexcept
@@ -80,17 +88,25 @@ public:
     QFFloatImage pixels() const noexcept { return buffer_.view(); }
 
     /// The resized image centred on the canvas, turned by the angle about
-    /// the canvas point (S / 2, S / 2).
-    void place(const QFFloatImage& resized) const noexcept
+    /// the canvas point (S / 2, S / 2); the turn is done in parts of rows on
+    /// the pass's threads.
+    void place(const QFFloatImage& resized, const QFRenderContext& context) const
     {
         const int left = static_cast<int>(left_ - region_.left);
         const int top = static_cast<int>(top_ - region_.top);
         if (angle_ != 0.0) {
             // Rotating the plane that holds the resized image on zeros is
-            // the rotation of the bordered canvas, without building it.
+            // the rotation of the bordered canvas, without building it; a
+            // part of its rows is a window of it, all points moved up.
             const double centre = static_cast<double>(side_ / 2);
-            rotateAboutCentre(resized, left, top, pixels(), angle_, centre - static_cast<double>(region_.left),
-                              centre - static_cast<double>(region_.top));
+            const QFFloatImage all = pixels();
+            forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
+                const int first = part * kRowsPerPart;
+                const int rows = std::min(kRowsPerPart, all.height - first);
+                rotateAboutCentre(resized, left, top - first, all.part(0, first, all.width, rows), angle_,
+                                  centre - static_cast<double>(region_.left),
+                                  centre - static_cast<double>(region_.top) - first);
+            });
         } else {
             copyWithBorder(resized, left, top, pixels());
         }
@@ -176,11 +192,88 @@ private:
     QFFloatImageBuffer buffer_;
 };
 
+// ---- The sprite's picture ----------------------------------------------------------
+
+/// The sprite as it is blended: the kept part of its canvas (`region`, in
+/// canvas coordinates; the canvas is zero elsewhere) with the level applied,
+/// in the channels of the output depth (blue, green, red, alpha; 8 and 16
+/// bits converted, float as it is). It depends on the picture, the tint,
+/// the frame's size, the scales, the angle, the blur and the level, not on
+/// where the sprite is placed: a moving light reuses it.
+class SpritePicture : public QFSetup {
+public:
+    enum class Outcome { drawn, nothing, sourceMissing };
+
+    explicit SpritePicture(Outcome outcome) noexcept : outcome_(outcome) {}
+    SpritePicture(const Box& region, int depth) : outcome_(Outcome::drawn), region_(region), depth_(depth)
+    {
+        bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]);
+    }
+
+    Outcome outcome() const noexcept { return outcome_; }
+    bool allocated() const noexcept { return bytes_ != nullptr; }
+    const Box& region() const noexcept { return region_; }
+    int depth() const noexcept { return depth_; }
+    std::size_t rowBytes() const noexcept
+    {
+        return static_cast<std::size_t>(region_.width()) * 4u * static_cast<std::size_t>(depth_ / 8);
+    }
+    template <typename T>
+    T* row(int y) const noexcept
+    {
+        return reinterpret_cast<T*>(bytes_.get() + static_cast<std::size_t>(y) * rowBytes());
+    }
+
+    std::size_t byteSize() const noexcept override
+    {
+        return outcome_ == Outcome::drawn ? rowBytes() * static_cast<std::size_t>(region_.height()) : 0;
+    }
+    bool worthKeeping() const noexcept override { return outcome_ == Outcome::drawn; }
+
+private:
+    Outcome outcome_;
+    Box region_{};
+    int depth_ = 0;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+/// The canvas's float pixels times the level (alpha kept) in the depth's
+/// channels: 8-bit rounded, 16-bit truncated, float as they are.
+void convertRow(const float* from, std::uint8_t* to, int columns, float level) noexcept
+{
+    for (int i = 0; i < columns * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            to[i + c] = unitToByte(from[i + c] * level);
+        }
+        to[i + 3] = unitToByte(from[i + 3] * 1.0f);
+    }
+}
+
+void convertRow(const float* from, std::uint16_t* to, int columns, float level) noexcept
+{
+    for (int i = 0; i < columns * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            to[i + c] = unitToU16(from[i + c] * level);
+        }
+        to[i + 3] = unitToU16(from[i + 3] * 1.0f);
+    }
+}
+
+void convertRow(const float* from, float* to, int columns, float level) noexcept
+{
+    for (int i = 0; i < columns * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            to[i + c] = from[i + c] * level;
+        }
+        to[i + 3] = from[i + 3] * 1.0f;
+    }
+}
+
 // ---- Blending ---------------------------------------------------------------------
 
-/// The blend callback of an integer depth. The 8-bit screen reads the
-/// context's own table, handed in here rather than through shared state, so
-/// that renders on several threads never meet.
+/// The blend of an integer depth. The 8-bit screen reads the context's own
+/// table, handed in here rather than through shared state, so that renders
+/// on several threads never meet.
 template <typename Func>
 struct IntegerBlend {
     Func func;
@@ -225,52 +318,50 @@ FloatBlend blendFor(float, QFBlendMode mode, const QFRenderContext&) noexcept
     return {blendFuncF(mode)};
 }
 
-/// Canvas pixels as channel values of the output depth: 8 and 16-bit
-/// converted into `buffer`, float used as they are.
-const std::uint8_t* depthPixels(const float* pixels, std::uint8_t* buffer, int columns) noexcept
-{
-    floatToU8Image(pixels, 0, buffer, 0, columns, 1);
-    return buffer;
-}
-
-const std::uint16_t* depthPixels(const float* pixels, std::uint16_t* buffer, int columns) noexcept
-{
-    floatToU16Image(pixels, 0, buffer, 0, columns, 1);
-    return buffer;
-}
-
-const float* depthPixels(const float* pixels, float*, int) noexcept
-{
-    return pixels;
-}
-
-/// Blends the visible part of the canvas (frame coordinates; the canvas's
-/// top-left pixel at canvasLeft, canvasTop) into the output channel by
-/// channel: source = the canvas's red, green or blue, coverage = its alpha,
-/// destination alpha = the pixel's own or white when the output has none.
-/// Outside the kept part the canvas is zero, and zero is blended too: some
-/// blends lift even black by a zero source. Alpha is not written.
+/// Whether blending a zero source at zero coverage leaves every pixel as it
+/// is: at 8 bits in every mode (the screen table's column of zeros is the
+/// identity in every table of its formula; checked all the same), at 16 bits
+/// in every mode but the screen, which lifts by one. Float is always
+/// blended: its screen rounds.
 template <typename T>
-bool blendCanvas(QFRenderContext& context, const SpriteCanvas& canvas, const Box& visible, std::int64_t canvasLeft,
+bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (mode == QFBlendMode::screen && context.globalTables != nullptr) {
+            for (int d = 0; d < 256; ++d) {
+                if (context.globalTables[d * 256] != d) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+        return mode != QFBlendMode::screen;
+    } else {
+        return false;
+    }
+}
+
+/// Blends the visible part of the sprite's canvas (frame coordinates; the
+/// canvas's top-left pixel at canvasLeft, canvasTop) into the output channel
+/// by channel: source = the canvas's red, green or blue, coverage = its
+/// alpha, destination alpha = the pixel's own or white when the output has
+/// none. Outside the kept part the canvas is zero, and zero is blended too
+/// where that changes a pixel: some blends lift even black by a zero
+/// source. Alpha is not written.
+template <typename T>
+bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
                  std::int64_t canvasTop, QFBlendMode mode) noexcept
 {
     QFOutputPixels<T> output;
-    if (!outputPixels(context, output)) {
+    if (!outputPixels(context, output) || picture.depth() != QFPixelTraits<T>::kBitDepth) {
         return false;
     }
-    const Box kept{canvas.region().left + canvasLeft, canvas.region().top + canvasTop,
-                   canvas.region().right + canvasLeft, canvas.region().bottom + canvasTop};
+    const Box kept{picture.region().left + canvasLeft, picture.region().top + canvasTop,
+                   picture.region().right + canvasLeft, picture.region().bottom + canvasTop};
     const Box inner = kept.meet(visible);
-    std::unique_ptr<T[]> buffer;
-    if constexpr (!std::is_same_v<T, float>) {
-        if (!inner.empty()) {
-            buffer.reset(new (std::nothrow) T[static_cast<std::size_t>(inner.width()) * 4]);
-            if (!buffer) {
-                return false;
-            }
-        }
-    }
     const auto blend = blendFor(T{}, mode, context);
+    const bool zerosBlend = !zeroLeavesPixels<T>(mode, context);
     const bool hasAlpha = output.firstChannel == 1;
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
     const T zero[4] = {};
@@ -283,19 +374,23 @@ bool blendCanvas(QFRenderContext& context, const SpriteCanvas& canvas, const Box
             colour[2] = static_cast<T>(blend(colour[2], source[0], alpha, source[3]));
         }
     };
-    const QFFloatImage pixels = canvas.pixels();
+    const auto blendZeros = [&](T* colour, std::int64_t count) {
+        if (zerosBlend) {
+            blendRun(colour, zero, count, 0);
+        }
+    };
     for (std::int64_t y = visible.top; y < visible.bottom; ++y) {
         T* colour = output.colourAt(static_cast<int>(visible.left), static_cast<int>(y));
         if (y < inner.top || y >= inner.bottom || inner.empty()) {
-            blendRun(colour, zero, visible.right - visible.left, 0);
+            blendZeros(colour, visible.right - visible.left);
             continue;
         }
-        blendRun(colour, zero, inner.left - visible.left, 0);
+        blendZeros(colour, inner.left - visible.left);
         colour += (inner.left - visible.left) * pixelStep;
-        const float* const row = pixels.row(static_cast<int>(y - kept.top)) + (inner.left - kept.left) * 4;
-        blendRun(colour, depthPixels(row, buffer.get(), inner.width()), inner.right - inner.left, 4);
+        const T* const row = picture.row<T>(static_cast<int>(y - kept.top)) + (inner.left - kept.left) * 4;
+        blendRun(colour, row, inner.right - inner.left, 4);
         colour += (inner.right - inner.left) * pixelStep;
-        blendRun(colour, zero, visible.right - inner.right, 0);
+        blendZeros(colour, visible.right - inner.right);
     }
     return true;
 }
@@ -327,6 +422,72 @@ FreeImageBitmap tintedResizedImage(const QFElementImage& image, const std::uint8
                                       static_cast<float>(tint[0]) / 255.0f, 1.0f});
     }
     return resizeCubicBSpline(source.get(), geometry.resizedWidth, geometry.resizedHeight);
+}
+
+/// What a sprite's picture depends on, besides its placement.
+struct SpriteInputs {
+    const QFElementImage& image;
+    QFSpriteGeometry geometry;
+    double angle;
+    int passes;
+    float level;
+    std::uint8_t tint[3];
+};
+
+QFSetupKey spriteKey(const SpriteInputs& inputs, const QFRenderContext& context)
+{
+    QFSetupKey key(kSpriteCanvasSetup);
+    key.add(context.bitDepth).add(inputs.geometry).add(inputs.angle).add(inputs.passes).add(inputs.level);
+    key.add(inputs.tint).add(inputs.image.imageWidth).add(inputs.image.imageHeight);
+    const std::size_t rowBytes = static_cast<std::size_t>(inputs.image.imageWidth) * 4u;
+    for (std::int32_t y = 0; y < inputs.image.imageHeight; ++y) {
+        key.addBytes({inputs.image.imagePixels + static_cast<std::ptrdiff_t>(y) * inputs.image.imageRowBytes, rowBytes});
+    }
+    return key;
+}
+
+template <typename T>
+void convertCanvas(const SpriteCanvas& canvas, const SpritePicture& picture, float level,
+                   const QFRenderContext& context)
+{
+    const QFFloatImage pixels = canvas.pixels();
+    forEachPart(context, (pixels.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
+        const int end = std::min(pixels.height, (part + 1) * kRowsPerPart);
+        for (int y = part * kRowsPerPart; y < end; ++y) {
+            convertRow(pixels.row(y), picture.row<T>(y), pixels.width, level);
+        }
+    });
+}
+
+std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& inputs, const QFRenderContext& context)
+{
+    using Outcome = SpritePicture::Outcome;
+    bool sourceMissing = false;
+    FreeImageBitmap resized = tintedResizedImage(inputs.image, inputs.tint, inputs.geometry, sourceMissing);
+    if (sourceMissing) {
+        return std::make_shared<SpritePicture>(Outcome::sourceMissing);
+    }
+    if (resized == nullptr) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    const SpriteCanvas canvas(inputs.geometry, inputs.angle, inputs.passes);
+    if (!canvas.ready()) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    canvas.place(floatBitmapView(resized.get()), context);
+    resized.reset();
+    if (!canvas.blur()) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    auto picture = std::make_shared<SpritePicture>(canvas.region(), context.bitDepth);
+    if (!picture->allocated()) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    visitDepth(context, 0, [&](auto channel) {
+        convertCanvas<decltype(channel)>(canvas, *picture, inputs.level, context);
+        return 0;
+    });
+    return picture;
 }
 
 } // namespace
@@ -365,7 +526,8 @@ std::optional<QFSpriteGeometry> spriteGeometry(int frameWidth, int frameHeight, 
 bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rotation, int x, int y,
                 const std::uint8_t tint[3], float blur, float level, int blendMode, const QFElementImage& image)
 {
-    if (!hasDrawableImage(image) || !allFinite(rotation, blur, level)) {
+    const int depth = context.bitDepth;
+    if (!hasDrawableImage(image) || !allFinite(rotation, blur, level) || (depth != 8 && depth != 16 && depth != 32)) {
         return true;
     }
     const std::optional<QFSpriteGeometry> geometry =
@@ -376,42 +538,35 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
     const std::int64_t side = geometry->canvasSide;
     const std::int64_t canvasLeft = std::int64_t{x} - side / 2;
     const std::int64_t canvasTop = std::int64_t{y} - side / 2;
-    const Box visible = Box{canvasLeft, canvasTop, canvasLeft + side, canvasTop + side}.meet(
-        {context.clipLeft, context.clipTop, context.clipRight, context.clipBottom});
-    if (visible.empty()) {
+    const Box canvasBox{canvasLeft, canvasTop, canvasLeft + side, canvasTop + side};
+    // The picture is made when the canvas meets any row of the pass, so a
+    // band outside it can prepare it for the others.
+    if (canvasBox.meet({context.clipLeft, passClipTop(context), context.clipRight, passClipBottom(context)}).empty()) {
         return true;
     }
+    const Box visible = canvasBox.meet({context.clipLeft, context.clipTop, context.clipRight, context.clipBottom});
 
-    bool sourceMissing = false;
-    FreeImageBitmap resized = tintedResizedImage(image, tint, *geometry, sourceMissing);
-    if (sourceMissing) {
-        return false;
-    }
-    if (resized == nullptr) {
-        return true;
-    }
     // Whole turns change nothing; reducing the angle keeps absurd values
     // from files meaningful.
-    const SpriteCanvas canvas(*geometry, std::fmod(static_cast<double>(rotation), 360.0), blurPasses(blur));
-    if (!canvas.ready()) {
+    SpriteInputs inputs{image, *geometry, std::fmod(static_cast<double>(rotation), 360.0), blurPasses(blur), level,
+                        {tint[0], tint[1], tint[2]}};
+    std::shared_ptr<const SpritePicture> picture;
+    try {
+        picture = findOwnedSetup<SpritePicture>(
+            context.pass, &image, [&] { return spriteKey(inputs, context); },
+            [&] { return makeSpritePicture(inputs, context); });
+    } catch (const std::bad_alloc&) {
         return true;
     }
-    canvas.place(floatBitmapView(resized.get()));
-    resized.reset();
-    if (!canvas.blur()) {
-        return true;
+    if (picture->outcome() == SpritePicture::Outcome::sourceMissing) {
+        return false;
     }
-    const Box levelled = canvas.region().meet(
-        {visible.left - canvasLeft, visible.top - canvasTop, visible.right - canvasLeft, visible.bottom - canvasTop});
-    if (!levelled.empty()) {
-        multiplyChannels(canvas.pixels().part(static_cast<int>(levelled.left - canvas.region().left),
-                                              static_cast<int>(levelled.top - canvas.region().top), levelled.width(),
-                                              levelled.height()),
-                         {level, level, level, 1.0f});
+    if (picture->outcome() == SpritePicture::Outcome::nothing || visible.empty()) {
+        return true;
     }
     const QFBlendMode mode = spriteBlendMode(blendMode);
     visitDepth(context, false, [&](auto zero) {
-        return blendCanvas<decltype(zero)>(context, canvas, visible, canvasLeft, canvasTop, mode);
+        return blendCanvas<decltype(zero)>(context, *picture, visible, canvasLeft, canvasTop, mode);
     });
     return true;
 }

@@ -253,6 +253,7 @@ std::optional<PolySpikeShape> polySpikeShape(const QFElementRecord& element, con
 
 /// The dithered triangles of a Poly Spike at 8 bits, in drawing order.
 struct DitheredSpike : QFSetup {
+    bool worthKeeping() const noexcept override { return complete; }
     std::vector<QFDitheredFill> triangles;
     /// False when a triangle could not be dithered (no scratch rows): the
     /// element fails after drawing the ones before it.
@@ -316,11 +317,13 @@ QFSetupKey ditheredSpikeKey(const PolySpikeShape& shape, const QFRenderContext& 
 
 /// The fan's dithered triangles, from the pass's set-ups when it has them;
 /// null when they cannot be had.
-std::shared_ptr<const DitheredSpike> ditheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
+std::shared_ptr<const DitheredSpike> ditheredSpike(const QFElementRecord& element, const PolySpikeShape& shape,
+                                                   const QFRenderContext& context)
 {
     try {
-        return findSetup<DitheredSpike>(setupCache(context), ditheredSpikeKey(shape, context),
-                                        [&] { return makeDitheredSpike(shape, context); });
+        return findOwnedSetup<DitheredSpike>(
+            context.pass, &element, [&] { return ditheredSpikeKey(shape, context); },
+            [&] { return makeDitheredSpike(shape, context); });
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -454,19 +457,6 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
     return drawLine(first, context) && drawWideLine(second, context);
 }
 
-bool preparePolySpike(const QFElementRecord& element, const QFRenderContext& context)
-{
-    if (context.bitDepth != 8) {
-        return false;
-    }
-    try {
-        const std::optional<PolySpikeShape> shape = polySpikeShape(element, context);
-        return shape && ditheredSpike(*shape, context) != nullptr;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
 {
     context.texturePixels = nullptr;
@@ -482,7 +472,7 @@ bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
     if (context.bitDepth == 8) {
         // The dither of each triangle runs down its rows: it is made once for
         // every band, the bands screen it in the triangles' order.
-        const std::shared_ptr<const DitheredSpike> dithered = ditheredSpike(*shape, context);
+        const std::shared_ptr<const DitheredSpike> dithered = ditheredSpike(element, *shape, context);
         if (dithered == nullptr) {
             return false;
         }

@@ -398,16 +398,11 @@ std::shared_ptr<const StarLayer> starLayer(const QFElementRecord& element, const
         return nullptr;
     }
     const Star star = measureStar(element, context);
-    return findSetup<StarLayer>(setupCache(context), starKey(star, context),
-                                [&] { return makeStarLayer(star, context); });
+    return findOwnedSetup<StarLayer>(
+        context.pass, &element, [&] { return starKey(star, context); }, [&] { return makeStarLayer(star, context); });
 }
 
 } // namespace
-
-bool prepareStarFilterNew(const QFElementRecord& element, const QFRenderContext& context)
-{
-    return starLayer(element, context) != nullptr;
-}
 
 bool renderStarFilterNew(const QFElementRecord& element, QFRenderContext& context)
 {
