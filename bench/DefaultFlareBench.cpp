@@ -52,6 +52,7 @@ void wholeFlare(benchmark::State& state)
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     DefaultFlareFrame frame(width, height, static_cast<int>(state.range(2)));
+    frame.renderer().workers = static_cast<std::int16_t>(state.range(3));
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderFlare(frame.renderer(), true, true));
         benchmark::ClobberMemory();
@@ -131,12 +132,9 @@ bool registerElementBenchmarks()
 [[maybe_unused]] const bool elementBenchmarksRegistered = registerElementBenchmarks();
 
 BENCHMARK(wholeFlare)
-    ->Args({1920, 1080, 8})
-    ->Args({1920, 1080, 16})
-    ->Args({1920, 1080, 32})
-    ->Args({3840, 2160, 8})
-    ->Args({3840, 2160, 16})
-    ->Args({3840, 2160, 32})
+    ->ArgsProduct({{1920}, {1080}, {8, 16, 32}, {1, 8}})
+    ->ArgsProduct({{3840}, {2160}, {8, 16, 32}, {1, 8}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(motionBlurredFlare)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 

@@ -204,8 +204,12 @@ struct PolySpikeShape {
     QFCentre centre{};
     float centreColour[3] = {};
     std::uint8_t fourth = 0;
-    std::vector<float> xs;
-    std::vector<float> ys;
+    int count = 0;
+    /// From the engine's allocation hook; null when it had no memory.
+    QFHookArray<float> xs{0};
+    QFHookArray<float> ys{0};
+
+    bool allocated() const noexcept { return static_cast<bool>(xs) && static_cast<bool>(ys); }
 };
 
 bool polySpikeDrawable(const QFElementRecord& element, const QFRenderContext& context) noexcept
@@ -213,8 +217,8 @@ bool polySpikeDrawable(const QFElementRecord& element, const QFRenderContext& co
     return valuesFinite(element, context, element.angle);
 }
 
-/// The fan of the element in this context; nullopt when it draws nothing.
-/// Throws std::bad_alloc when the points cannot be held.
+/// The fan of the element in this context; nullopt when it draws nothing,
+/// a shape that is not allocated() when its points cannot be had.
 std::optional<PolySpikeShape> polySpikeShape(const QFElementRecord& element, const QFRenderContext& context)
 {
     if (!polySpikeDrawable(element, context)) {
@@ -235,8 +239,12 @@ std::optional<PolySpikeShape> polySpikeShape(const QFElementRecord& element, con
     const float turn = element.angle / -57.29578f;
     const float radius = fifthOfWidth(context) * context.scale * element.scale;
     const float step = static_cast<float>(std::max(1, count / 18)) * kTwoPi / static_cast<float>(count);
-    shape.xs.resize(static_cast<std::size_t>(count));
-    shape.ys.resize(static_cast<std::size_t>(count));
+    shape.count = count;
+    shape.xs = QFHookArray<float>(static_cast<std::size_t>(count));
+    shape.ys = QFHookArray<float>(static_cast<std::size_t>(count));
+    if (!shape.allocated()) {
+        return shape;
+    }
     const float a = element.check1 != 0 ? 2.0f : 1.0f;
     for (int h = 0; h < count; ++h) {
         const float pulse = triangleWave((hashNoiseAbs(h + 100) * 0.8f + 0.2f) *
@@ -245,8 +253,8 @@ std::optional<PolySpikeShape> polySpikeShape(const QFElementRecord& element, con
         const float q = (hashNoise(h + element.seed1) * 0.4f + static_cast<float>(h)) * step + turn;
         const float reach = hashNoiseAbs(h + element.seed2 + 58) + 0.3f;
         const float z = std::max(5.0f, reach * reach * radius * pulse);
-        shape.xs[static_cast<std::size_t>(h)] = p.x + a * z * std::sin(q);
-        shape.ys[static_cast<std::size_t>(h)] = p.y + z * std::cos(q);
+        shape.xs.get()[h] = p.x + a * z * std::sin(q);
+        shape.ys.get()[h] = p.y + z * std::cos(q);
     }
     return shape;
 }
@@ -275,7 +283,7 @@ constexpr int kTrianglesPerPart = 4;
 std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
 {
     auto dithered = std::make_shared<DitheredSpike>();
-    const int count = static_cast<int>(shape.xs.size());
+    const int count = shape.count;
     dithered->triangles.resize(static_cast<std::size_t>(count));
     std::vector<char> failed(static_cast<std::size_t>(count), 0);
     const int parts = (count + kTrianglesPerPart - 1) / kTrianglesPerPart;
@@ -288,9 +296,9 @@ std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& sha
         for (int h = part * kTrianglesPerPart; h < end; ++h) {
             const int next = h + 1 < count ? h + 1 : 0;
             const auto at = static_cast<std::size_t>(h);
-            if (!rows || !triangle.dither(shape.xs[at], shape.ys[at], shape.xs[static_cast<std::size_t>(next)],
-                                          shape.ys[static_cast<std::size_t>(next)], context, rows,
-                                          dithered->triangles[at])) {
+            const float* const x = shape.xs.get();
+            const float* const y = shape.ys.get();
+            if (!rows || !triangle.dither(x[h], y[h], x[next], y[next], context, rows, dithered->triangles[at])) {
                 failed[at] = 1;
             }
         }
@@ -309,8 +317,9 @@ QFSetupKey ditheredSpikeKey(const PolySpikeShape& shape, const QFRenderContext& 
 {
     QFSetupKey key(kDitheredSpikeSetup);
     key.add(shape.centre.x).add(shape.centre.y).add(shape.centreColour).add(shape.fourth);
-    key.addBytes({reinterpret_cast<const std::uint8_t*>(shape.xs.data()), shape.xs.size() * sizeof(float)});
-    key.addBytes({reinterpret_cast<const std::uint8_t*>(shape.ys.data()), shape.ys.size() * sizeof(float)});
+    const std::size_t bytes = static_cast<std::size_t>(shape.count) * sizeof(float);
+    key.addBytes({reinterpret_cast<const std::uint8_t*>(shape.xs.get()), bytes});
+    key.addBytes({reinterpret_cast<const std::uint8_t*>(shape.ys.get()), bytes});
     key.add(context.clipLeft).add(context.clipRight).add(passClipTop(context)).add(passClipBottom(context));
     return key;
 }
@@ -460,14 +469,12 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
 bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
 {
     context.texturePixels = nullptr;
-    std::optional<PolySpikeShape> shape;
-    try {
-        shape = polySpikeShape(element, context);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const std::optional<PolySpikeShape> shape = polySpikeShape(element, context);
     if (!shape) {
         return true;
+    }
+    if (!shape->allocated()) {
+        return false;
     }
     if (context.bitDepth == 8) {
         // The dither of each triangle runs down its rows: it is made once for
@@ -482,10 +489,11 @@ bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
         return dithered->complete;
     }
     SpikeTriangle triangle(shape->centre, shape->centreColour, shape->fourth);
-    const std::size_t count = shape->xs.size();
-    for (std::size_t h = 0; h < count; ++h) {
-        const std::size_t next = h + 1 < count ? h + 1 : 0;
-        if (!triangle.fill(shape->xs[h], shape->ys[h], shape->xs[next], shape->ys[next], context, nullptr)) {
+    const float* const x = shape->xs.get();
+    const float* const y = shape->ys.get();
+    for (int h = 0; h < shape->count; ++h) {
+        const int next = h + 1 < shape->count ? h + 1 : 0;
+        if (!triangle.fill(x[h], y[h], x[next], y[next], context, nullptr)) {
             return false;
         }
     }
