@@ -130,29 +130,6 @@ private:
     const QFPass* before_;
 };
 
-/// The texture cache keeps every scaled copy a band was given until the
-/// pass ends.
-class TextureHold {
-public:
-    explicit TextureHold(QFTextureCache* cache) noexcept : cache_(cache)
-    {
-        if (cache_ != nullptr) {
-            cache_->holdScaledCopies();
-        }
-    }
-    TextureHold(const TextureHold&) = delete;
-    TextureHold& operator=(const TextureHold&) = delete;
-    ~TextureHold()
-    {
-        if (cache_ != nullptr) {
-            cache_->releaseScaledCopies();
-        }
-    }
-
-private:
-    QFTextureCache* cache_;
-};
-
 /// What renderElement leaves in the context beyond the pixels: the flare
 /// centre and the current texture. The banded pass hands the caller the
 /// values its last band left, as one pass on one thread would.
@@ -280,7 +257,8 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
 
     QFFlareRecord& flare = *renderer.flare;
     prepareElementRecords(flare, count);
-    const TextureHold hold(renderer.textureCache);
+    // Every scaled texture a band was given stays until the pass ends.
+    const QFTextureHold hold(renderer.textureCache);
     const int participants = std::min(threads, bands);
     std::vector<QFPassWorkers::Slot>& slots = workers.impl_->slots;
     if (static_cast<int>(slots.size()) < threads) {

@@ -143,6 +143,29 @@ private:
     int holds_ = 0;
 };
 
+/// Holds the cache's scaled copies (holdScaledCopies) for its lifetime; a
+/// null cache is ignored.
+class QFTextureHold {
+public:
+    explicit QFTextureHold(QFTextureCache* cache) noexcept : cache_(cache)
+    {
+        if (cache_ != nullptr) {
+            cache_->holdScaledCopies();
+        }
+    }
+    QFTextureHold(const QFTextureHold&) = delete;
+    QFTextureHold& operator=(const QFTextureHold&) = delete;
+    ~QFTextureHold()
+    {
+        if (cache_ != nullptr) {
+            cache_->releaseScaledCopies();
+        }
+    }
+
+private:
+    QFTextureCache* cache_;
+};
+
 /// A new, empty cache on the process's resource folder, or null when it
 /// cannot be allocated. Release it with destroyTextureCache.
 QFTextureCache* createTextureCache() noexcept;

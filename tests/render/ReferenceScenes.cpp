@@ -169,41 +169,20 @@ private:
     /// screened over the frame.
     void renderTiles(const RendererSetup& setup)
     {
-        QFMotionBlurBuffers buffers{};
-        if (!allocMotionBlurBuffers(renderer_, buffers, scene_.height, scene_.width, scene_.bitDepth / 8 * 3)) {
-            throw std::runtime_error("no motion-blur buffers");
-        }
-        QFRenderContext open = context_;
         QFRenderContext close = context_;
         close.lightX += kMoveX;
         close.lightY += kMoveY;
-        const QFMotionBlurTiles tiles = motionBlurTiles(buffers, scene_.width, scene_.height);
-        bool passed = true;
-        renderer_.noUpload = 1;
-        for (int row = 0; row < tiles.rows && passed; ++row) {
-            for (int column = 0; column < tiles.columns && passed; ++column) {
-                clipToMotionBlurTile(open, buffers, column, row);
-                clearAccumulation(renderer_, buffers);
-                for (int k = 0; k < kSubFrames && passed; ++k) {
-                    clearFrameTile(buffers);
-                    QFRenderContext sub{};
-                    interpolateContext(open, close, sub, static_cast<float>(k) / (kSubFrames - 1));
-                    setRenderContext(renderer_, &sub);
-                    if (setup) {
-                        setup(renderer_);
-                    }
-                    passed = renderFlare(renderer_, true, true);
-                    accumulateFrame(renderer_, buffers, sub);
-                }
-                resolveAccumulation(buffers, kSubFrames, open);
-                compositeFlareScreen(renderer_, bytes_.data(), context_.rowBytes, open);
-            }
+        std::vector<float> positions;
+        for (int k = 0; k < kSubFrames; ++k) {
+            positions.push_back(static_cast<float>(k) / (kSubFrames - 1));
         }
-        renderer_.noUpload = 0;
         setRenderContext(renderer_, &context_);
-        freeMotionBlurBuffers(renderer_, buffers);
-        if (!passed) {
-            throw std::runtime_error("a tile pass failed: " + scene_.key());
+        if (setup) {
+            setup(renderer_);
+        }
+        const QFMotionBlurResult result = renderMotionBlurred(renderer_, context_, close, positions, nullptr);
+        if (!result.allocated || result.hostAnswer != 0) {
+            throw std::runtime_error("the motion-blurred pass failed: " + scene_.key());
         }
     }
 

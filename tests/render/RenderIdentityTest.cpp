@@ -1,9 +1,20 @@
-// The engine's output is pinned down by a table of checksums: every element
+// The engine's output is pinned down by a table of checksums taken from the
+// single-threaded renderer that drew every pass in one piece: every element
 // type at its defaults and the built-in default flare, at two frame sizes
 // and three depths, in one pass over the whole frame and motion-blurred in
-// tiles. A change that alters a single byte of any of them shows here.
+// tiles. Drawn in bands on 1, 2, 3 and 8 threads, and with the motion-blur
+// tiles spread over them, not a byte may change.
 //
-// ORV_WRITE_RENDER_REFERENCE=FILE writes the table (in the form of
+// Star Filter (new) used to blur its layer per tile, pulling zeros in at the
+// tiles' edges; its layer now covers the star in frame coordinates, so the
+// motion-blurred scenes that hold it have checksums of their own (the
+// seamless result, which the star's own test compares with an untiled
+// motion blur).
+//
+// Under the sanitizers a representative part of the table runs (each type
+// at one depth and size, a few tiled scenes); ORV_FULL_RENDER_IDENTITY=1
+// runs all of it there too. ORV_WRITE_RENDER_REFERENCE=FILE writes the
+// table of the scenes as they are drawn now (in the form of
 // RenderReferenceTable.inc) instead of checking it.
 
 #include "ReferenceScenes.h"
@@ -31,54 +42,98 @@ constexpr ReferenceEntry kReference[] = {
 #include "RenderReferenceTable.inc"
 };
 
-std::map<std::string, std::uint64_t> referenceTable()
+/// The scenes whose bytes changed where a fault was mended.
+constexpr ReferenceEntry kMended[] = {
+#include "RenderMendedTable.inc"
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::map<std::string, std::uint64_t> expectedChecksums()
 {
     std::map<std::string, std::uint64_t> table;
     for (const ReferenceEntry& entry : kReference) {
         table.emplace(entry.key, entry.checksum);
     }
+    for (const ReferenceEntry& entry : kMended) {
+        table[entry.key] = entry.checksum;
+    }
     return table;
 }
 
-TEST(RenderIdentity, EveryScenePassesTheReferenceTable)
+bool fullTable()
 {
-    const std::vector<Scene> scenes = reference_scenes::allScenes();
+    const char* full = std::getenv("ORV_FULL_RENDER_IDENTITY");
+    return !kSanitized || (full != nullptr && std::string(full) == "1");
+}
+
+/// The scenes a run checks: all of them, or under the sanitizers every type
+/// once (at 1280 × 720, the depth turning with the type) in the whole frame,
+/// and the default flare, Poly Spike and Star Filter (new) motion-blurred at
+/// 8 bits.
+std::vector<Scene> checkedScenes()
+{
+    std::vector<Scene> scenes = reference_scenes::allScenes();
+    if (fullTable()) {
+        return scenes;
+    }
+    std::vector<Scene> part;
+    int turn = 0;
+    for (const Scene& scene : scenes) {
+        if (scene.width != 1280) {
+            continue;
+        }
+        if (scene.mode == reference_scenes::Mode::wholeFrame) {
+            const int depth = turn % 3 == 0 ? 8 : turn % 3 == 1 ? 16 : 32;
+            if (scene.bitDepth == depth) {
+                part.push_back(scene);
+            }
+            if (scene.bitDepth == 32) {
+                ++turn;
+            }
+        } else if (scene.bitDepth == 8 &&
+                   (scene.type < 0 || scene.flareName == "PolySpikeBall" || scene.flareName == "StarNouveau")) {
+            part.push_back(scene);
+        }
+    }
+    return part;
+}
+
+class RenderIdentity : public ::testing::TestWithParam<int> {};
+
+TEST_P(RenderIdentity, EveryScenePassesTheTable)
+{
+    const int workers = GetParam();
+    const auto setup = [workers](QFRenderer& renderer) { renderer.workers = static_cast<std::int16_t>(workers); };
     if (const char* path = std::getenv("ORV_WRITE_RENDER_REFERENCE")) {
+        if (workers != 1) {
+            GTEST_SKIP() << "the table is written from one thread";
+        }
         std::ofstream out(path);
-        for (const Scene& scene : scenes) {
+        for (const Scene& scene : reference_scenes::allScenes()) {
             char line[160];
             std::snprintf(line, sizeof line, "{\"%s\", 0x%016llxull},\n", scene.key().c_str(),
-                          static_cast<unsigned long long>(reference_scenes::renderChecksum(scene)));
+                          static_cast<unsigned long long>(reference_scenes::renderChecksum(scene, setup)));
             out << line;
         }
         ASSERT_TRUE(out.good());
         return;
     }
-    const auto table = referenceTable();
-    for (const Scene& scene : scenes) {
+    const auto table = expectedChecksums();
+    for (const Scene& scene : checkedScenes()) {
         const auto found = table.find(scene.key());
         ASSERT_NE(found, table.end()) << scene.key();
-        EXPECT_EQ(reference_scenes::renderChecksum(scene), found->second) << scene.key();
+        EXPECT_EQ(reference_scenes::renderChecksum(scene, setup), found->second) << scene.key();
     }
 }
 
-TEST(RenderIdentity, Explore)
-{
-    const char* workersText = std::getenv("ORV_IDENTITY_WORKERS");
-    if (workersText == nullptr) {
-        GTEST_SKIP();
-    }
-    const int workers = std::atoi(workersText);
-    const char* filter = std::getenv("ORV_IDENTITY_FILTER");
-    const auto table = referenceTable();
-    for (const Scene& scene : reference_scenes::allScenes()) {
-        if (filter != nullptr && scene.key().find(filter) == std::string::npos) {
-            continue;
-        }
-        const std::uint64_t sum = reference_scenes::renderChecksum(
-            scene, [workers](QFRenderer& renderer) { renderer.workers = static_cast<std::int16_t>(workers); });
-        EXPECT_EQ(sum, table.at(scene.key())) << scene.key();
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Workers, RenderIdentity, ::testing::Values(1, 2, 3, 8),
+                         [](const ::testing::TestParamInfo<int>& param) {
+                             return std::to_string(param.param) + "Threads";
+                         });
 
 } // namespace
