@@ -41,7 +41,7 @@ public:
         wanted_ = std::max(wanted_, index + 1);
         coordinator_.notify_one();
         bands_.wait(lock, [&] { return stopped_ || granted_.load(std::memory_order_relaxed) > index; });
-        return !stopped_;
+        return granted_.load(std::memory_order_relaxed) > index;
     }
 
     /// A band's element failed: no band starts another.
@@ -61,10 +61,11 @@ public:
         coordinator_.notify_one();
     }
 
-    bool stopped() const noexcept
+    /// True once an element failed in any band: the others stop at once.
+    bool failed() const noexcept
     {
         const std::lock_guard lock(mutex_);
-        return stopped_;
+        return failed_;
     }
 
     /// The calling thread's part, until every band has ended: reports each
@@ -295,7 +296,9 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
             gate.fail();
         }
         int index = 0;
-        for (; index < count && !gate.stopped(); ++index) {
+        // A host that stops the pass lets every band finish the elements it
+        // was told of before; a failing element stops them all at once.
+        for (; index < count && !gate.failed(); ++index) {
             if (!gate.enter(index)) {
                 break;
             }

@@ -145,7 +145,7 @@ public:
         setFlare(renderer_, flare_.get());
     }
 
-    std::vector<std::uint8_t> render(const RendererSetup& setup)
+    std::vector<std::uint8_t> render(const RendererSetup& setup, bool anyOutcome)
     {
         // Guides draw only once the editor has switched them on.
         guidesEnabled.store(true);
@@ -154,11 +154,13 @@ public:
             if (setup) {
                 setup(renderer_);
             }
-            if (!renderFlare(renderer_, true, true)) {
+            if (!renderFlare(renderer_, true, true) && !anyOutcome) {
                 throw std::runtime_error("the pass failed: " + scene_.key());
             }
-        } else {
+        } else if (scene_.mode == Mode::motionBlurTiles) {
             renderTiles(setup);
+        } else {
+            renderUntiled();
         }
         return bytes_;
     }
@@ -186,6 +188,36 @@ private:
         }
     }
 
+    /// The motion blur with one frame-sized tile, on one thread.
+    void renderUntiled()
+    {
+        const int pixelBytes = scene_.bitDepth / 8 * 3;
+        const std::size_t tileBytes = static_cast<std::size_t>(scene_.width) * scene_.height * pixelBytes;
+        std::vector<std::uint8_t> block(tileBytes * 3);
+        QFMotionBlurBuffers buffers{block.data() + tileBytes * 2, block.data(), scene_.height, scene_.width, pixelBytes,
+                                    pixelBytes * scene_.width * 2, pixelBytes * scene_.width};
+        QFRenderContext open = context_;
+        QFRenderContext close = context_;
+        close.lightX += kMoveX;
+        close.lightY += kMoveY;
+        clipToMotionBlurTile(open, buffers, 0, 0);
+        clearAccumulation(renderer_, buffers);
+        renderer_.noUpload = 1;
+        renderer_.workers = 1;
+        for (int k = 0; k < kSubFrames; ++k) {
+            clearFrameTile(buffers);
+            QFRenderContext sub{};
+            interpolateContext(open, close, sub, static_cast<float>(k) / (kSubFrames - 1));
+            setRenderContext(renderer_, &sub);
+            renderFlare(renderer_, true, true);
+            accumulateFrame(renderer_, buffers, sub);
+        }
+        resolveAccumulation(buffers, kSubFrames, open);
+        compositeFlareScreen(renderer_, bytes_.data(), context_.rowBytes, open);
+        renderer_.noUpload = 0;
+        setRenderContext(renderer_, &context_);
+    }
+
     const Scene& scene_;
     std::vector<std::uint8_t> bytes_;
     std::array<std::uint8_t, kScreenTableSize> screen_{};
@@ -200,8 +232,9 @@ private:
 
 std::string Scene::key() const
 {
+    const char* const modes[] = {" frame", " tiles", " untiled"};
     return flareName + " " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(bitDepth) +
-           (mode == Mode::wholeFrame ? " frame" : " tiles");
+           modes[static_cast<int>(mode)];
 }
 
 std::vector<Scene> allScenes()
@@ -227,10 +260,10 @@ std::vector<Scene> allScenes()
     return scenes;
 }
 
-std::vector<std::uint8_t> renderFrame(const Scene& scene, const RendererSetup& setup)
+std::vector<std::uint8_t> renderFrame(const Scene& scene, const RendererSetup& setup, bool anyOutcome)
 {
     SceneFrame frame(scene);
-    return frame.render(setup);
+    return frame.render(setup, anyOutcome);
 }
 
 std::uint64_t renderChecksum(const Scene& scene, const RendererSetup& setup)

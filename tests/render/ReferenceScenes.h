@@ -14,8 +14,9 @@ namespace reference_scenes {
 
 /// How a scene's frame is drawn: in one host pass over the whole frame, or
 /// motion-blurred (three sub-frames, the light moving between the open and
-/// the close shutter) tile by tile into the engine's alpha-less tiles.
-enum class Mode { wholeFrame, motionBlurTiles };
+/// the close shutter) tile by tile into the engine's alpha-less tiles, or
+/// motion-blurred the same way with one tile of the whole frame.
+enum class Mode { wholeFrame, motionBlurTiles, motionBlurUntiled };
 
 /// One flare over a patterned frame: every element type that has a
 /// renderer, alone at its defaults, and the built-in default flare.
@@ -44,8 +45,9 @@ using RendererSetup = std::function<void(QFRenderer&)>;
 /// be set up or a pass fails.
 std::uint64_t renderChecksum(const Scene& scene, const RendererSetup& setup = {});
 
-/// The scene's output frame itself (rows packed, four channels of the depth).
-std::vector<std::uint8_t> renderFrame(const Scene& scene, const RendererSetup& setup = {});
+/// The scene's output frame itself (rows packed, four channels of the
+/// depth); with `anyOutcome` a pass that fails is not an error.
+std::vector<std::uint8_t> renderFrame(const Scene& scene, const RendererSetup& setup = {}, bool anyOutcome = false);
 
 /// The 64-bit checksum of a byte block.
 std::uint64_t checksum(const std::uint8_t* bytes, std::size_t size) noexcept;
