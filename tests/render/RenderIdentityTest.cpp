@@ -11,11 +11,12 @@
 // seamless result, which the star's own test compares with an untiled
 // motion blur).
 //
-// Under the sanitizers a representative part of the table runs (each type
-// at one depth and size, a few tiled scenes); ORV_FULL_RENDER_IDENTITY=1
-// runs all of it there too. ORV_WRITE_RENDER_REFERENCE=FILE writes the
-// table of the scenes as they are drawn now (in the form of
-// RenderReferenceTable.inc) instead of checking it.
+// Under the sanitizers the table's default-flare scenes run on 1 and 3
+// threads (ORV_FULL_RENDER_IDENTITY=1 runs all of it there too), and every
+// type is compared, banded against one thread, on small frames.
+// ORV_WRITE_RENDER_REFERENCE=FILE writes the table of the scenes as they
+// are drawn now (in the form of RenderReferenceTable.inc) instead of
+// checking it.
 
 #include "ReferenceScenes.h"
 
@@ -71,10 +72,9 @@ bool fullTable()
     return !kSanitized || (full != nullptr && std::string(full) == "1");
 }
 
-/// The scenes a run checks: all of them, or under the sanitizers every type
-/// once (at 1280 × 720, the depth turning with the type) in the whole frame,
-/// and the default flare, Poly Spike and Star Filter (new) motion-blurred at
-/// 8 bits.
+/// The scenes a run checks: all of them, or under the sanitizers the
+/// default flare at 1280 × 720 in the whole frame at every depth and
+/// motion-blurred at 8 bits.
 std::vector<Scene> checkedScenes()
 {
     std::vector<Scene> scenes = reference_scenes::allScenes();
@@ -82,21 +82,9 @@ std::vector<Scene> checkedScenes()
         return scenes;
     }
     std::vector<Scene> part;
-    int turn = 0;
     for (const Scene& scene : scenes) {
-        if (scene.width != 1280) {
-            continue;
-        }
-        if (scene.mode == reference_scenes::Mode::wholeFrame) {
-            const int depth = turn % 3 == 0 ? 8 : turn % 3 == 1 ? 16 : 32;
-            if (scene.bitDepth == depth) {
-                part.push_back(scene);
-            }
-            if (scene.bitDepth == 32) {
-                ++turn;
-            }
-        } else if (scene.bitDepth == 8 &&
-                   (scene.type < 0 || scene.flareName == "PolySpikeBall" || scene.flareName == "StarNouveau")) {
+        if (scene.type < 0 && scene.width == 1280 &&
+            (scene.mode == reference_scenes::Mode::wholeFrame || scene.bitDepth == 8)) {
             part.push_back(scene);
         }
     }
@@ -123,11 +111,40 @@ TEST_P(RenderIdentity, EveryScenePassesTheTable)
         ASSERT_TRUE(out.good());
         return;
     }
+    if (!fullTable() && workers != 1 && workers != 3) {
+        GTEST_SKIP() << "1 and 3 threads under the sanitizers";
+    }
     const auto table = expectedChecksums();
     for (const Scene& scene : checkedScenes()) {
         const auto found = table.find(scene.key());
         ASSERT_NE(found, table.end()) << scene.key();
         EXPECT_EQ(reference_scenes::renderChecksum(scene, setup), found->second) << scene.key();
+    }
+}
+
+/// Every type, drawn in bands of uneven heights on 3 threads (and its
+/// tiles spread over them), gives the bytes one thread gives: on frames
+/// small enough for the sanitizers, at every depth (under the sanitizers
+/// at one depth per type, turning with the type).
+TEST(BandIdentity, EveryTypeInBandsIsEveryTypeOnOneThread)
+{
+    std::vector<Scene> scenes;
+    int turn = 0;
+    for (const Scene& scene : reference_scenes::allScenes()) {
+        if (scene.width != 1280) {
+            continue;
+        }
+        if (fullTable() || scene.bitDepth == 8 << (turn % 3)) {
+            scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode});
+        }
+        turn += scene.bitDepth == 32 ? 1 : 0;
+    }
+    const auto threads = [](int workers) {
+        return [workers](QFRenderer& renderer) { renderer.workers = static_cast<std::int16_t>(workers); };
+    };
+    for (const Scene& scene : scenes) {
+        EXPECT_EQ(reference_scenes::renderFrame(scene, threads(3)), reference_scenes::renderFrame(scene, threads(1)))
+            << scene.key();
     }
 }
 
