@@ -129,15 +129,10 @@ TEST_P(RenderIdentity, EveryScenePassesTheTable)
 TEST(BandIdentity, EveryTypeInBandsIsEveryTypeOnOneThread)
 {
     std::vector<Scene> scenes;
-    int turn = 0;
     for (const Scene& scene : reference_scenes::allScenes()) {
-        if (scene.width != 1280) {
-            continue;
-        }
-        if (fullTable() || scene.bitDepth == 8 << (turn % 3)) {
+        if (scene.width == 1280 && (fullTable() || scene.bitDepth == 8 << ((scene.type + 1) % 3))) {
             scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode});
         }
-        turn += scene.bitDepth == 32 ? 1 : 0;
     }
     const auto threads = [](int workers) {
         return [workers](QFRenderer& renderer) { renderer.workers = static_cast<std::int16_t>(workers); };
