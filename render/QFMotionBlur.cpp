@@ -395,15 +395,7 @@ public:
         for (QFMotionBlurBuffers& block : blocks_) {
             allocated_ = allocated_ && allocMotionBlurBuffers(renderer, block, open.height, open.width, pixelBytes);
         }
-        // Every thread but the first sweeps its profiles in a block of its
-        // own, of the caller's length; the first uses the caller's.
-        if (open.profileLength > 0) {
-            const std::int32_t entries = open.profileLength + 10;
-            for (std::size_t i = 1; i < profiles_.size() && allocated_; ++i) {
-                profiles_[i].reset(new (std::nothrow) float[profileBlockBytes(entries) / sizeof(float)]);
-                allocated_ = profiles_[i] != nullptr;
-            }
-        }
+
         if (allocated_) {
             tiles_ = motionBlurTiles(blocks_.front(), open.width, open.height);
         }
@@ -447,9 +439,11 @@ public:
             clearFrameTile(buffers);
             QFRenderContext sub{};
             interpolateContext(tile, close_, sub, positions_[static_cast<std::size_t>(k)]);
-            if (profiles_[static_cast<std::size_t>(block)] != nullptr) {
-                carveProfileBlock(sub, reinterpret_cast<std::uint8_t*>(profiles_[static_cast<std::size_t>(block)].get()),
-                                  open_.profileLength + 10);
+            // Each thread sweeps its profiles in a block of its own, of the
+            // caller's length.
+            QFZeroedProfiles& profiles = profiles_[static_cast<std::size_t>(block)];
+            if (open_.profileLength > 0 && !profiles.attach(sub, open_.profileLength + 10)) {
+                return false;
             }
             setRenderContext(renderer, &sub);
             renderer.progress = report;
@@ -459,6 +453,7 @@ public:
             // The pass's own answer does not matter: a failing element ends
             // only this sub-frame.
             renderFlare(renderer, true, true);
+            profiles.keep(sub);
             if (allowed < elements_ || (report != nullptr && report->lastResult != 0)) {
                 return false;
             }
@@ -477,7 +472,7 @@ private:
     int samples_;
     std::int16_t elements_;
     std::vector<QFMotionBlurBuffers> blocks_;
-    std::vector<std::unique_ptr<float[]>> profiles_;
+    std::vector<QFZeroedProfiles> profiles_;
     QFMotionBlurTiles tiles_{};
     bool allocated_ = false;
 };

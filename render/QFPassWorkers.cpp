@@ -172,8 +172,7 @@ bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t 
 /// A thread's own render context and profile block, kept between passes.
 struct QFPassWorkers::Slot {
     QFRenderContext context{};
-    std::unique_ptr<float[]> profiles;
-    std::int32_t entries = 0;
+    QFZeroedProfiles profiles;
 
     /// The caller's context clipped to rows [top, bottom), with a profile
     /// block of its own of the caller's length. False when the block cannot
@@ -184,20 +183,11 @@ struct QFPassWorkers::Slot {
         context.clipTop = static_cast<std::int16_t>(top);
         context.clipBottom = static_cast<std::int16_t>(bottom);
         context.pixels = caller.pixels + static_cast<std::ptrdiff_t>(top - caller.clipTop) * caller.rowBytes;
-        if (caller.profileLength <= 0) {
-            return true; // no profile arrays to draw into, on any thread
-        }
-        const std::int32_t wanted = caller.profileLength + 10;
-        if (profiles == nullptr || entries != wanted) {
-            profiles.reset(new (std::nothrow) float[profileBlockBytes(wanted) / sizeof(float)]());
-            entries = profiles != nullptr ? wanted : 0;
-            if (profiles == nullptr) {
-                return false;
-            }
-        }
-        carveProfileBlock(context, reinterpret_cast<std::uint8_t*>(profiles.get()), entries);
-        return true;
+        return caller.profileLength <= 0 || profiles.attach(context, caller.profileLength + 10);
     }
+
+    /// Keeps what the band's builds left known of the block.
+    void endBand() noexcept { profiles.keep(context); }
 };
 
 struct QFPassWorkers::Impl {
@@ -280,6 +270,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
             QFPassWorkers::Slot& slot = slots[static_cast<std::size_t>(slotIndex)];
             if (slot.startBand(context, context.clipTop, context.clipTop)) {
                 renderElementInto(renderer, flare.elements[withSetup[static_cast<std::size_t>(task)]], slot.context);
+                slot.endBand();
             }
         });
     }
@@ -313,6 +304,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
             last = slot.context;
             haveLast = true;
         }
+        slot.endBand();
         gate.bandDone();
     };
     bool passed = false;

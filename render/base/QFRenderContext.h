@@ -67,6 +67,11 @@ struct QFRenderContext {
     /// the renderer for the length of a pass; null: the context's clip
     /// rectangle is the whole pass.
     const QFPass* pass;
+    /// How many of the last entries before profileLength are known to be 0
+    /// in the red, green and blue profile arrays of the context's depth, so
+    /// that a profile build need not clear them again (0: nothing known).
+    /// Kept by the profile builders; reset whenever the arrays are carved.
+    std::int32_t profileZeroTail;
 };
 
 /// The obscuration mode of the light-colour functions.
