@@ -12,10 +12,14 @@
 #include "render/pixels/QFSpriteKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
+#include <vector>
 #include <type_traits>
 
 namespace {
@@ -72,44 +76,52 @@ int blurPasses(float blur) noexcept
 /// is zero.
 class SpriteCanvas {
 public:
+    /// A canvas whose kept part is held whole in memory only when the blur
+    /// needs it (`whole`); otherwise it is written window by window.
     SpriteCanvas(const QFSpriteGeometry& geometry, double angle, int passes) noexcept
         : side_(geometry.canvasSide), left_((side_ - geometry.resizedWidth) / 2),
           top_((side_ - geometry.resizedHeight) / 2), angle_(angle), passes_(passes), region_(keptRegion(geometry)),
-          buffer_(region_.empty() ? 0 : region_.width(), region_.empty() ? 0 : region_.height())
+          buffer_(passes > 0 && !region_.empty() ? region_.width() : 0, passes > 0 && !region_.empty() ? region_.height() : 0)
     {
     }
 
-    /// False when the kept part cannot be allocated (or the sprite leaves
-    /// nothing but zeros).
-    bool ready() const noexcept { return static_cast<bool>(buffer_); }
+    /// False when the sprite leaves nothing but zeros, or the kept part that
+    /// the blur needs cannot be allocated.
+    bool ready() const noexcept { return !region_.empty() && (passes_ == 0 || static_cast<bool>(buffer_)); }
+    /// True when the kept part is held whole (for the blur).
+    bool whole() const noexcept { return passes_ > 0; }
 
     /// The kept part, in canvas coordinates.
     const Box& region() const noexcept { return region_; }
     QFFloatImage pixels() const noexcept { return buffer_.view(); }
 
-    /// The resized image centred on the canvas, turned by the angle about
-    /// the canvas point (S / 2, S / 2); the turn is done in parts of rows on
-    /// the pass's threads.
-    void place(const QFFloatImage& resized, const QFRenderContext& context) const
+    /// Writes rows [first, first + window.height) of the kept part into
+    /// `window` (region-wide): the resized image centred on the canvas,
+    /// turned by the angle about the canvas point (S / 2, S / 2).
+    void placeRows(const QFFloatImage& resized, int first, const QFFloatImage& window) const noexcept
     {
         const int left = static_cast<int>(left_ - region_.left);
-        const int top = static_cast<int>(top_ - region_.top);
+        const int top = static_cast<int>(top_ - region_.top) - first;
         if (angle_ != 0.0) {
             // Rotating the plane that holds the resized image on zeros is
             // the rotation of the bordered canvas, without building it; a
-            // part of its rows is a window of it, all points moved up.
+            // window of its rows has all points moved up.
             const double centre = static_cast<double>(side_ / 2);
-            const QFFloatImage all = pixels();
-            forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
-                const int first = part * kRowsPerPart;
-                const int rows = std::min(kRowsPerPart, all.height - first);
-                rotateAboutCentre(resized, left, top - first, all.part(0, first, all.width, rows), angle_,
-                                  centre - static_cast<double>(region_.left),
-                                  centre - static_cast<double>(region_.top) - first);
-            });
+            rotateAboutCentre(resized, left, top, window, angle_, centre - static_cast<double>(region_.left),
+                              centre - static_cast<double>(region_.top) - first);
         } else {
-            copyWithBorder(resized, left, top, pixels());
+            copyWithBorder(resized, left, top, window);
         }
+    }
+
+    /// The whole kept part written, in parts of rows on the pass's threads.
+    void place(const QFFloatImage& resized, const QFRenderContext& context) const
+    {
+        const QFFloatImage all = pixels();
+        forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
+            const int first = part * kRowsPerPart;
+            placeRows(resized, first, all.part(0, first, all.width, std::min(kRowsPerPart, all.height - first)));
+        });
     }
 
     /// The blur passes; false when a pass cannot get its row buffer.
@@ -197,36 +209,55 @@ private:
 /// The sprite as it is blended: the kept part of its canvas (`region`, in
 /// canvas coordinates; the canvas is zero elsewhere) with the level applied,
 /// in the channels of the output depth (blue, green, red, alpha; 8 and 16
-/// bits converted, float as it is). It depends on the picture, the tint,
-/// the frame's size, the scales, the angle, the blur and the level, not on
-/// where the sprite is placed: a moving light reuses it.
+/// bits converted, float as it is), each row held only from its first to
+/// its last pixel that is not all zeros. It depends on the picture, the
+/// tint, the frame's size, the scales, the angle, the blur and the level,
+/// not on where the sprite is placed: a moving light reuses it.
 class SpritePicture : public QFSetup {
 public:
     enum class Outcome { drawn, nothing, sourceMissing };
 
+    /// A row of the region: pixels [first, first + count) are held.
+    struct Row {
+        int first = 0;
+        int count = 0;
+        std::size_t offset = 0; ///< bytes into the picture's values
+    };
+
     explicit SpritePicture(Outcome outcome) noexcept : outcome_(outcome) {}
-    SpritePicture(const Box& region, int depth) : outcome_(Outcome::drawn), region_(region), depth_(depth)
+    SpritePicture(const Box& region, int depth)
+        : outcome_(Outcome::drawn), region_(region), depth_(depth), rows_(static_cast<std::size_t>(region.height()))
     {
-        bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]);
     }
 
     Outcome outcome() const noexcept { return outcome_; }
-    bool allocated() const noexcept { return bytes_ != nullptr; }
     const Box& region() const noexcept { return region_; }
     int depth() const noexcept { return depth_; }
-    std::size_t rowBytes() const noexcept
-    {
-        return static_cast<std::size_t>(region_.width()) * 4u * static_cast<std::size_t>(depth_ / 8);
-    }
+    std::size_t pixelBytes() const noexcept { return 4u * static_cast<std::size_t>(depth_ / 8); }
+    const Row& row(int y) const noexcept { return rows_[static_cast<std::size_t>(y)]; }
     template <typename T>
-    T* row(int y) const noexcept
+    const T* values(const Row& row) const noexcept
     {
-        return reinterpret_cast<T*>(bytes_.get() + static_cast<std::size_t>(y) * rowBytes());
+        return reinterpret_cast<const T*>(values_.data() + row.offset);
+    }
+
+    /// Takes the rows [first, first + rows.size()) made by one part, with
+    /// their values (offsets relative to `values`).
+    void addRows(int first, const std::vector<Row>& rows, const std::vector<std::uint8_t>& values)
+    {
+        const std::lock_guard lock(mutex_);
+        const std::size_t base = values_.size();
+        values_.insert(values_.end(), values.begin(), values.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Row row = rows[i];
+            row.offset += base;
+            rows_[static_cast<std::size_t>(first) + i] = row;
+        }
     }
 
     std::size_t byteSize() const noexcept override
     {
-        return outcome_ == Outcome::drawn ? rowBytes() * static_cast<std::size_t>(region_.height()) : 0;
+        return outcome_ == Outcome::drawn ? values_.size() + rows_.size() * sizeof(Row) : 0;
     }
     bool worthKeeping() const noexcept override { return outcome_ == Outcome::drawn; }
 
@@ -234,7 +265,9 @@ private:
     Outcome outcome_;
     Box region_{};
     int depth_ = 0;
-    std::unique_ptr<std::uint8_t[]> bytes_;
+    std::vector<Row> rows_;
+    std::vector<std::uint8_t> values_;
+    std::mutex mutex_;
 };
 
 /// The canvas's float pixels times the level (alpha kept) in the depth's
@@ -267,6 +300,39 @@ void convertRow(const float* from, float* to, int columns, float level) noexcept
         }
         to[i + 3] = from[i + 3] * 1.0f;
     }
+}
+
+/// Converts rows of the kept part (region-wide float rows in `window`, the
+/// first being region row `first`) into the picture, each cut to its pixels
+/// that are not all zeros.
+template <typename T>
+void keepRows(const QFFloatImage& window, int first, float level, SpritePicture& picture)
+{
+    std::vector<T> converted(static_cast<std::size_t>(window.width) * 4);
+    std::vector<SpritePicture::Row> rows(static_cast<std::size_t>(window.height));
+    std::vector<std::uint8_t> values;
+    const auto isZero = [](const T* pixel) {
+        const T zero[4] = {};
+        return std::memcmp(pixel, zero, sizeof zero) == 0;
+    };
+    for (int y = 0; y < window.height; ++y) {
+        convertRow(window.row(y), converted.data(), window.width, level);
+        int begin = 0;
+        int end = window.width;
+        while (begin < end && isZero(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4)) {
+            ++begin;
+        }
+        while (end > begin && isZero(converted.data() + static_cast<std::ptrdiff_t>(end - 1) * 4)) {
+            --end;
+        }
+        SpritePicture::Row& row = rows[static_cast<std::size_t>(y)];
+        row.first = begin;
+        row.count = end - begin;
+        row.offset = values.size();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4);
+        values.insert(values.end(), bytes, bytes + static_cast<std::size_t>(row.count) * 4u * sizeof(T));
+    }
+    picture.addRows(first, rows, values);
 }
 
 // ---- Blending ---------------------------------------------------------------------
@@ -346,9 +412,8 @@ bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
 /// canvas's top-left pixel at canvasLeft, canvasTop) into the output channel
 /// by channel: source = the canvas's red, green or blue, coverage = its
 /// alpha, destination alpha = the pixel's own or white when the output has
-/// none. Outside the kept part the canvas is zero, and zero is blended too
-/// where that changes a pixel: some blends lift even black by a zero
-/// source. Alpha is not written.
+/// none. Where the canvas is zero, zero is blended too when that changes a
+/// pixel: some blends lift even black by a zero source. Alpha is not written.
 template <typename T>
 bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
                  std::int64_t canvasTop, QFBlendMode mode) noexcept
@@ -359,7 +424,6 @@ bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const B
     }
     const Box kept{picture.region().left + canvasLeft, picture.region().top + canvasTop,
                    picture.region().right + canvasLeft, picture.region().bottom + canvasTop};
-    const Box inner = kept.meet(visible);
     const auto blend = blendFor(T{}, mode, context);
     const bool zerosBlend = !zeroLeavesPixels<T>(mode, context);
     const bool hasAlpha = output.firstChannel == 1;
@@ -374,23 +438,25 @@ bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const B
             colour[2] = static_cast<T>(blend(colour[2], source[0], alpha, source[3]));
         }
     };
-    const auto blendZeros = [&](T* colour, std::int64_t count) {
-        if (zerosBlend) {
-            blendRun(colour, zero, count, 0);
+    const auto blendZeros = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+        if (zerosBlend && from < to) {
+            blendRun(output.colourAt(static_cast<int>(from), static_cast<int>(y)), zero, to - from, 0);
         }
     };
     for (std::int64_t y = visible.top; y < visible.bottom; ++y) {
-        T* colour = output.colourAt(static_cast<int>(visible.left), static_cast<int>(y));
-        if (y < inner.top || y >= inner.bottom || inner.empty()) {
-            blendZeros(colour, visible.right - visible.left);
+        if (y < kept.top || y >= kept.bottom) {
+            blendZeros(y, visible.left, visible.right);
             continue;
         }
-        blendZeros(colour, inner.left - visible.left);
-        colour += (inner.left - visible.left) * pixelStep;
-        const T* const row = picture.row<T>(static_cast<int>(y - kept.top)) + (inner.left - kept.left) * 4;
-        blendRun(colour, row, inner.right - inner.left, 4);
-        colour += (inner.right - inner.left) * pixelStep;
-        blendZeros(colour, visible.right - inner.right);
+        const SpritePicture::Row& row = picture.row(static_cast<int>(y - kept.top));
+        const std::int64_t spanLeft = std::clamp(kept.left + row.first, visible.left, visible.right);
+        const std::int64_t spanRight = std::clamp(kept.left + row.first + row.count, spanLeft, visible.right);
+        blendZeros(y, visible.left, spanLeft);
+        if (spanLeft < spanRight) {
+            const T* const source = picture.values<T>(row) + (spanLeft - kept.left - row.first) * 4;
+            blendRun(output.colourAt(static_cast<int>(spanLeft), static_cast<int>(y)), source, spanRight - spanLeft, 4);
+        }
+        blendZeros(y, spanRight, visible.right);
     }
     return true;
 }
@@ -446,19 +512,6 @@ QFSetupKey spriteKey(const SpriteInputs& inputs, const QFRenderContext& context)
     return key;
 }
 
-template <typename T>
-void convertCanvas(const SpriteCanvas& canvas, const SpritePicture& picture, float level,
-                   const QFRenderContext& context)
-{
-    const QFFloatImage pixels = canvas.pixels();
-    forEachPart(context, (pixels.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
-        const int end = std::min(pixels.height, (part + 1) * kRowsPerPart);
-        for (int y = part * kRowsPerPart; y < end; ++y) {
-            convertRow(pixels.row(y), picture.row<T>(y), pixels.width, level);
-        }
-    });
-}
-
 std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& inputs, const QFRenderContext& context)
 {
     using Outcome = SpritePicture::Outcome;
@@ -474,19 +527,45 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
     if (!canvas.ready()) {
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
-    canvas.place(floatBitmapView(resized.get()), context);
-    resized.reset();
-    if (!canvas.blur()) {
-        return std::make_shared<SpritePicture>(Outcome::nothing);
-    }
+    const QFFloatImage image = floatBitmapView(resized.get());
     auto picture = std::make_shared<SpritePicture>(canvas.region(), context.bitDepth);
-    if (!picture->allocated()) {
+    const int width = canvas.region().width();
+    const int height = canvas.region().height();
+    const int parts = (height + kRowsPerPart - 1) / kRowsPerPart;
+    std::atomic<bool> complete{true};
+    const auto keep = [&](const QFFloatImage& window, int first) {
+        visitDepth(context, 0, [&](auto channel) {
+            keepRows<decltype(channel)>(window, first, inputs.level, *picture);
+            return 0;
+        });
+    };
+    if (canvas.whole()) {
+        // The blur reads the whole kept part.
+        canvas.place(image, context);
+        if (!canvas.blur()) {
+            return std::make_shared<SpritePicture>(Outcome::nothing);
+        }
+        forEachPart(context, parts, [&](int part) {
+            const int first = part * kRowsPerPart;
+            keep(canvas.pixels().part(0, first, width, std::min(kRowsPerPart, height - first)), first);
+        });
+    } else {
+        // Window by window: only the rows in work are in memory.
+        forEachPart(context, parts, [&](int part) {
+            const int first = part * kRowsPerPart;
+            const int rows = std::min(kRowsPerPart, height - first);
+            const QFFloatImageBuffer window(width, rows);
+            if (!window) {
+                complete = false;
+                return;
+            }
+            canvas.placeRows(image, first, window.view());
+            keep(window.view(), first);
+        });
+    }
+    if (!complete) {
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
-    visitDepth(context, 0, [&](auto channel) {
-        convertCanvas<decltype(channel)>(canvas, *picture, inputs.level, context);
-        return 0;
-    });
     return picture;
 }
 
@@ -556,6 +635,9 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
             context.pass, &image, [&] { return spriteKey(inputs, context); },
             [&] { return makeSpritePicture(inputs, context); });
     } catch (const std::bad_alloc&) {
+        return true;
+    }
+    if (picture == nullptr) {
         return true;
     }
     if (picture->outcome() == SpritePicture::Outcome::sourceMissing) {

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -383,7 +384,7 @@ private:
 /// the system does. The values depend only on the fill, never on the pixels
 /// they are screened onto.
 void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow& errorIn, ErrorRow& errorOut,
-                std::uint8_t* out, int parity) noexcept
+                std::uint8_t* out, int channels, int parity) noexcept
 {
     errorOut.clear();
     if (first >= end) {
@@ -393,10 +394,10 @@ void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow&
     const int count = end - first;
     int x = dir > 0 ? first : end - 1;
     for (int n = 0; n < count; ++n, x += dir) {
-        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * 3;
+        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * channels;
         const bool behindInBox = x - dir >= 0 && x - dir < boxWidth;
         const bool aheadInBox = x + dir >= 0 && x + dir < boxWidth;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < channels; ++c) {
             const float v = values[x * 3 + c] + errorIn.at(x, c);
             const int q = std::clamp(truncToInt(v * 255.0f), 0, 255);
             quantised[c] = static_cast<std::uint8_t>(q);
@@ -413,6 +414,20 @@ void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow&
     }
     errorOut.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
     errorIn.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
+}
+
+/// True when the three colour channels of every vertex are equal: the
+/// channels then dither alike, value for value, and one of them serves all.
+bool greyFill(const QFPolygon& polygon) noexcept
+{
+    for (int k = 0; k < vertexCount(polygon); ++k) {
+        const float* const colour = polygon.vertices[k].rgbaF;
+        if (std::memcmp(&colour[0], &colour[1], sizeof(float)) != 0 ||
+            std::memcmp(&colour[0], &colour[2], sizeof(float)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 /// The polygon moved so that its box corner (minX, minY) is the origin: the
@@ -450,6 +465,8 @@ bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const 
         return false;
     }
     const QFPolygon local = boxLocalCopy(polygon);
+    const int channels = greyFill(polygon) ? 1 : 3;
+    out.setChannels(channels);
     // Box column 0 in the polygon's local columns.
     const int offset = boxLeft - polygon.minX;
     float* const values = rows->values();
@@ -488,9 +505,10 @@ bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const 
             }
         }
         std::uint8_t* const quantised = out.addRow(y, boxLeft + begin - offset, std::max(0, end - begin + 1));
-        ditherRow8(values, begin - offset, end - offset + 1, boxWidth, *errorIn, *errorOut, quantised, j);
+        ditherRow8(values, begin - offset, end - offset + 1, boxWidth, *errorIn, *errorOut, quantised, channels, j);
         std::swap(errorIn, errorOut);
     }
+    out.shrink();
     return true;
 }
 
@@ -498,13 +516,17 @@ bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const 
 void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const QFRenderContext& context)
 {
     const std::uint8_t* const table = context.globalTables;
+    const int step = fill.channels();
+    // A grey fill holds one value for the three channels.
+    const int second = step == 3 ? 1 : 0;
+    const int third = step == 3 ? 2 : 0;
     for (const QFDitheredFill::Row& row : fill.rowsWithin(context.clipTop, context.clipBottom)) {
         const std::uint8_t* quantised = fill.valuesOf(row);
         std::uint8_t* pixel = output.colourAt(row.first, row.y);
-        for (int i = 0; i < row.count; ++i, quantised += 3, pixel += output.bytesPerPixel) {
-            for (int c = 0; c < 3; ++c) {
-                pixel[c] = QFPixelTraits<std::uint8_t>::screen(pixel[c], quantised[c], table);
-            }
+        for (int i = 0; i < row.count; ++i, quantised += step, pixel += output.bytesPerPixel) {
+            pixel[0] = QFPixelTraits<std::uint8_t>::screen(pixel[0], quantised[0], table);
+            pixel[1] = QFPixelTraits<std::uint8_t>::screen(pixel[1], quantised[second], table);
+            pixel[2] = QFPixelTraits<std::uint8_t>::screen(pixel[2], quantised[third], table);
         }
     }
 }
@@ -727,7 +749,7 @@ void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context)
 std::uint8_t* QFDitheredFill::addRow(int y, int first, int count)
 {
     rows_.push_back({y, first, count, values_.size()});
-    values_.resize(values_.size() + static_cast<std::size_t>(count) * 3);
+    values_.resize(values_.size() + static_cast<std::size_t>(count) * static_cast<std::size_t>(channels_));
     return values_.data() + rows_.back().offset;
 }
 

@@ -115,17 +115,30 @@ public:
     {
         rows_.clear();
         values_.clear();
+        channels_ = 3;
     }
-    /// Appends row y (rows come top to bottom) and returns its 3 × count values.
+    /// Values per pixel: 3, or 1 when the fill is grey (the same value for
+    /// the three channels). Set before the first row.
+    int channels() const noexcept { return channels_; }
+    void setChannels(int channels) noexcept { channels_ = channels; }
+    /// Appends row y (rows come top to bottom) and returns its channels ×
+    /// count values.
     std::uint8_t* addRow(int y, int first, int count);
     /// The rows from `top` to `bottom` (exclusive).
     std::span<const Row> rowsWithin(int top, int bottom) const noexcept;
     const std::uint8_t* valuesOf(const Row& row) const noexcept { return values_.data() + row.offset; }
+    /// Gives back what the rows' growth reserved beyond their size.
+    void shrink()
+    {
+        rows_.shrink_to_fit();
+        values_.shrink_to_fit();
+    }
     std::size_t byteSize() const noexcept { return rows_.size() * sizeof(Row) + values_.size(); }
 
 private:
     std::vector<Row> rows_;
     std::vector<std::uint8_t> values_;
+    int channels_ = 3;
 };
 
 /// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
