@@ -289,16 +289,22 @@ void compositeFlareScreen(QFRenderer&, void* layerPixels, int layerRowBytes, con
 namespace {
 
 /// The progress of every sub-frame pass is told to the host on the calling
-/// thread: a tile asks for its pass (its first progress value and its
-/// elements) and waits; the calling thread reports each element and lets
-/// the tile draw as many as the host allowed.
+/// thread: a tile asks for its pass (its elements) and waits; the calling
+/// thread reports each element and lets the tile draw as many as the host
+/// allowed. Passes are counted in the order they are heard, so the host
+/// sees its progress climb one step at a time whichever tile comes first.
+std::int32_t saturatedSum(std::int32_t value, int step) noexcept
+{
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{value} + step, INT32_MAX));
+}
+
 class SubFrameGate {
 public:
     SubFrameGate(HostProgress* progress, int tiles) noexcept : progress_(progress), tilesLeft_(tiles) {}
 
     /// Waits until the pass's elements have been reported; how many of them
     /// may be drawn (fewer when the host said stop), or -1 once stopped.
-    int enter(std::int32_t base, int elements)
+    int enter(int elements)
     {
         if (progress_ == nullptr) {
             return elements;
@@ -308,7 +314,7 @@ public:
             return -1;
         }
         const std::size_t ticket = requests_.size();
-        requests_.push_back({base, elements, -2});
+        requests_.push_back({elements, -2});
         coordinator_.notify_one();
         tiles_.wait(lock, [&] { return requests_[ticket].allowed != -2; });
         return requests_[ticket].allowed;
@@ -335,7 +341,8 @@ public:
             int allowed = request.elements;
             if (!stopped_) {
                 lock.unlock();
-                progress_->base = request.base;
+                progress_->base = heard_;
+                heard_ = saturatedSum(heard_, request.elements);
                 for (int index = 0; index < request.elements; ++index) {
                     const std::int32_t answer = progress_->report(index);
                     if (answer != 0) {
@@ -358,7 +365,6 @@ public:
 
 private:
     struct Request {
-        std::int32_t base;
         int elements;
         int allowed; ///< -2 while waiting
     };
@@ -369,6 +375,7 @@ private:
     std::condition_variable tiles_;
     std::vector<Request> requests_;
     std::size_t next_ = 0;
+    std::int32_t heard_ = 0; ///< progress value of the next pass heard
     int tilesLeft_;
     bool stopped_ = false;
     std::int32_t answer_ = 0;
@@ -531,7 +538,7 @@ QFMotionBlurResult renderMotionBlurred(QFRenderer& renderer, const QFRenderConte
                 answers.callback = grantedAnswer;
                 const auto enter = [&](std::int32_t base, int elements) {
                     granted.base = base;
-                    granted.allowed = gate.enter(base, elements);
+                    granted.allowed = gate.enter(elements);
                     return granted.allowed;
                 };
                 work.drawTile(index, block, enter, &answers);

@@ -2,6 +2,7 @@
 
 #include "tools/host/EffectModule.h"
 #include "tools/host/Frame.h"
+#include "tools/host/ImageFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,7 @@ struct ToolOptions {
     double time = 0.0;
     double shutterAngle = 0.0; ///< degrees of a frame the shutter is open; 0: no motion blur
     std::string out; ///< "-": standard output
+    int pngLevel = standin::kFastestPngLevel; ///< zlib level of a PNG output, 0 to 9
     bool raw = false;
 };
 
