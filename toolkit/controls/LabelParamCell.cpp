@@ -3,8 +3,6 @@
 #include "toolkit/controls/ParamGroup.h"
 #include "toolkit/controls/ParamRow.h"
 #include "toolkit/graphics/ImageBuffer.h"
-#include "toolkit/graphics/Rasterizer.h"
-#include "toolkit/graphics/VectorPath.h"
 #include "toolkit/params/Param.h"
 
 namespace VY {
@@ -28,18 +26,8 @@ std::uint32_t LabelParamCell::textColourFor(const ParamRow* row, std::uint8_t st
 void LabelParamCell::draw(ParamGroup*, Param* param, ParamRow* row, std::uint8_t state, const Rect& r,
                           ImageBuffer& buffer, const Rect* clip)
 {
-    if (!r.isEmpty()) {
-        clearPath();
-        pathMoveTo(PathPoint{static_cast<double>(r.left), static_cast<double>(r.top)});
-        pathLineTo(PathPoint{static_cast<double>(r.right), static_cast<double>(r.top)});
-        pathLineTo(PathPoint{static_cast<double>(r.right), static_cast<double>(r.bottom)});
-        pathLineTo(PathPoint{static_cast<double>(r.left), static_cast<double>(r.bottom)});
-        pathClose();
-        rasterizePath(buffer.width(), buffer.height(), 0.0);
-        if (globalRasterizer().contourCount() > 0) {
-            buffer.fillShape(backgroundColour, backgroundAlpha, false, clip);
-        }
-    }
+    Rect band = r;
+    buffer.fillRect(band, backgroundColour, backgroundAlpha, clip);
     if (param == nullptr) {
         return;
     }
