@@ -321,9 +321,13 @@ void GridPane::itemClicked(GridPaneItem* item)
     if (item == nullptr) {
         return;
     }
+    // An action may rebuild the grid: the grid and the item are checked
+    // before each use.
     const PaneRef<GridPane> self(this);
+    const PaneRef<GridPaneItem> clicked(item);
+    auto bothAlive = [&] { return self.alive() && clicked.alive(); };
     takeFocus();
-    if (!self.alive()) {
+    if (!bothAlive()) {
         return;
     }
     const bool selected = contains(selection_, item);
@@ -339,14 +343,14 @@ void GridPane::itemClicked(GridPaneItem* item)
     } else if (selected && selection_.size() == 1) {
         removeFromSelection(item); // a plain click on the only selected item
     } else {
-        while (!selection_.empty() && self.alive()) {
+        while (self.alive() && !selection_.empty()) {
             removeFromSelection(selection_.front());
         }
-        if (self.alive()) {
+        if (bothAlive()) {
             addToSelection(item);
         }
     }
-    if (self.alive()) {
+    if (bothAlive()) {
         fireAction(itemClickedAction, item);
     }
 }
@@ -371,10 +375,18 @@ void GridPane::selectRange(GridPaneItem* item)
     if (a == all.end() || b == all.end()) {
         return;
     }
+    std::vector<PaneRef<GridPaneItem>> range;
+    for (auto it = std::min(a, b); it <= std::max(a, b); ++it) {
+        range.emplace_back(*it);
+    }
     const PaneRef<GridPane> self(this);
-    for (auto it = std::min(a, b); it <= std::max(a, b) && self.alive(); ++it) {
-        if (!contains(selection_, *it)) {
-            addToSelection(*it);
+    for (const PaneRef<GridPaneItem>& entry : range) {
+        GridPaneItem* const next = entry.get(); // an action may have destroyed it
+        if (!self.alive()) {
+            return;
+        }
+        if (next != nullptr && !contains(selection_, next)) {
+            addToSelection(next);
         }
     }
 }
@@ -385,15 +397,16 @@ void GridPane::selectItem(GridPaneItem* item)
         return;
     }
     const PaneRef<GridPane> self(this);
+    const PaneRef<GridPaneItem> chosen(item);
     while (self.alive() && !selection_.empty() && !(selection_.size() == 1 && selection_.front() == item)) {
         removeFromSelection(selection_.front() != item ? selection_.front() : selection_.back());
     }
-    if (!self.alive()) {
+    if (!self.alive() || !chosen.alive()) {
         return;
     }
     if (selection_.empty()) {
         addToSelection(item);
-        if (!self.alive()) {
+        if (!self.alive() || !chosen.alive()) {
             return;
         }
     }

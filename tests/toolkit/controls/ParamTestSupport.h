@@ -181,9 +181,19 @@ public:
 private:
     void note(const char* what, const Point& p, int clicks)
     {
-        std::string line = name_ + ":" + what + "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a
+        // chain of string additions here.
+        std::string line = name_;
+        line += ':';
+        line += what;
+        line += '(';
+        line += std::to_string(p.x);
+        line += ',';
+        line += std::to_string(p.y);
+        line += ')';
         if (clicks != 0) {
-            line += "x" + std::to_string(clicks);
+            line += 'x';
+            line += std::to_string(clicks);
         }
         journal_->push_back(line);
     }
