@@ -34,12 +34,6 @@ constexpr std::int32_t kDefaultHeight = 1080;
 /// Largest handle the host hands out.
 constexpr std::uint64_t kLargestHandle = std::uint64_t{1} << 31;
 
-// Sentinels the composition suites hand out for the effect's layer, the
-// composition and the camera layer.
-hostapi::LayerBlock* const kEffectLayer = reinterpret_cast<hostapi::LayerBlock*>(std::uintptr_t{0x1000});
-hostapi::LayerBlock* const kCameraLayer = reinterpret_cast<hostapi::LayerBlock*>(std::uintptr_t{0x2000});
-hostapi::CompBlock* const kComposition = reinterpret_cast<hostapi::CompBlock*>(std::uintptr_t{0x3000});
-
 // ---- Utility callbacks ------------------------------------------------------------
 
 hostapi::Handle newHandle(std::uint64_t size)
@@ -93,8 +87,8 @@ hostapi::Error platformData(hostapi::EffectRef, std::int32_t kind, void* out)
     if (kind != hostapi::kPlatformMainWindow || out == nullptr) {
         return hostapi::kErrBadCallbackParam;
     }
-    // The stand-in has no window; the effect keeps whatever it gets.
-    *static_cast<void**>(out) = nullptr;
+    // Null unless the stand-in opened its window.
+    *static_cast<void**>(out) = HostSession::active().panel.mainWindow();
     return hostapi::kErrNone;
 }
 
@@ -127,8 +121,9 @@ hostapi::Error acquireSuite(const char* name, std::int32_t version, const void**
 {
     return HostSession::active().callbackAcquireSuite(name, version, suite);
 }
-hostapi::Error releaseSuite(const char*, std::int32_t)
+hostapi::Error releaseSuite(const char* name, std::int32_t version)
 {
+    HostSession::active().panel.release(name, version);
     return hostapi::kErrNone;
 }
 const hostapi::BasicSuite kBasicSuite{&acquireSuite, &releaseSuite};
@@ -168,57 +163,6 @@ hostapi::Error registerWithHost(void*, const char* matchName, hostapi::PluginId*
 }
 const hostapi::UtilitySuite7 kUtilitySuite{&registerWithHost};
 
-hostapi::Error effectLayer(hostapi::EffectRef, hostapi::LayerRef* out)
-{
-    *out = kEffectLayer;
-    return hostapi::kErrNone;
-}
-hostapi::Error effectCamera(hostapi::EffectRef, const hostapi::Time*, hostapi::LayerRef* out)
-{
-    return HostSession::active().callbackEffectCamera(out);
-}
-hostapi::Error effectCameraMatrix(hostapi::EffectRef, const hostapi::Time*, hostapi::Matrix4* matrix,
-                                  double* distance, std::int16_t* planeWidth, std::int16_t* planeHeight)
-{
-    const hostapi::InData& in = HostSession::active().in();
-    *planeWidth = static_cast<std::int16_t>(std::min(in.width, 0x7FFF));
-    *planeHeight = static_cast<std::int16_t>(std::min(in.height, 0x7FFF));
-    return HostSession::active().callbackCameraMatrix(matrix, distance);
-}
-hostapi::Error effectToCompTime(hostapi::EffectRef, std::int32_t time, std::uint32_t scale, hostapi::Time* out)
-{
-    *out = hostapi::Time{time, scale};
-    return hostapi::kErrNone;
-}
-const hostapi::EffectInterfaceSuite1 kEffectInterfaceSuite{&effectLayer, &effectCamera, &effectCameraMatrix,
-                                                           &effectToCompTime};
-
-hostapi::Error parentComp(hostapi::LayerRef layer, hostapi::CompRef* out)
-{
-    if (layer != kEffectLayer) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    *out = kComposition;
-    return hostapi::kErrNone;
-}
-const hostapi::LayerSuite5 kLayerSuite{&parentComp};
-
-hostapi::Error cameraType(hostapi::LayerRef camera, std::int32_t* out)
-{
-    if (camera != kCameraLayer) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    return HostSession::active().callbackCameraType(out);
-}
-hostapi::Error defaultCameraDistance(hostapi::CompRef comp, double* out)
-{
-    if (comp != kComposition) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    return HostSession::active().callbackDefaultCameraDistance(out);
-}
-const hostapi::CameraSuite2 kCameraSuite{&cameraType, &defaultCameraDistance};
-
 struct SuiteEntry {
     const char* name;
     std::int32_t version;
@@ -230,9 +174,6 @@ const SuiteEntry kSuites[] = {
     {hostapi::ParamUtilsSuite2::kName, hostapi::ParamUtilsSuite2::kVersion, &kParamUtilsSuite},
     {hostapi::FillMatteSuite2::kName, hostapi::FillMatteSuite2::kVersion, &kFillMatteSuite},
     {hostapi::UtilitySuite7::kName, hostapi::UtilitySuite7::kVersion, &kUtilitySuite},
-    {hostapi::EffectInterfaceSuite1::kName, hostapi::EffectInterfaceSuite1::kVersion, &kEffectInterfaceSuite},
-    {hostapi::LayerSuite5::kName, hostapi::LayerSuite5::kVersion, &kLayerSuite},
-    {hostapi::CameraSuite2::kName, hostapi::CameraSuite2::kVersion, &kCameraSuite},
 };
 
 // ---- Smart render callbacks --------------------------------------------------------
@@ -337,12 +278,37 @@ hostapi::Fixed fixedOf(double value)
     return static_cast<hostapi::Fixed>(std::lround(value * 65536.0));
 }
 
+/// `value` with the decimals a parameter shows.
+std::string decimal(double value, int precision)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.*f", std::clamp(precision, 0, 6), value);
+    return text;
+}
+
+/// "A, B or C" from a popup's "A|B|C".
+std::string choiceList(const char* choices)
+{
+    const std::string all = choices != nullptr ? choices : "";
+    std::string list;
+    const std::size_t last = all.rfind('|');
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t end = std::min(all.find('|', start), all.size());
+        if (start > 0) {
+            list += start - 1 == last ? " or " : ", ";
+        }
+        list.append(all, start, end - start);
+        start = end + 1;
+    }
+    return list;
+}
+
 } // namespace
 
 // ---- Session --------------------------------------------------------------------------
 
 HostSession::HostSession(hostapi::EntryPointFunction entry, SessionOptions options)
-    : entry_(entry), options_(options)
+    : entry_(entry), options_(options), composition_(scene_, in_)
 {
     if (activeSession != nullptr) {
         throw std::logic_error("only one host session at a time");
@@ -384,6 +350,8 @@ HostSession& HostSession::active()
 void HostSession::setTime(double seconds) noexcept
 {
     in_.currentTime = static_cast<std::int32_t>(std::lround(std::clamp(seconds, 0.0, 3600.0) * kTimeScale));
+    // The composition lasts at least a frame beyond the time shown.
+    in_.totalTime = std::max(kTotalTime, in_.currentTime + kTimeStep);
 }
 
 hostapi::Error HostSession::send(hostapi::Command command, hostapi::ParamDef** params, hostapi::World* output,
@@ -429,6 +397,12 @@ hostapi::Error HostSession::paramsSetup()
     values_[0].type = hostapi::ParamType::Layer;
     values_.insert(values_.end(), declared_.begin(), declared_.end());
     in_.paramCount = static_cast<std::int32_t>(values_.size());
+    pointsAtDefault_.clear();
+    for (std::size_t index = 1; index < values_.size(); ++index) {
+        if (values_[index].type == hostapi::ParamType::Point) {
+            pointsAtDefault_.insert(static_cast<std::int32_t>(index));
+        }
+    }
     return error;
 }
 
@@ -491,9 +465,16 @@ hostapi::Error HostSession::arbitrary(hostapi::ArbitraryExtra& extra)
     return send(hostapi::Command::ArbitraryCallback, nullptr, nullptr, &extra);
 }
 
+hostapi::Error HostSession::event(hostapi::EventExtra& extra)
+{
+    std::vector<hostapi::ParamDef*> params = paramPointers();
+    return send(hostapi::Command::Event, params.data(), nullptr, &extra);
+}
+
 void HostSession::prepareRender(Frame* input, Frame& output)
 {
     renderDepth_ = output.depth();
+    composition_.setDepth(renderDepth_);
     renderInput_ = input;
     renderOutput_ = &output;
     const Frame& sized = input != nullptr ? *input : output;
@@ -505,6 +486,18 @@ void HostSession::prepareRender(Frame* input, Frame& output)
     }
     values_[0].type = hostapi::ParamType::Layer;
     values_[0].u.layer.world = input != nullptr ? input->world() : hostapi::World{};
+    placeDefaultPoints();
+}
+
+void HostSession::placeDefaultPoints()
+{
+    // A point's declared default is a percentage of the layer's size; the
+    // value the effect reads is in the layer's pixels.
+    for (const std::int32_t index : pointsAtDefault_) {
+        hostapi::PointParam& point = values_[static_cast<std::size_t>(index)].u.point;
+        point.x = fixedOf(point.defaultX / 65536.0 * in_.width / 100.0);
+        point.y = fixedOf(point.defaultY / 65536.0 * in_.height / 100.0);
+    }
 }
 
 hostapi::Error HostSession::render(Frame* input, Frame& output)
@@ -612,8 +605,9 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     case hostapi::ParamType::FloatSlider:
         if (!parseNumber(text, number) || number < declaration.u.floatSlider.validMin ||
             number > declaration.u.floatSlider.validMax) {
-            error = name + " takes a number from " + std::to_string(declaration.u.floatSlider.validMin) + " to " +
-                    std::to_string(declaration.u.floatSlider.validMax);
+            const int precision = declaration.u.floatSlider.precision;
+            error = name + " takes a number from " + decimal(declaration.u.floatSlider.validMin, precision) +
+                    " to " + decimal(declaration.u.floatSlider.validMax, precision);
             return false;
         }
         def.u.floatSlider.value = number;
@@ -623,8 +617,9 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
         if (!parseNumber(text, number) || std::fabs(number) > 32767.0 ||
             fixedOf(number) < declaration.u.fixedSlider.validMin ||
             fixedOf(number) > declaration.u.fixedSlider.validMax) {
-            error = name + " takes a number from " + std::to_string(declaration.u.fixedSlider.validMin / 65536.0) +
-                    " to " + std::to_string(declaration.u.fixedSlider.validMax / 65536.0);
+            const int precision = declaration.u.fixedSlider.precision;
+            error = name + " takes a number from " + decimal(declaration.u.fixedSlider.validMin / 65536.0, precision) +
+                    " to " + decimal(declaration.u.fixedSlider.validMax / 65536.0, precision);
             return false;
         }
         def.u.fixedSlider.value = fixedOf(number);
@@ -646,7 +641,7 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     case hostapi::ParamType::Popup: {
         const std::int32_t choice = popupChoice(def.u.popup, text);
         if (choice == 0) {
-            error = name + " takes one of " + std::string(def.u.popup.choices);
+            error = name + " takes one of " + choiceList(def.u.popup.choices) + ", or the choice's number";
             return false;
         }
         def.u.popup.value = choice;
@@ -666,6 +661,7 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
         }
         def.u.point.x = fixedOf(number);
         def.u.point.y = fixedOf(second);
+        pointsAtDefault_.erase(index);
         break;
     case hostapi::ParamType::Layer: {
         if (text == "none") {
@@ -676,6 +672,10 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
                                         [&](const SceneLayer& layer) { return layer.name == text; });
         if (found == scene_.layers.end()) {
             error = "the scene has no layer \"" + text + "\"";
+            return false;
+        }
+        if (found->isLight()) {
+            error = "\"" + text + "\" is a light, not a layer with pixels";
             return false;
         }
         def.u.layer.layerId = static_cast<std::int32_t>(found - scene_.layers.begin()) + 1;
@@ -776,18 +776,10 @@ std::uint64_t HostSession::callbackHandleSize(hostapi::Handle handle) const noex
 
 hostapi::World HostSession::layerWorld(std::int32_t layerId)
 {
-    if (layerId <= 0 || static_cast<std::size_t>(layerId) > scene_.layers.size() || renderOutput_ == nullptr) {
+    if (layerId <= 0 || renderOutput_ == nullptr) {
         return {};
     }
-    const SceneLayer& layer = scene_.layers[static_cast<std::size_t>(layerId - 1)];
-    const std::string key = layer.name + "#" + std::to_string(static_cast<int>(renderDepth_));
-    auto& frame = layerFrames_[key];
-    if (frame == nullptr) {
-        // A layer whose image cannot be read has no pixels, as a missing
-        // footage item has none.
-        std::string error;
-        frame = makeLayerFrame(layer, renderDepth_, in_.width, in_.height, error);
-    }
+    const Frame* frame = composition_.layerFrame(static_cast<std::size_t>(layerId - 1));
     return frame != nullptr ? frame->world() : hostapi::World{};
 }
 
@@ -832,7 +824,7 @@ hostapi::Error HostSession::callbackProgress(std::int32_t done, std::int32_t tot
     return progressAnswer ? progressAnswer(done, total) : hostapi::kErrNone;
 }
 
-hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const
+hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite)
 {
     *suite = nullptr;
     if (name == nullptr || missingSuites.count(name) != 0) {
@@ -844,7 +836,11 @@ hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t 
             return hostapi::kErrNone;
         }
     }
-    return hostapi::kErrBadCallbackParam;
+    *suite = Composition::suite(name, version);
+    if (*suite == nullptr) {
+        *suite = panel.acquire(name, version);
+    }
+    return *suite != nullptr ? hostapi::kErrNone : hostapi::kErrBadCallbackParam;
 }
 
 hostapi::Error HostSession::callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
@@ -887,35 +883,7 @@ hostapi::Error HostSession::callbackUpdateParamUI(std::int32_t index, const host
 hostapi::Error HostSession::callbackRegister(const char* matchName, hostapi::PluginId* id)
 {
     registeredMatchName = matchName != nullptr ? matchName : "";
-    *id = 1;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackEffectCamera(hostapi::LayerRef* out) const noexcept
-{
-    *out = scene_.camera ? kCameraLayer : nullptr;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackCameraMatrix(hostapi::Matrix4* matrix, double* distance) const noexcept
-{
-    if (!scene_.camera) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    *matrix = scene_.camera->matrix;
-    *distance = scene_.camera->focal;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackCameraType(std::int32_t* type) const noexcept
-{
-    *type = scene_.camera && scene_.camera->orthographic ? hostapi::kCameraOrthographic : hostapi::kCameraPerspective;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackDefaultCameraDistance(double* distance) const noexcept
-{
-    *distance = scene_.cameraDistance(in_.width);
+    *id = Composition::kPluginId;
     return hostapi::kErrNone;
 }
 

@@ -4,7 +4,9 @@
 #include "host/api/HostCommands.h"
 #include "host/api/HostRecords.h"
 #include "host/api/SmartRender.h"
+#include "tools/host/Composition.h"
 #include "tools/host/Frame.h"
+#include "tools/host/PanelHost.h"
 #include "tools/host/Scene.h"
 
 #include <cstdint>
@@ -52,7 +54,9 @@ public:
     hostapi::Error about(std::string& text);
     hostapi::Error globalSetup();
     hostapi::Error globalSetdown();
-    /// Declares the parameters; their defaults become the current values.
+    /// Declares the parameters; their defaults become the current values
+    /// (a point's default, a percentage of the layer's size, becomes pixels
+    /// of the layer each render is given, until a value is set).
     hostapi::Error paramsSetup();
     hostapi::Error sequenceSetup();
     /// Re-set-up from `handle`, which the session then owns as the
@@ -65,6 +69,8 @@ public:
     hostapi::Error userChangedParam(std::int32_t index);
     hostapi::Error updateParamsUI();
     hostapi::Error arbitrary(hostapi::ArbitraryExtra& extra);
+    /// An event of the effect's custom controls, with the current values.
+    hostapi::Error event(hostapi::EventExtra& extra);
     /// The render command over `input` (null: an empty layer) into `output`.
     hostapi::Error render(Frame* input, Frame& output);
     /// Smart pre-render, then smart render, as a host that supports it.
@@ -93,11 +99,15 @@ public:
     std::size_t liveHandles() const noexcept { return handles_.size(); }
     std::size_t liveEffectWorlds() const noexcept { return effectWorlds_.size(); }
     int outstandingCheckouts() const noexcept { return outstandingCheckouts_; }
+    /// Render options and rendered layer frames the effect still holds.
+    int outstandingRenders() const noexcept { return composition_.outstandingRenders(); }
 
     hostapi::InData& in() noexcept { return in_; }
     hostapi::OutData& out() noexcept { return out_; }
     Scene& scene() noexcept { return scene_; }
-    /// The effect time of the next command.
+    Composition& composition() noexcept { return composition_; }
+    /// The effect time of the next command; the composition is made to
+    /// last at least a frame longer.
     void setTime(double seconds) noexcept;
 
     // ---- Recording and failure injection --------------------------------------
@@ -113,6 +123,8 @@ public:
     /// Suites the host pretends not to have.
     std::set<std::string> missingSuites;
     std::string registeredMatchName;
+    /// The effect-controls panel and the host's main window.
+    PanelHost panel;
     /// The render request of the last smart pre-render checkout.
     hostapi::RenderRequest lastPreRenderRequest{};
 
@@ -127,22 +139,19 @@ public:
     hostapi::Error callbackCheckin() noexcept;
     hostapi::Error callbackAddParam(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackProgress(std::int32_t done, std::int32_t total);
-    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const;
+    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite);
     hostapi::Error callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
                                     hostapi::World* out);
     hostapi::Error callbackDisposeWorld(hostapi::World* world) noexcept;
     hostapi::Error callbackUpdateParamUI(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackRegister(const char* matchName, hostapi::PluginId* id);
-    hostapi::Error callbackEffectCamera(hostapi::LayerRef* out) const noexcept;
-    hostapi::Error callbackCameraMatrix(hostapi::Matrix4* matrix, double* distance) const noexcept;
-    hostapi::Error callbackCameraType(std::int32_t* type) const noexcept;
-    hostapi::Error callbackDefaultCameraDistance(double* distance) const noexcept;
     hostapi::Error callbackCheckoutLayer(const hostapi::RenderRequest* request, hostapi::CheckoutResult* out);
     hostapi::Error callbackLayerPixels(hostapi::World** out) noexcept;
     hostapi::Error callbackOutput(hostapi::World** out) noexcept;
 
 private:
     void prepareRender(Frame* input, Frame& output);
+    void placeDefaultPoints();
     hostapi::World layerWorld(std::int32_t layerId);
     hostapi::Error disposeArbitrary(const hostapi::ParamDef& def, hostapi::Handle handle);
     hostapi::Error disposeArbitraryValues();
@@ -153,10 +162,12 @@ private:
     hostapi::InData in_{};
     hostapi::OutData out_{};
     Scene scene_;
+    Composition composition_;
     std::map<hostapi::Handle, std::unique_ptr<hostapi::HandleBlock>> handles_;
     std::vector<hostapi::ParamDef> declared_;
     std::vector<hostapi::ParamDef> values_;
-    std::map<std::string, std::unique_ptr<Frame>> layerFrames_;
+    /// Point parameters still at their default.
+    std::set<std::int32_t> pointsAtDefault_;
     std::map<const Frame*, std::unique_ptr<Frame>> effectWorlds_;
     Depth renderDepth_ = Depth::Bits8;
     Frame* renderInput_ = nullptr;
