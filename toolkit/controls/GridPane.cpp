@@ -58,11 +58,6 @@ void detach(GridPaneItem* item)
     parent->removeChild(item);
 }
 
-/// The modifier keys that decide what a click on an item does.
-Modifiers clickModifiers()
-{
-    return modifierSnapshot();
-}
 
 } // namespace
 
@@ -331,7 +326,8 @@ void GridPane::itemClicked(GridPaneItem* item)
         return;
     }
     const bool selected = contains(selection_, item);
-    const Modifiers mods = clickModifiers();
+    // The window's keys as its binding last saw them.
+    const Modifiers mods = currentModifiers;
     if (mods.command) {
         if (selected) {
             removeFromSelection(item);

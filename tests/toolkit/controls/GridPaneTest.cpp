@@ -17,7 +17,6 @@
 namespace {
 
 using controls_testing::RootFixture;
-using param_testing::HeldKeys;
 using pane_testing::EventRecorder;
 using Journal = std::vector<std::string>;
 
@@ -216,10 +215,15 @@ protected:
         pane->getFrameInWindow(r);
         return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
+    /// A click with the window's modifiers set to `keys` (Ctrl stands for
+    /// command as well).
     void click(int id, const std::vector<int>& keys = {})
     {
-        const HeldKeys held(keys);
+        auto held = [&](int key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); };
+        currentModifiers = Modifiers{held(platform::kVkShift), held(platform::kVkControl), false,
+                                     held(platform::kVkControl), false};
         fixture.click(centreOf(item(id)));
+        currentModifiers = Modifiers{};
     }
     std::vector<int> selectedIds() const
     {
