@@ -3,7 +3,7 @@
 //
 //   orvane-host [--module M.aex] render [--preset F.qfp] [--scene S.json]
 //               [--background IMG | --size WxH] [--depth 8|16|32]
-//               [--param NAME=VALUE]... [--time SECONDS] --out OUT
+//               [--param NAME=VALUE]... [--time SECONDS] [--gpu on|off|auto] --out OUT
 //   orvane-host [--module M.aex] flatten [--preset F.qfp] --out F.bin
 //   orvane-host [--module M.aex] params
 //   orvane-host [--module M.aex] about
@@ -16,6 +16,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -42,7 +43,8 @@ constexpr std::uintmax_t kLargestPreset = std::uintmax_t{512} << 20;
 constexpr const char* kUsage =
     "usage: orvane-host [--module M.aex] COMMAND [options]\n"
     "  render [--preset F.qfp] [--scene S.json] [--background IMG | --size WxH]\n"
-    "         [--depth 8|16|32] [--param NAME=VALUE]... [--time SECONDS] --out OUT\n"
+    "         [--depth 8|16|32] [--param NAME=VALUE]... [--time SECONDS]\n"
+    "         [--gpu on|off|auto] --out OUT\n"
     "  flatten [--preset F.qfp] --out F.bin\n"
     "  params\n"
     "  about\n";
@@ -68,6 +70,9 @@ struct Options {
     Depth depth = Depth::Bits8;
     std::vector<std::pair<std::string, std::string>> params;
     double time = 0.0;
+    /// The path the effect draws on: "auto" leaves it to the effect (CPU
+    /// first, GPU on a retry), "on" draws on the GPU first, "off" never.
+    std::string gpu = "auto";
     std::string out;
 };
 
@@ -144,6 +149,11 @@ Options parseOptions(int argc, char** argv)
             options.time = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || !(options.time >= 0.0) || options.time > 3600.0) {
                 throw UsageError("--time takes seconds from 0 to 3600");
+            }
+        } else if (arg == "--gpu") {
+            options.gpu = nextValue(i, argc, argv);
+            if (options.gpu != "on" && options.gpu != "off" && options.gpu != "auto") {
+                throw UsageError("--gpu takes on, off or auto");
             }
         } else if (arg == "--out") {
             options.out = nextValue(i, argc, argv);
@@ -321,6 +331,9 @@ int runRender(const Options& options)
     instance.setUp(options);
     applyParams(session, options);
     session.setTime(options.time);
+    // The effect reads the choice at every render and says on stderr which
+    // path drew the frame and why.
+    ::setenv("ORVANE_GPU", options.gpu.c_str(), 1);
 
     const auto start = std::chrono::steady_clock::now();
     const bool smart = (instance.properties().outFlags2 & hostapi::kOut2SupportsSmartRender) != 0;
