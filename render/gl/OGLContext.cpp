@@ -372,17 +372,6 @@ bool oglShutdown()
     return true;
 }
 
-void oglTerminate() noexcept
-{
-    oglShutdown();
-    TargetState& state = target();
-    if (state.display != EGL_NO_DISPLAY) {
-        eglTerminate(state.display);
-        state.display = EGL_NO_DISPLAY;
-    }
-    eglReleaseThread();
-}
-
 bool oglMakeCurrent()
 {
     TargetState& state = target();

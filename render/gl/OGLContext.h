@@ -56,10 +56,10 @@ bool initOGL(bool alsoUpload);
 /// Shuts the target down and makes it again as the set-up in force made
 /// it: the same flags and pbuffer size.
 bool reinitOGL();
-/// Destroys the pbuffer and its context; the display stays open.
+/// Destroys the pbuffer and its context. The display stays open for the
+/// life of the process: closing it unloads Mesa's driver, which drops
+/// blocks the driver still holds.
 bool oglShutdown();
-/// oglShutdown, then closes the display: the GL layer holds nothing.
-void oglTerminate() noexcept;
 
 /// Binds the target's context to the calling thread; true without a
 /// target. A context current on another thread is refused without harm

@@ -200,7 +200,7 @@ void shutdownGpu() noexcept
 {
     oglDisable(kOglGpu);
     oglEnable(kOglSoftwareFallback);
-    oglTerminate();
+    oglShutdown();
 }
 
 bool allocGpuScratch(QFRenderer& renderer)

@@ -54,7 +54,7 @@ const char* gpuFrameRefusal(const QFRenderContext& context) noexcept;
 /// compatibility"), and why the last set-up or GPU frame failed.
 std::string gpuDescription();
 std::string gpuFailure();
-/// Destroys the GL layer (at global set-down); the GPU path stays off.
+/// Destroys the GL target (at global set-down); the GPU path is off.
 void shutdownGpu() noexcept;
 
 /// The context's upload buffer for profile rows (2048 texels: 0x3000

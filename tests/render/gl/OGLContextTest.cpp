@@ -44,6 +44,33 @@ TEST(OGLTarget, ComesUpAsACompatibilityContextWithItsProgramAndComesUpAgain)
     EXPECT_EQ(oglCurrentContext(), nullptr);
 }
 
+TEST(OGLTarget, ShutsDownForGoodAndComesBackOnTheNextSetUp)
+{
+    {
+        HostGpu gpu(false);
+        ASSERT_TRUE(gpu.ready()) << gpuFailure();
+        shutdownGpu(); // as at global set-down
+        EXPECT_EQ(oglCurrentContext(), nullptr);
+        EXPECT_FALSE(isGpuEnabled());
+        EXPECT_TRUE(isSoftwareFallback());
+    }
+    HostGpu again(false);
+    EXPECT_TRUE(again.ready()) << gpuFailure();
+}
+
+TEST(OGLTarget, APbufferSmallerThanTheFrameFailsTheSetUp)
+{
+    HostGpu gpu(false);
+    ASSERT_TRUE(gpu.ready()) << gpuFailure();
+    oglShutdown();
+    // Larger than llvmpipe's largest pbuffer: what comes back is smaller.
+    oglSetFrameWidth(8192);
+    oglSetFrameHeight(8192);
+    EXPECT_FALSE(initOGL(false));
+    EXPECT_EQ(oglCurrentContext(), nullptr);
+    EXPECT_FALSE(gpuFailure().empty());
+}
+
 TEST(OGLTarget, HalfFloatFramesGetAFloatPbuffer)
 {
     HostGpu gpu(true);
