@@ -1,6 +1,7 @@
 #include "host/params/LightNameData.h"
 
 #include "host/abstraction/HostHandle.h"
+#include "host/abstraction/ParamArrayView.h"
 #include "host/params/EffectParams.h"
 
 #include <algorithm>
@@ -330,4 +331,18 @@ hostapi::Error handleArbitraryCallback(const hostapi::InData& in, hostapi::Arbit
     }
     }
     return hostapi::kErrNone;
+}
+
+std::string lightSourceName(const hostapi::InData& in, hostapi::ParamDef** params)
+{
+    const hostapi::ParamDef* def = ParamArrayView(in, params).at(kParamLightNaming);
+    if (def == nullptr || def->type != hostapi::ParamType::ArbitraryData) {
+        return std::string(kDefaultLightName);
+    }
+    const HandleLock lock(in, def->u.arbitrary.value);
+    const LightNameData* data = blockOf(lock);
+    if (data == nullptr) {
+        return std::string(kDefaultLightName);
+    }
+    return std::string(data->name, strnlen(data->name, sizeof(data->name)));
 }

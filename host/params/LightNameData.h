@@ -46,5 +46,10 @@ void printLightNameData(const hostapi::InData& in, hostapi::Handle block, std::u
 /// without a line break the name is left as it is).
 void scanLightNameData(const hostapi::InData& in, std::string_view text, hostapi::Handle block) noexcept;
 
+/// The text that selects the lights to render at: the name held by the
+/// "Light Source Naming" value in `params` (its first 64 characters),
+/// "Light" when the parameter has no data.
+std::string lightSourceName(const hostapi::InData& in, hostapi::ParamDef** params);
+
 /// The arbitrary-data command: the host's callbacks for the block.
 hostapi::Error handleArbitraryCallback(const hostapi::InData& in, hostapi::ArbitraryExtra& extra);

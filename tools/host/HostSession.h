@@ -4,6 +4,7 @@
 #include "host/api/HostCommands.h"
 #include "host/api/HostRecords.h"
 #include "host/api/SmartRender.h"
+#include "tools/host/Composition.h"
 #include "tools/host/Frame.h"
 #include "tools/host/Scene.h"
 
@@ -93,11 +94,15 @@ public:
     std::size_t liveHandles() const noexcept { return handles_.size(); }
     std::size_t liveEffectWorlds() const noexcept { return effectWorlds_.size(); }
     int outstandingCheckouts() const noexcept { return outstandingCheckouts_; }
+    /// Render options and rendered layer frames the effect still holds.
+    int outstandingRenders() const noexcept { return composition_.outstandingRenders(); }
 
     hostapi::InData& in() noexcept { return in_; }
     hostapi::OutData& out() noexcept { return out_; }
     Scene& scene() noexcept { return scene_; }
-    /// The effect time of the next command.
+    Composition& composition() noexcept { return composition_; }
+    /// The effect time of the next command; the composition is made to
+    /// last at least a frame longer.
     void setTime(double seconds) noexcept;
 
     // ---- Recording and failure injection --------------------------------------
@@ -133,10 +138,6 @@ public:
     hostapi::Error callbackDisposeWorld(hostapi::World* world) noexcept;
     hostapi::Error callbackUpdateParamUI(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackRegister(const char* matchName, hostapi::PluginId* id);
-    hostapi::Error callbackEffectCamera(hostapi::LayerRef* out) const noexcept;
-    hostapi::Error callbackCameraMatrix(hostapi::Matrix4* matrix, double* distance) const noexcept;
-    hostapi::Error callbackCameraType(std::int32_t* type) const noexcept;
-    hostapi::Error callbackDefaultCameraDistance(double* distance) const noexcept;
     hostapi::Error callbackCheckoutLayer(const hostapi::RenderRequest* request, hostapi::CheckoutResult* out);
     hostapi::Error callbackLayerPixels(hostapi::World** out) noexcept;
     hostapi::Error callbackOutput(hostapi::World** out) noexcept;
@@ -153,10 +154,10 @@ private:
     hostapi::InData in_{};
     hostapi::OutData out_{};
     Scene scene_;
+    Composition composition_;
     std::map<hostapi::Handle, std::unique_ptr<hostapi::HandleBlock>> handles_;
     std::vector<hostapi::ParamDef> declared_;
     std::vector<hostapi::ParamDef> values_;
-    std::map<std::string, std::unique_ptr<Frame>> layerFrames_;
     std::map<const Frame*, std::unique_ptr<Frame>> effectWorlds_;
     Depth renderDepth_ = Depth::Bits8;
     Frame* renderInput_ = nullptr;

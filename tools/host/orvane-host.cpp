@@ -3,7 +3,8 @@
 //
 //   orvane-host [--module M.aex] render [--preset F.qfp] [--scene S.json]
 //               [--background IMG | --size WxH] [--depth 8|16|32]
-//               [--param NAME=VALUE]... [--time SECONDS] [--gpu on|off|auto] --out OUT
+//               [--param NAME=VALUE]... [--time SECONDS] [--shutter DEGREES]
+//               [--gpu on|off|auto] --out OUT
 //   orvane-host [--module M.aex] flatten [--preset F.qfp] --out F.bin
 //   orvane-host [--module M.aex] params
 //   orvane-host [--module M.aex] about
@@ -15,6 +16,7 @@
 #include "tools/host/ImageFiles.h"
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
@@ -44,7 +46,7 @@ constexpr const char* kUsage =
     "usage: orvane-host [--module M.aex] COMMAND [options]\n"
     "  render [--preset F.qfp] [--scene S.json] [--background IMG | --size WxH]\n"
     "         [--depth 8|16|32] [--param NAME=VALUE]... [--time SECONDS]\n"
-    "         [--gpu on|off|auto] --out OUT\n"
+    "         [--shutter DEGREES] [--gpu on|off|auto] --out OUT\n"
     "  flatten [--preset F.qfp] --out F.bin\n"
     "  params\n"
     "  about\n";
@@ -70,6 +72,7 @@ struct Options {
     Depth depth = Depth::Bits8;
     std::vector<std::pair<std::string, std::string>> params;
     double time = 0.0;
+    double shutterAngle = 0.0;
     /// The path the effect draws on: "auto" leaves it to the effect (CPU
     /// first, GPU on a retry), "on" draws on the GPU first, "off" never.
     std::string gpu = "auto";
@@ -149,6 +152,13 @@ Options parseOptions(int argc, char** argv)
             options.time = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || !(options.time >= 0.0) || options.time > 3600.0) {
                 throw UsageError("--time takes seconds from 0 to 3600");
+            }
+        } else if (arg == "--shutter") {
+            char* end = nullptr;
+            const std::string text = nextValue(i, argc, argv);
+            options.shutterAngle = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(options.shutterAngle >= 0.0) || options.shutterAngle > 720.0) {
+                throw UsageError("--shutter takes an angle in degrees from 0 to 720");
             }
         } else if (arg == "--gpu") {
             options.gpu = nextValue(i, argc, argv);
@@ -305,6 +315,9 @@ std::unique_ptr<Frame> makeBackground(const Options& options)
 void checkSceneLayers(const standin::Scene& scene, const Frame& background, Depth depth)
 {
     for (const standin::SceneLayer& layer : scene.layers) {
+        if (layer.isLight()) {
+            continue;
+        }
         std::string error;
         if (standin::makeLayerFrame(layer, depth, background.width(), background.height(), error) == nullptr) {
             throw Failure("scene layer \"" + layer.name + "\": " + error);
@@ -331,6 +344,7 @@ int runRender(const Options& options)
     instance.setUp(options);
     applyParams(session, options);
     session.setTime(options.time);
+    session.in().shutterAngle = static_cast<hostapi::Fixed>(std::lround(options.shutterAngle * 65536.0));
     // The effect reads the choice at every render and says on stderr which
     // path drew the frame and why.
     ::setenv("ORVANE_GPU", options.gpu.c_str(), 1);
