@@ -14,6 +14,7 @@
 #include "host/params/ParamsUI.h"
 #include "host/state/EffectGlobals.h"
 #include "host/state/SequenceData.h"
+#include "host/ui/EffectControlsEvents.h"
 
 #include <ctime>
 #include <new>
@@ -90,6 +91,11 @@ hostapi::Error dispatch(std::int32_t command, hostapi::InData& in, hostapi::OutD
         return hostapi::kErrBadCallbackParam;
     case Command::UpdateParamsUI:
         return updateParamsUI(in, out, params);
+    case Command::Event:
+        if (auto* event = extraAs<hostapi::EventExtra>(extra)) {
+            return handleEvent(in, out, params, output, *event);
+        }
+        return hostapi::kErrBadCallbackParam;
     case Command::ArbitraryCallback:
         if (auto* arbitrary = extraAs<hostapi::ArbitraryExtra>(extra)) {
             return handleArbitraryCallback(in, *arbitrary);
@@ -105,12 +111,10 @@ hostapi::Error dispatch(std::int32_t command, hostapi::InData& in, hostapi::OutD
             return smartRender(in, out, *smart);
         }
         return hostapi::kErrBadCallbackParam;
-    // The dialog command opens the flare editor and the event command
-    // serves the effect-controls name field; both arrive with the editor
-    // and the toolkit controls. Until then they, like every command the
-    // effect does not handle, change nothing.
+    // The dialog command opens the flare editor, which arrives with the
+    // editor itself. Until then it, like every command the effect does not
+    // handle, changes nothing.
     case Command::DoDialog:
-    case Command::Event:
     case Command::FrameSetup:
     case Command::FrameSetdown:
         break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/HostSuites.h"
+#include "host/state/LiveSequenceRecords.h"
 #include "render/QFRenderer.h"
 
 #include <cstdint>
@@ -33,6 +34,9 @@ struct EffectGlobals {
     std::int64_t lastPremiereParamChange = 0;
     /// Premiere Pro: the next update-parameters-UI command does nothing.
     bool skipNextParamsUIUpdate = false;
+    /// Every instance's live sequence record, registered when it is made
+    /// and removed when it is disposed of.
+    LiveSequenceRecords liveSequences;
 };
 
 /// The one instance.

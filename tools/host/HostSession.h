@@ -6,6 +6,7 @@
 #include "host/api/SmartRender.h"
 #include "tools/host/Composition.h"
 #include "tools/host/Frame.h"
+#include "tools/host/PanelHost.h"
 #include "tools/host/Scene.h"
 
 #include <cstdint>
@@ -53,7 +54,9 @@ public:
     hostapi::Error about(std::string& text);
     hostapi::Error globalSetup();
     hostapi::Error globalSetdown();
-    /// Declares the parameters; their defaults become the current values.
+    /// Declares the parameters; their defaults become the current values
+    /// (a point's default, a percentage of the layer's size, becomes pixels
+    /// of the layer each render is given, until a value is set).
     hostapi::Error paramsSetup();
     hostapi::Error sequenceSetup();
     /// Re-set-up from `handle`, which the session then owns as the
@@ -66,6 +69,8 @@ public:
     hostapi::Error userChangedParam(std::int32_t index);
     hostapi::Error updateParamsUI();
     hostapi::Error arbitrary(hostapi::ArbitraryExtra& extra);
+    /// An event of the effect's custom controls, with the current values.
+    hostapi::Error event(hostapi::EventExtra& extra);
     /// The render command over `input` (null: an empty layer) into `output`.
     hostapi::Error render(Frame* input, Frame& output);
     /// Smart pre-render, then smart render, as a host that supports it.
@@ -118,6 +123,8 @@ public:
     /// Suites the host pretends not to have.
     std::set<std::string> missingSuites;
     std::string registeredMatchName;
+    /// The effect-controls panel and the host's main window.
+    PanelHost panel;
     /// The render request of the last smart pre-render checkout.
     hostapi::RenderRequest lastPreRenderRequest{};
 
@@ -132,7 +139,7 @@ public:
     hostapi::Error callbackCheckin() noexcept;
     hostapi::Error callbackAddParam(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackProgress(std::int32_t done, std::int32_t total);
-    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const;
+    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite);
     hostapi::Error callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
                                     hostapi::World* out);
     hostapi::Error callbackDisposeWorld(hostapi::World* world) noexcept;
@@ -144,6 +151,7 @@ public:
 
 private:
     void prepareRender(Frame* input, Frame& output);
+    void placeDefaultPoints();
     hostapi::World layerWorld(std::int32_t layerId);
     hostapi::Error disposeArbitrary(const hostapi::ParamDef& def, hostapi::Handle handle);
     hostapi::Error disposeArbitraryValues();
@@ -158,6 +166,8 @@ private:
     std::map<hostapi::Handle, std::unique_ptr<hostapi::HandleBlock>> handles_;
     std::vector<hostapi::ParamDef> declared_;
     std::vector<hostapi::ParamDef> values_;
+    /// Point parameters still at their default.
+    std::set<std::int32_t> pointsAtDefault_;
     std::map<const Frame*, std::unique_ptr<Frame>> effectWorlds_;
     Depth renderDepth_ = Depth::Bits8;
     Frame* renderInput_ = nullptr;

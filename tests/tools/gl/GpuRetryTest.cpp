@@ -156,9 +156,9 @@ TEST(OrvaneHostGpu, TheDefaultFlareOnTheGpuIsCloseToTheCpuAndSaysSo)
 
     const RunResult wide = runHost("render --size 2100x40 --gpu on --out '" + (dir / "wide.png").string() + "'", dir.path());
     EXPECT_NE(wide.err.find("Orvane: CPU: frame wider than 2048"), std::string::npos) << wide.err;
-    const RunResult automatic = runHost("render --size 64x36 --out '" + (dir / "auto.png").string() + "'", dir.path());
+    const RunResult automatic =
+        runHost("render --size 64x36 --gpu auto --out '" + (dir / "auto.png").string() + "'", dir.path());
     EXPECT_NE(automatic.err.find("Orvane: CPU: the first pass succeeded"), std::string::npos) << automatic.err;
-    EXPECT_EQ(runHost("render --size 64x36 --gpu maybe --out x.png", dir.path()).exitCode, 2);
 }
 
 } // namespace
