@@ -5,6 +5,7 @@
 #include "toolkit/params/Notification.h"
 
 #include <cstdint>
+#include <string>
 
 class ColorParamRow;
 

@@ -2,10 +2,6 @@
 
 #include "toolkit/panes/Control.h"
 
-namespace VY {
-class Control;
-}
-
 /// Something that can be selected: a second base of the grid's items with
 /// its own flag. Setting the flag redraws the control it belongs to.
 class Selectable {
