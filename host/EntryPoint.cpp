@@ -1,6 +1,7 @@
 #include "host/EntryPoint.h"
 
 #include "core/ExceptionInfo.h"
+#include "host/EditorLaunch.h"
 #include "host/GlobalCommands.h"
 #include "host/SmartRender.h"
 #include "host/abstraction/HostError.h"
@@ -105,11 +106,11 @@ hostapi::Error dispatch(std::int32_t command, hostapi::InData& in, hostapi::OutD
             return smartRender(in, out, *smart);
         }
         return hostapi::kErrBadCallbackParam;
-    // The dialog command opens the flare editor and the event command
-    // serves the effect-controls name field; both arrive with the editor
-    // and the toolkit controls. Until then they, like every command the
-    // effect does not handle, change nothing.
     case Command::DoDialog:
+        return doDialog(in, out, params, output, effectGlobals().hostMainWindow);
+    // The event command serves the effect-controls name field, which
+    // arrives with the toolkit's window binding. Until then it, like every
+    // command the effect does not handle, changes nothing.
     case Command::Event:
     case Command::FrameSetup:
     case Command::FrameSetdown:

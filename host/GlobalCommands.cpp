@@ -7,6 +7,7 @@
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
+#include <mutex>
 #include <span>
 
 namespace {
@@ -114,6 +115,11 @@ hostapi::Error globalSetupCommand(hostapi::InData& in, hostapi::OutData& out)
 
 hostapi::Error globalSetdownCommand(hostapi::InData& in, hostapi::OutData& out) noexcept
 {
+    {
+        const std::lock_guard<std::recursive_mutex> lock(renderLock());
+        effectGlobals().cachedHostFrame.release();
+        effectGlobals().cachedFrameRowsDoubled = false;
+    }
     if (in.globalData != nullptr) {
         disposeHostHandle(in, in.globalData);
         in.globalData = nullptr;

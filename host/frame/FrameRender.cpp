@@ -7,6 +7,7 @@
 #include "host/abstraction/ParamArrayView.h"
 #include "host/abstraction/PluginHost_AE_Impl.h"
 #include "host/frame/CameraProjection.h"
+#include "host/frame/LayerBuffer.h"
 #include "host/frame/LightPass.h"
 #include "host/frame/LocationLayer.h"
 #include "host/frame/ObscurationSample.h"
@@ -401,5 +402,12 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
         return hostapi::kErrBadCallbackParam;
     }
     const RenderTarget target{host, in, out, params, *output, depth, clippedExtent(*output)};
+    if (in.appId == hostapi::kAppPremierePro) {
+        // Premiere Pro gives the dialog command no frame: the editor shows
+        // the last one rendered. Taken from the input layer itself, before
+        // the output is widened to the engine's 16-bit range.
+        const hostapi::World* input = inputWorld(target);
+        cacheHostFrame(host, input != nullptr ? *input : hostapi::World{});
+    }
     return renderFrame(target, settings, live);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/HostSuites.h"
+#include "host/state/ORVBufferDesc.h"
 #include "render/QFRenderer.h"
 
 #include <cstdint>
@@ -33,6 +34,12 @@ struct EffectGlobals {
     std::int64_t lastPremiereParamChange = 0;
     /// Premiere Pro: the next update-parameters-UI command does nothing.
     bool skipNextParamsUIUpdate = false;
+    /// Premiere Pro: the last input frame rendered, which the editor shows
+    /// (Premiere gives the dialog command no frame of its own). Read and
+    /// written under the render lock; freed at global set-down.
+    TempFrameBuffer cachedHostFrame;
+    /// The cache holds each row twice (a field-rendered frame).
+    bool cachedFrameRowsDoubled = false;
 };
 
 /// The one instance.

@@ -69,6 +69,9 @@ public:
     hostapi::Error render(Frame* input, Frame& output);
     /// Smart pre-render, then smart render, as a host that supports it.
     hostapi::Error smartRender(Frame* input, Frame& output);
+    /// The dialog command (the flare editor) over `input` as the current
+    /// frame (null: an empty layer).
+    hostapi::Error doDialog(Frame* input);
     /// Arbitrary-data dispose of the parameter values, then sequence and
     /// global set-down; afterwards the effect holds nothing of the host's.
     void teardown();
@@ -102,6 +105,9 @@ public:
 
     // ---- Recording and failure injection --------------------------------------
 
+    /// The host's main window as the effect asks for it (a GtkWindow*; the
+    /// effect's dialogs are modal over it). Null: the host shows none.
+    void* mainWindow = nullptr;
     std::vector<UIUpdate> uiUpdates;
     std::vector<std::pair<std::int32_t, std::int32_t>> progressReports;
     /// What the host answers a progress report; null: always 0.
