@@ -27,6 +27,15 @@ constexpr std::uint32_t kEngineOpaqueBlack = 255;
 /// engine keeps in reserve: below 11 there is no usable entry left.
 constexpr float kMinUsableProfileEntries = 11.0f;
 
+/// The engine keeps process-wide state for its passes (the polygon
+/// rasterizer among it): one pass at a time in the whole process, whichever
+/// renderer runs it.
+std::mutex& enginePassLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 std::unique_ptr<QFRenderContext> newDefaultContext()
 {
     auto context = std::make_unique<QFRenderContext>();
@@ -145,6 +154,7 @@ bool FlareRenderer::renderLocked(const ImageBuffer* background, ImageBuffer& out
     const bool drawable = output.width() > 0 && output.height() > 0 && context.scale > 0.0f &&
                           profileEntries >= kMinUsableProfileEntries;
     if (result && drawable) {
+        const std::lock_guard pass(enginePassLock());
         setFlare(engine_, &flare);
         setRenderContext(engine_, &context);
         result = renderFlarePreview(engine_);
