@@ -16,12 +16,16 @@ pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 
 pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
+# The window binding reads the keyboard and the pointer of the X display.
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_library(GLU_LIBRARY GLU REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 
 if(ORV_TESTS)
   find_package(GTest REQUIRED)
+  # Window tests press keys and buttons through the X server.
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   include(GoogleTest)
 endif()
 if(ORV_BENCH)

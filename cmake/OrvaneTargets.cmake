@@ -57,6 +57,11 @@ function(orv_add_test_dir dir)
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
+  # Window tests share one display: its pointer, keyboard focus and the keys
+  # held down. They run one at a time, never beside each other.
+  if("gui" IN_LIST ARG_LABELS)
+    list(APPEND props RESOURCE_LOCK display)
+  endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES ${props})
 endfunction()

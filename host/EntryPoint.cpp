@@ -15,6 +15,7 @@
 #include "host/params/ParamsUI.h"
 #include "host/state/EffectGlobals.h"
 #include "host/state/SequenceData.h"
+#include "host/ui/EffectControlsEvents.h"
 
 #include <ctime>
 #include <new>
@@ -91,6 +92,11 @@ hostapi::Error dispatch(std::int32_t command, hostapi::InData& in, hostapi::OutD
         return hostapi::kErrBadCallbackParam;
     case Command::UpdateParamsUI:
         return updateParamsUI(in, out, params);
+    case Command::Event:
+        if (auto* event = extraAs<hostapi::EventExtra>(extra)) {
+            return handleEvent(in, out, params, output, *event);
+        }
+        return hostapi::kErrBadCallbackParam;
     case Command::ArbitraryCallback:
         if (auto* arbitrary = extraAs<hostapi::ArbitraryExtra>(extra)) {
             return handleArbitraryCallback(in, *arbitrary);
@@ -108,10 +114,6 @@ hostapi::Error dispatch(std::int32_t command, hostapi::InData& in, hostapi::OutD
         return hostapi::kErrBadCallbackParam;
     case Command::DoDialog:
         return doDialog(in, out, params, output, effectGlobals().hostMainWindow);
-    // The event command serves the effect-controls name field, which
-    // arrives with the toolkit's window binding. Until then it, like every
-    // command the effect does not handle, changes nothing.
-    case Command::Event:
     case Command::FrameSetup:
     case Command::FrameSetdown:
         break;

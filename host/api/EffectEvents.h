@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/HostTypes.h"
+#include "host/api/PanelSuites.h"
 
 #include <cstdint>
 
@@ -28,7 +29,7 @@ struct EventExtra {
     std::int32_t area;
     std::int32_t paramIndex;
     Rect frame; ///< the control's area in the window
-    void* context; ///< the host's drawing context of the event
+    EventContext context; ///< the host's context of the event (its window)
     std::uint32_t outFlags;
     std::int32_t reserved;
 };

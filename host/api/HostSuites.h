@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/api/CompositionSuites.h"
 #include "host/api/HostParams.h"
 #include "host/api/HostTypes.h"
 #include "host/api/HostWorld.h"
@@ -67,9 +68,6 @@ struct PixelFormatSuite1 {
     Error (*pixelFormat)(const World* world, PixelFormat* out);
 };
 
-/// A plug-in's id for the composition services.
-using PluginId = std::int32_t;
-
 struct UtilitySuite7 {
     static constexpr const char* kName = "AEGP Utility Suite";
     static constexpr std::int32_t kVersion = 7;
@@ -78,50 +76,13 @@ struct UtilitySuite7 {
     Error (*registerWithHost)(void* globalRefcon, const char* matchName, PluginId* out);
 };
 
-/// A layer of a composition, and a composition, as the host names them.
-struct LayerBlock;
-using LayerRef = LayerBlock*;
-struct CompBlock;
-using CompRef = CompBlock*;
-
-/// A 4 × 4 matrix in row order; points are row vectors (p' = p × M), the
-/// translation lies in entries 12 to 14.
-struct Matrix4 {
-    double m[16];
-};
-
-/// The composition around the effect instance.
-struct EffectInterfaceSuite1 {
-    static constexpr const char* kName = "AEGP PF Interface Suite";
+/// Computes through the host's C library, so that results match the host's
+/// own arithmetic.
+struct AnsiSuite1 {
+    static constexpr const char* kName = "PF ANSI Suite";
     static constexpr std::int32_t kVersion = 1;
-    Error (*effectLayer)(EffectRef effect, LayerRef* out);
-    /// The composition's active camera at `compTime`; null when there is
-    /// none.
-    Error (*effectCamera)(EffectRef effect, const Time* compTime, LayerRef* out);
-    /// The camera's matrix (camera to world) and its distance to the image
-    /// plane, with the image plane's size.
-    Error (*effectCameraMatrix)(EffectRef effect, const Time* compTime, Matrix4* matrix, double* distance,
-                                std::int16_t* planeWidth, std::int16_t* planeHeight);
-    /// The composition time of an effect time in `scale` units.
-    Error (*effectToCompTime)(EffectRef effect, std::int32_t time, std::uint32_t scale, Time* out);
-};
-
-struct LayerSuite5 {
-    static constexpr const char* kName = "AEGP Layer Suite";
-    static constexpr std::int32_t kVersion = 5;
-    Error (*parentComp)(LayerRef layer, CompRef* out);
-};
-
-/// Camera types of CameraSuite2::cameraType.
-inline constexpr std::int32_t kCameraPerspective = 0;
-inline constexpr std::int32_t kCameraOrthographic = 1;
-
-struct CameraSuite2 {
-    static constexpr const char* kName = "AEGP Camera Suite";
-    static constexpr std::int32_t kVersion = 2;
-    Error (*cameraType)(LayerRef camera, std::int32_t* out);
-    /// The distance to the image plane of the composition's default camera.
-    Error (*defaultCameraDistance)(CompRef comp, double* out);
+    double (*hypot)(double x, double y);
+    double (*exp)(double x);
 };
 
 } // namespace hostapi

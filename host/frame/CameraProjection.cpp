@@ -1,5 +1,6 @@
 #include "host/frame/CameraProjection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -38,26 +39,14 @@ hostapi::Error defaultCamera(const hostapi::InData& in, AegpSuites& suites, Came
     return error;
 }
 
-} // namespace
-
-double pixelAspect(const hostapi::InData& in) noexcept
-{
-    return downsampleFactor(in.pixelAspectRatio);
-}
-
-double downsampleFactor(const hostapi::Rational& factor) noexcept
-{
-    if (factor.den == 0) {
-        return 1.0;
-    }
-    return static_cast<double>(factor.num) / static_cast<double>(factor.den);
-}
-
-hostapi::Error getCameraMatrix(const hostapi::InData& in, AegpSuites& suites, bool withType, CameraView& camera)
+/// The camera the composition shows at effect time `time`, or the default
+/// camera.
+hostapi::Error cameraAt(const hostapi::InData& in, AegpSuites& suites, std::int32_t time, bool withType,
+                        CameraView& camera)
 {
     const auto& effect = suites.get<hostapi::EffectInterfaceSuite1>();
     hostapi::Time compTime{};
-    if (effect.effectToCompTime(in.effectRef, in.currentTime, in.timeScale, &compTime) != hostapi::kErrNone) {
+    if (effect.effectToCompTime(in.effectRef, time, in.timeScale, &compTime) != hostapi::kErrNone) {
         return defaultCamera(in, suites, camera);
     }
     hostapi::LayerRef cameraLayer = nullptr;
@@ -83,6 +72,73 @@ hostapi::Error getCameraMatrix(const hostapi::InData& in, AegpSuites& suites, bo
     const hostapi::Error error = effect.effectCameraMatrix(in.effectRef, &compTime, &camera.matrix, &camera.focal,
                                                            &planeWidth, &planeHeight);
     scaleXEntries(camera.matrix, pixelAspect(in));
+    return error;
+}
+
+/// The default camera in place of one that cannot be inverted, its x
+/// entries scaled by `xScale` as the caller's camera was.
+hostapi::Error defaultCameraWithView(const hostapi::InData& in, AegpSuites& suites, double xScale,
+                                     CameraWithView& result)
+{
+    if (const hostapi::Error error = defaultCamera(in, suites, result.camera); error != hostapi::kErrNone) {
+        return error;
+    }
+    scaleXEntries(result.camera.matrix, xScale);
+    // Only a default distance that is no number leaves nothing to invert.
+    return invertMatrix(result.camera.matrix, result.view) ? hostapi::kErrNone : hostapi::kErrInternalDamage;
+}
+
+} // namespace
+
+double pixelAspect(const hostapi::InData& in) noexcept
+{
+    return downsampleFactor(in.pixelAspectRatio);
+}
+
+double downsampleFactor(const hostapi::Rational& factor) noexcept
+{
+    if (factor.den == 0) {
+        return 1.0;
+    }
+    return static_cast<double>(factor.num) / static_cast<double>(factor.den);
+}
+
+hostapi::Error getCameraMatrix(const hostapi::InData& in, AegpSuites& suites, std::int32_t time, bool withType,
+                               CameraWithView& result)
+{
+    CameraView& camera = result.camera;
+    if (const hostapi::Error error = cameraAt(in, suites, time, withType, camera); error != hostapi::kErrNone) {
+        return error;
+    }
+    if (invertMatrix(camera.matrix, result.view)) {
+        return hostapi::kErrNone;
+    }
+    // A camera scaled to nothing (or a matrix that is not numbers) sees no
+    // point; the default camera still shows the composition.
+    return defaultCameraWithView(in, suites, 1.0, result);
+}
+
+hostapi::Error getLightCamera(const hostapi::InData& in, AegpSuites& suites, std::int32_t time,
+                              CameraWithView& result)
+{
+    CameraView& camera = result.camera;
+    if (const hostapi::Error error = cameraAt(in, suites, time, true, camera); error != hostapi::kErrNone) {
+        return error;
+    }
+    const double aspect = pixelAspect(in);
+    scaleXEntries(camera.matrix, 1.0 / aspect);
+    if (invertMatrix(camera.matrix, result.view)) {
+        return hostapi::kErrNone;
+    }
+    return defaultCameraWithView(in, suites, 1.0 / aspect, result);
+}
+
+hostapi::Error getCameraPosition(const hostapi::InData& in, AegpSuites& suites, std::int32_t time,
+                                 double position[4])
+{
+    CameraWithView camera{};
+    const hostapi::Error error = getCameraMatrix(in, suites, time, false, camera);
+    std::copy(camera.camera.matrix.m + 12, camera.camera.matrix.m + 16, position);
     return error;
 }
 
@@ -133,36 +189,63 @@ bool invertMatrix(const hostapi::Matrix4& matrix, hostapi::Matrix4& out) noexcep
     return true;
 }
 
-hostapi::Error projectLocation(const hostapi::InData& in, AegpSuites& suites, const double point[3],
-                               ProjectedPoint& projected)
+void transformPoint(const double point[4], const hostapi::Matrix4& matrix, double out[4]) noexcept
 {
-    CameraView camera{};
-    if (const hostapi::Error error = getCameraMatrix(in, suites, false, camera); error != hostapi::kErrNone) {
-        return error;
+    const double* m = matrix.m;
+    double result[4];
+    for (int column = 0; column < 4; ++column) {
+        result[column] = point[0] * m[column] + point[1] * m[4 + column] + point[2] * m[8 + column] +
+                         point[3] * m[12 + column];
     }
-    hostapi::Matrix4 view{};
-    if (!invertMatrix(camera.matrix, view)) {
-        return hostapi::kErrInternalDamage;
-    }
-    // p' = p × V with p = (x, y, z, 1) as a row vector.
-    const double* v = view.m;
-    const double px = point[0] * v[0] + point[1] * v[4] + point[2] * v[8] + v[12];
-    const double py = point[0] * v[1] + point[1] * v[5] + point[2] * v[9] + v[13];
-    const double pz = point[0] * v[2] + point[1] * v[6] + point[2] * v[10] + v[14];
+    std::copy(result, result + 4, out);
+}
 
-    const double dsx = downsampleFactor(in.downsampleX);
-    const double dsy = downsampleFactor(in.downsampleY);
+ImagePlane imagePlane(const hostapi::InData& in, const CameraView& camera, double aspect) noexcept
+{
+    return {camera.focal,
+            aspect,
+            camera.orthographic,
+            in.width,
+            in.height,
+            downsampleFactor(in.downsampleX),
+            downsampleFactor(in.downsampleY)};
+}
+
+ProjectedPoint projectViewPoint(const double view[3], const ImagePlane& plane) noexcept
+{
+    // W / 2 and H / 2 are integer halves, as the host's records give the
+    // size in whole pixels.
+    const double halfWidth = plane.width / 2;
+    const double halfHeight = plane.height / 2;
     double x = 0.0;
     double y = 0.0;
-    projected.scale = 1.0;
-    if (pz != 0.0) {
-        // W / 2 and H / 2 are integer halves, as the host's records give
-        // the size in whole pixels.
-        x = px / pz * camera.focal + in.width / 2;
-        y = py / pz * camera.focal + in.height / 2;
-        projected.scale = dsx * camera.focal / pz;
+    double scale = 1.0;
+    if (view[2] != 0.0) {
+        if (plane.orthographic) {
+            x = view[0] / plane.aspect + halfWidth;
+            y = view[1] + halfHeight;
+            scale = plane.downsampleX;
+        } else {
+            x = view[0] / view[2] * plane.focal / plane.aspect + halfWidth;
+            y = view[1] / view[2] * plane.focal + halfHeight;
+            scale = plane.downsampleX * plane.focal / view[2];
+        }
     }
-    projected.x = x * dsx;
-    projected.y = y * dsy;
+    return {x * plane.downsampleX, y * plane.downsampleY, scale};
+}
+
+hostapi::Error projectLocation(const hostapi::InData& in, AegpSuites& suites, std::int32_t time,
+                               const double point[3], ProjectedPoint& projected)
+{
+    CameraWithView camera{};
+    if (const hostapi::Error error = getCameraMatrix(in, suites, time, false, camera); error != hostapi::kErrNone) {
+        return error;
+    }
+    const double world[4] = {point[0], point[1], point[2], 1.0};
+    double view[4];
+    transformPoint(world, camera.view, view);
+    ImagePlane plane = imagePlane(in, camera.camera, 1.0);
+    plane.orthographic = false;
+    projected = projectViewPoint(view, plane);
     return hostapi::kErrNone;
 }

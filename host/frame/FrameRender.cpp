@@ -1,16 +1,18 @@
 #include "host/frame/FrameRender.h"
 
-#include "host/abstraction/CheckedOutParam.h"
 #include "host/abstraction/HostDepth16.h"
 #include "host/abstraction/HostHandle.h"
 #include "host/abstraction/HostSuites.h"
 #include "host/abstraction/ParamArrayView.h"
 #include "host/abstraction/PluginHost_AE_Impl.h"
 #include "host/frame/CameraProjection.h"
+#include "host/frame/EngineProgress.h"
+#include "host/frame/FrameTiming.h"
 #include "host/frame/LayerBuffer.h"
 #include "host/frame/LightPass.h"
 #include "host/frame/LocationLayer.h"
 #include "host/frame/ObscurationSample.h"
+#include "host/frame/RenderAtLights.h"
 #include "host/params/EffectParams.h"
 #include "host/state/EffectGlobals.h"
 #include "host/state/SequenceData.h"
@@ -44,23 +46,6 @@ using ProfileBlock = std::unique_ptr<std::uint8_t, EngineFree>;
 struct FrameResources {
     ProfileBlock profiles;
     std::optional<HandleLock> globalTables;
-};
-
-/// The engine reports progress to the host through the progress object the
-/// effect installs for one pass.
-std::int32_t reportToHost(void* host, std::int32_t done, std::int32_t total) noexcept
-{
-    const auto* in = static_cast<const hostapi::InData*>(host);
-    return in->inter.progress != nullptr ? in->inter.progress(in->effectRef, done, total) : 0;
-}
-
-/// Points the engine at a progress object, and at nothing again afterwards.
-class ScopedEngineProgress {
-public:
-    explicit ScopedEngineProgress(HostProgress& progress) noexcept { engineProgress = &progress; }
-    ScopedEngineProgress(const ScopedEngineProgress&) = delete;
-    ScopedEngineProgress& operator=(const ScopedEngineProgress&) = delete;
-    ~ScopedEngineProgress() { engineProgress = nullptr; }
 };
 
 /// The renderer must not keep the address of a context that lived on the
@@ -113,47 +98,53 @@ std::int16_t asInt16(std::int32_t value) noexcept
     return static_cast<std::int16_t>(std::clamp<std::int32_t>(value, 0, 0x7FFF));
 }
 
-/// The location's obscuration sample and mode: the sample of the
-/// "Obscuration Layer" around the location, mode Obscuration Type + 1;
-/// mode 0 without a layer.
-hostapi::Error obscurationAt(const RenderTarget& target, const RenderSettings& settings,
-                             const LightLocation& location, ObscurationSample& sample, std::int16_t& mode)
+/// The flare's scale before any camera: "Scale", at least 1 %.
+float locationScale(const RenderSettings& settings) noexcept
 {
-    mode = 0;
-    const hostapi::InData& in = target.in;
-    const CheckedOutParam layer(in, kParamObscurationLayer, in.currentTime, in.localTimeStep, in.timeScale);
-    if (layer.error() != hostapi::kErrNone) {
-        return layer.error();
-    }
-    const hostapi::World& world = layer.def().u.layer.world;
-    if (world.data == nullptr) {
-        return hostapi::kErrNone;
-    }
-    const FrameDepth layerDepth = outputDepthCode(outputPixelFormat(target.host, world));
-    sample = sampleObscuration(world, layerDepth, settings.sourceSize, location.x, location.y, settings.threshold);
-    mode = static_cast<std::int16_t>(settings.obscurationType + 1);
-    return hostapi::kErrNone;
-}
-
-void setLightColour(QFRenderer& renderer, FrameDepth depth, const std::uint8_t colour[4],
-                    const ObscurationSample* sample, std::int16_t mode, float brightness) noexcept
-{
-    switch (depth) {
-    case FrameDepth::Bits8:
-        setLightColor8(renderer, colour, sample != nullptr ? sample->bits8 : nullptr, mode, brightness);
-        break;
-    case FrameDepth::Bits16:
-        setLightColor16(renderer, colour, sample != nullptr ? sample->bits16 : nullptr, mode, brightness);
-        break;
-    case FrameDepth::Float:
-        setLightColorFloat(renderer, colour, sample != nullptr ? sample->floats : nullptr, mode, brightness);
-        break;
-    }
+    return std::max(static_cast<float>(settings.scale), 0.01f);
 }
 
 std::uint8_t colourByte(double channel) noexcept
 {
     return static_cast<std::uint8_t>(std::clamp(channel * 255.0, 0.0, 255.0));
+}
+
+/// The "Color" parameter as the colour setters take it.
+struct UserColour {
+    std::uint8_t bytes[4];
+};
+
+UserColour userColour(const RenderSettings& settings) noexcept
+{
+    return {{255, colourByte(settings.red), colourByte(settings.green), colourByte(settings.blue)}};
+}
+
+/// The light at the location of effect time `time` (the current frame's
+/// or the next's): its place, and the colour and brightness the
+/// obscuration layer leaves there. Returns a host checkout error or 0.
+hostapi::Error placeAtLocation(const RenderTarget& target, const RenderSettings& settings, bool nextFrame,
+                               QFRenderContext& context)
+{
+    const std::int32_t time = nextFrame ? nextFrameTime(target.in) : target.in.currentTime;
+    LightLocation location{};
+    if (const hostapi::Error error = locationFromLayer(target.in, target.params, target.depth, nextFrame, location);
+        error != hostapi::kErrNone) {
+        return error;
+    }
+    ObscurationSample sample{};
+    std::int16_t mode = 0;
+    bool found = false;
+    if (const hostapi::Error error = obscurationAtLocation(target.host, target.in, time, settings, settings.sourceSize,
+                                                           location.x, location.y, sample, mode, found);
+        error != hostapi::kErrNone) {
+        return error;
+    }
+    const UserColour colour = userColour(settings);
+    setLightColour(context, target.depth, colour.bytes, found ? &sample : nullptr, mode,
+                   static_cast<float>(settings.brightness / 100.0));
+    context.lightX = static_cast<float>(location.x);
+    context.lightY = static_cast<float>(location.y);
+    return hostapi::kErrNone;
 }
 
 /// Fills the context for a pass over the whole output. Returns 0, a host
@@ -167,22 +158,14 @@ hostapi::Error prepareRenderContext(QFRenderContext& context, const RenderTarget
     setUploadRowLength(renderer, asInt16(output.rowBytes / pixelBytes));
     setReadbackRowLength(renderer, asInt16(output.rowBytes / pixelBytes));
 
-    LightLocation location{};
-    ObscurationSample sample{};
-    std::int16_t mode = 0;
+    context = QFRenderContext{};
+    setRenderContext(renderer, &context);
     if (!noLocation) {
-        if (const hostapi::Error error = locationFromLayer(target.in, target.params, target.depth, location);
-            error != hostapi::kErrNone) {
-            return error;
-        }
-        if (const hostapi::Error error = obscurationAt(target, settings, location, sample, mode);
+        if (const hostapi::Error error = placeAtLocation(target, settings, false, context);
             error != hostapi::kErrNone) {
             return error;
         }
     }
-
-    context = QFRenderContext{};
-    setRenderContext(renderer, &context);
     context.pixels = output.data;
     context.rowBytes = output.rowBytes;
     context.width = asInt16(output.width);
@@ -193,7 +176,7 @@ hostapi::Error prepareRenderContext(QFRenderContext& context, const RenderTarget
     context.clipLeft = 0;
     context.clipRight = context.width;
     context.bitDepth = bitDepth(target.depth);
-    context.scale = std::max(static_cast<float>(settings.scale), 0.01f);
+    context.scale = locationScale(settings);
 
     const std::int32_t entries = profileBlockEntries(output.width, context.scale);
     resources.profiles.reset(static_cast<std::uint8_t*>(engineAlloc(profileBlockBytes(entries))));
@@ -201,15 +184,6 @@ hostapi::Error prepareRenderContext(QFRenderContext& context, const RenderTarget
         return hostapi::kErrOutOfMemory;
     }
     carveProfileBlock(context, resources.profiles.get(), entries);
-
-    const std::uint8_t colour[4] = {255, colourByte(settings.red), colourByte(settings.green),
-                                    colourByte(settings.blue)};
-    const auto brightness = static_cast<float>(settings.brightness / 100.0);
-    if (!noLocation) {
-        setLightColour(renderer, target.depth, colour, mode != 0 ? &sample : nullptr, mode, brightness);
-        context.lightX = static_cast<float>(location.x);
-        context.lightY = static_cast<float>(location.y);
-    }
     context.angle = withAngle ? static_cast<float>(settings.angle / 24.0) : 0.0f;
 
     resources.globalTables.emplace(target.in, target.in.globalData);
@@ -221,7 +195,8 @@ hostapi::Error prepareRenderContext(QFRenderContext& context, const RenderTarget
 
 /// The 2D location as a 3D point through the camera, when Z is not 0: the
 /// projected point becomes the light and its depth scales the flare.
-void projectThroughCamera(const RenderTarget& target, QFRenderContext& context, const RenderSettings& settings)
+void projectThroughCamera(const RenderTarget& target, QFRenderContext& context, const RenderSettings& settings,
+                          std::int32_t time)
 {
     const hostapi::InData& in = target.in;
     const double dsx = downsampleFactor(in.downsampleX);
@@ -229,7 +204,7 @@ void projectThroughCamera(const RenderTarget& target, QFRenderContext& context, 
     const double point[3] = {context.lightX / dsx, context.lightY / dsy, settings.z};
     AegpSuites suites(in);
     ProjectedPoint projected{};
-    if (projectLocation(in, suites, point, projected) != hostapi::kErrNone) {
+    if (projectLocation(in, suites, time, point, projected) != hostapi::kErrNone) {
         return;
     }
     context.lightX = static_cast<float>(projected.x);
@@ -237,11 +212,17 @@ void projectThroughCamera(const RenderTarget& target, QFRenderContext& context, 
     context.scale = static_cast<float>(std::max(0.0, context.scale * projected.scale / dsx));
 }
 
-/// Composition lights reach the effect with the per-light pass; until then
-/// "Use Lights" finds none, and the output keeps the input as it does in a
-/// composition without matching lights.
-hostapi::Error renderAtLights()
+/// The light at the next frame for a motion-blurred pass at the location:
+/// placed, obscured and projected as the current frame's was.
+hostapi::Error locationAtNextFrame(const RenderTarget& target, const RenderSettings& settings, QFRenderContext& end)
 {
+    if (const hostapi::Error error = placeAtLocation(target, settings, true, end); error != hostapi::kErrNone) {
+        return error;
+    }
+    end.scale = locationScale(settings);
+    if (settings.z != 0.0) {
+        projectThroughCamera(target, end, settings, nextFrameTime(target.in));
+    }
     return hostapi::kErrNone;
 }
 
@@ -301,12 +282,14 @@ hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& set
         error = prepareRenderContext(context, target, true, false, settings, resources);
         if (error == hostapi::kErrNone) {
             if (settings.useLights != 0) {
-                error = renderAtLights();
+                error = renderAtLights(target, context, settings);
             } else {
                 if (settings.z != 0.0) {
-                    projectThroughCamera(target, context, settings);
+                    projectThroughCamera(target, context, settings, target.in.currentTime);
                 }
-                error = renderLight(target, context, settings, 0, 0);
+                error = renderLight(target, context, settings, 0, 0, [&target, &settings](QFRenderContext& end) {
+                    return locationAtNextFrame(target, settings, end);
+                });
             }
         }
     } catch (...) {
@@ -354,11 +337,7 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
                                const std::function<void()>& restoreOutput)
 {
     QFRenderer& renderer = effectGlobals().effectRenderer;
-    HostProgress progress;
-    progress.base = 0;
-    progress.total = std::clamp(flare.count, 0, kMaxElements);
-    progress.host = const_cast<hostapi::InData*>(&in);
-    progress.callback = &reportToHost;
+    HostProgress progress = hostProgress(in, 0, std::clamp(flare.count, 0, kMaxElements));
     const ScopedEngineProgress scopedProgress(progress);
     setFlare(renderer, &flare);
     setRenderContext(renderer, &context);

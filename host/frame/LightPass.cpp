@@ -1,9 +1,33 @@
 #include "host/frame/LightPass.h"
 
+#include "flare/QFFlareRecord.h"
+#include "host/frame/EngineProgress.h"
+#include "host/frame/FrameTiming.h"
+#include "host/frame/LFO.h"
 #include "host/state/EffectGlobals.h"
+#include "render/QFMotionBlur.h"
+#include "render/QFRenderer.h"
+#include "render/base/QFFloatToInt.h"
 #include "render/base/QFRenderContext.h"
+#include "render/gl/QFRendererGpu.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
+
+constexpr std::int32_t kFewestSubFrames = 3;
+constexpr std::int32_t kMostSubFrames = 8;
+constexpr std::int32_t kFewestSubFramesHigh = 4;
+constexpr std::int32_t kMostSubFramesHigh = 16;
+
+std::int32_t saturated(std::int64_t value) noexcept
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, std::numeric_limits<std::int32_t>::max()));
+}
 
 void setEdgeReaction(QFRenderContext& context, const RenderSettings& settings) noexcept
 {
@@ -13,25 +37,233 @@ void setEdgeReaction(QFRenderContext& context, const RenderSettings& settings) n
     context.edgeVisualize = settings.edgeVisualization;
 }
 
+/// Scales the brightness by the looping behaviour at effect time `time`
+/// and the premultiplied colour with it.
+void applyBehaviour(const hostapi::InData& in, const RenderSettings& settings, std::int32_t time,
+                    std::int32_t lightIndex, std::int32_t lightCount, QFRenderContext& context)
+{
+    if (settings.looping == 0) {
+        return;
+    }
+    const double factor = behaviourFactor(in, settings, time, lightIndex, lightCount);
+    context.brightness = static_cast<float>(context.brightness * factor);
+    context.colorR = context.baseR * context.brightness;
+    context.colorG = context.baseG * context.brightness;
+    context.colorB = context.baseB * context.brightness;
+}
+
+/// The output's extent as it was before a light's pass. A pass that fails
+/// is retried from it: the input alone would lose the lights drawn
+/// before, and drawing over the failed pass would draw its elements twice.
+class OutputSnapshot {
+public:
+    explicit OutputSnapshot(const RenderTarget& target) : target_(target)
+    {
+        const hostapi::Rect& extent = target.extent;
+        rowBytes_ = static_cast<std::size_t>(extent.right - extent.left) *
+                    static_cast<std::size_t>(bytesPerPixel(target.depth));
+        bytes_.resize(rowBytes_ * static_cast<std::size_t>(extent.bottom - extent.top));
+        for (std::int32_t y = extent.top; y < extent.bottom; ++y) {
+            std::memcpy(bytes_.data() + rowBytes_ * static_cast<std::size_t>(y - extent.top), rowStart(y), rowBytes_);
+        }
+    }
+
+    void restore() const noexcept
+    {
+        const hostapi::Rect& extent = target_.extent;
+        for (std::int32_t y = extent.top; y < extent.bottom; ++y) {
+            std::memcpy(rowStart(y), bytes_.data() + rowBytes_ * static_cast<std::size_t>(y - extent.top), rowBytes_);
+        }
+    }
+
+private:
+    std::uint8_t* rowStart(std::int32_t y) const noexcept
+    {
+        return target_.output.data + std::ptrdiff_t{y} * target_.output.rowBytes +
+               std::ptrdiff_t{target_.extent.left} * bytesPerPixel(target_.depth);
+    }
+
+    const RenderTarget& target_;
+    std::size_t rowBytes_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
+/// The pass without motion blur, with the GPU retries.
+hostapi::Error renderDirect(const RenderTarget& target, QFRenderContext& context, QFFlareRecord& flare,
+                            std::int32_t lightIndex)
+{
+    if (!(context.brightness > 0.0f)) {
+        return hostapi::kErrNone;
+    }
+    if (lightIndex == 0) {
+        // Nothing has been drawn before the first pass: the input is the
+        // state to go back to.
+        return renderWithRetry(flare, context, target.in, [&target] { restoreOutputFromInput(target); });
+    }
+    const OutputSnapshot before(target);
+    return renderWithRetry(flare, context, target.in, [&before] { before.restore(); });
+}
+
+/// The engine's motion-blur block for one pass, released however it ends.
+class MotionBlurBlock {
+public:
+    explicit MotionBlurBlock(QFRenderer& renderer) noexcept : renderer_(renderer) {}
+    MotionBlurBlock(const MotionBlurBlock&) = delete;
+    MotionBlurBlock& operator=(const MotionBlurBlock&) = delete;
+    ~MotionBlurBlock() { freeMotionBlurBuffers(renderer_, buffers_); }
+
+    bool allocate(int rows, int width, int bytesPerPixel) noexcept
+    {
+        return allocMotionBlurBuffers(renderer_, buffers_, rows, width, bytesPerPixel);
+    }
+    QFMotionBlurBuffers& buffers() noexcept { return buffers_; }
+
+private:
+    QFRenderer& renderer_;
+    QFMotionBlurBuffers buffers_{};
+};
+
+/// While sub-frames are drawn the engine is told so (the motion-blur pass
+/// flag, no upload), and they are drawn on the CPU: a pass into a tile has
+/// no GPU retry, and the GPU path may still be on from an earlier light's
+/// retries. The renderer's context is the caller's again afterwards.
+class SubFramePasses {
+public:
+    SubFramePasses(QFRenderer& renderer, QFRenderContext& context) noexcept : renderer_(renderer), context_(context)
+    {
+        if (isGpuEnabled()) {
+            disableGpu(renderer_);
+        }
+        motionBlurPassFlag = 1;
+        renderer_.noUpload = 1;
+    }
+    SubFramePasses(const SubFramePasses&) = delete;
+    SubFramePasses& operator=(const SubFramePasses&) = delete;
+    ~SubFramePasses()
+    {
+        motionBlurPassFlag = 0;
+        renderer_.noUpload = 0;
+        setRenderContext(renderer_, &context_);
+    }
+
+private:
+    QFRenderer& renderer_;
+    QFRenderContext& context_;
+};
+
+std::int32_t accumulatedPixelBytes(FrameDepth depth) noexcept
+{
+    switch (depth) {
+    case FrameDepth::Float:
+        return 12;
+    case FrameDepth::Bits16:
+        return 6;
+    case FrameDepth::Bits8:
+        break;
+    }
+    return 3;
+}
+
+double shutterAngleOf(const hostapi::InData& in) noexcept
+{
+    return in.shutterAngle / 65536.0;
+}
+
+/// The pass as sub-frames between `open` (this frame) and `close` (the
+/// next frame), per tile: each tile sums its sub-frames, averages them and
+/// screens the average over the output.
+hostapi::Error renderSubFrames(const RenderTarget& target, QFRenderContext& context, const QFRenderContext& close,
+                               QFFlareRecord& flare)
+{
+    QFRenderer& renderer = effectGlobals().effectRenderer;
+    MotionBlurBlock block(renderer);
+    if (!block.allocate(context.height, context.width, accumulatedPixelBytes(target.depth))) {
+        return hostapi::kErrOutOfMemory;
+    }
+    QFMotionBlurBuffers& buffers = block.buffers();
+    const QFMotionBlurTiles tiles = motionBlurTiles(buffers, context.width, context.height);
+    const double shutterAngle = shutterAngleOf(target.in);
+    const double distance = std::hypot(static_cast<double>(close.lightX) - context.lightX,
+                                       static_cast<double>(close.lightY) - context.lightY);
+    const std::int32_t count = subFrameCount(distance, shutterAngle, target.in.quality != 0);
+
+    // The tile passes draw into three-channel tiles, which have no place
+    // for the edge band.
+    QFRenderContext open = context;
+    open.edgeVisualize = 0;
+    const std::int64_t elements = std::clamp(flare.count, 0, kMaxElements);
+    HostProgress progress =
+        hostProgress(target.in, 0, saturated(elements * tiles.columns * tiles.rows * count));
+    const ScopedEngineProgress scopedProgress(progress);
+    const SubFramePasses passes(renderer, context);
+    setFlare(renderer, &flare);
+    for (int row = 0; row < tiles.rows; ++row) {
+        for (int column = 0; column < tiles.columns; ++column) {
+            clipToMotionBlurTile(open, buffers, column, row);
+            clearAccumulation(renderer, buffers);
+            const std::int64_t tileIndex = column + std::int64_t{tiles.columns} * row;
+            for (std::int32_t k = 0; k < count; ++k) {
+                clearFrameTile(buffers);
+                QFRenderContext sub{};
+                interpolateContext(open, close, sub, subFramePosition(k, count, shutterAngle));
+                setRenderContext(renderer, &sub);
+                progress.base = saturated(elements * (k + count * tileIndex));
+                renderFlare(renderer, true, true);
+                if (progress.lastResult != hostapi::kErrNone) {
+                    return progress.lastResult;
+                }
+                accumulateFrame(renderer, buffers, sub);
+            }
+            resolveAccumulation(buffers, static_cast<std::int16_t>(count), open);
+            compositeFlareScreen(renderer, target.output.data, target.output.rowBytes, open);
+        }
+    }
+    return hostapi::kErrNone;
+}
+
 } // namespace
 
+std::int32_t subFrameCount(double distance, double shutterAngle, bool highQuality) noexcept
+{
+    const double spread = distance * shutterAngle;
+    if (highQuality) {
+        return std::clamp(truncClamped<std::int32_t>(spread / 3.0), kFewestSubFramesHigh, kMostSubFramesHigh);
+    }
+    return std::clamp(truncClamped<std::int32_t>(spread * 0.125), kFewestSubFrames, kMostSubFrames);
+}
+
+float subFramePosition(std::int32_t k, std::int32_t count, double shutterAngle) noexcept
+{
+    if (count < 2) {
+        return 0.0f;
+    }
+    const double open = std::clamp(shutterAngle / 360.0, 0.0, 1.0);
+    return static_cast<float>(static_cast<double>(k) / (count - 1) * open);
+}
+
 hostapi::Error renderLight(const RenderTarget& target, QFRenderContext& context, const RenderSettings& settings,
-                           [[maybe_unused]] std::int32_t lightIndex, [[maybe_unused]] std::int32_t lightCount) noexcept
+                           std::int32_t lightIndex, std::int32_t lightCount, const EndStateBuilder& endState) noexcept
 {
     try {
-        if (settings.scale == 0.0) {
-            return hostapi::kErrNone;
-        }
-        // The looping behaviours scale the brightness per light and frame,
-        // and a host shutter angle asks for the motion-blurred pass; both
-        // arrive with the behaviours (they need the light's index and the
-        // light count). Until then every light draws directly.
-        setEdgeReaction(context, settings);
         QFRenderer& renderer = effectGlobals().effectRenderer;
-        if (!(context.brightness > 0.0f) || renderer.flare == nullptr) {
+        if (settings.scale == 0.0 || renderer.flare == nullptr) {
             return hostapi::kErrNone;
         }
-        return renderWithRetry(*renderer.flare, context, target.in, [&target] { restoreOutputFromInput(target); });
+        const hostapi::InData& in = target.in;
+        // The next frame's state starts from this frame's before the
+        // behaviour, which it gets for its own frame.
+        const QFRenderContext beforeBehaviour = context;
+        applyBehaviour(in, settings, in.currentTime, lightIndex, lightCount, context);
+        setEdgeReaction(context, settings);
+        if (in.appId == hostapi::kAppPremierePro || in.shutterAngle == 0) {
+            return renderDirect(target, context, *renderer.flare, lightIndex);
+        }
+        QFRenderContext close = beforeBehaviour;
+        if (const hostapi::Error error = endState(close); error != hostapi::kErrNone) {
+            return error;
+        }
+        applyBehaviour(in, settings, nextFrameTime(in), lightIndex, lightCount, close);
+        return renderSubFrames(target, context, close, *renderer.flare);
     } catch (...) {
         return hostapi::kErrInternalDamage;
     }

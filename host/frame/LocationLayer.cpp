@@ -2,6 +2,7 @@
 
 #include "host/abstraction/CheckedOutParam.h"
 #include "host/abstraction/ParamArrayView.h"
+#include "host/frame/FrameTiming.h"
 #include "host/params/EffectParams.h"
 
 #include <cmath>
@@ -35,6 +36,15 @@ bool weightedCentre(const hostapi::World& layer, LightLocation& centre) noexcept
     return true;
 }
 
+/// A downsample factor below 1 (numerator below denominator), else 1.
+double shrinkFactor(const hostapi::Rational& factor) noexcept
+{
+    if (factor.num >= 0 && static_cast<std::uint32_t>(factor.num) < factor.den) {
+        return static_cast<double>(factor.num) / static_cast<double>(factor.den);
+    }
+    return 1.0;
+}
+
 } // namespace
 
 bool alphaCentroid(const hostapi::World& layer, FrameDepth depth, LightLocation& centre) noexcept
@@ -54,9 +64,10 @@ bool alphaCentroid(const hostapi::World& layer, FrameDepth depth, LightLocation&
 }
 
 hostapi::Error locationFromLayer(const hostapi::InData& in, hostapi::ParamDef** params, FrameDepth outputDepth,
-                                 LightLocation& location)
+                                 bool nextFrame, LightLocation& location)
 {
-    const CheckedOutParam layer(in, kParamLocationLayer, in.currentTime, in.timeStep, in.timeScale);
+    const std::int32_t time = nextFrame ? nextFrameTime(in) : in.currentTime;
+    const CheckedOutParam layer(in, kParamLocationLayer, time, in.timeStep, in.timeScale);
     if (layer.error() != hostapi::kErrNone) {
         return layer.error();
     }
@@ -66,9 +77,21 @@ hostapi::Error locationFromLayer(const hostapi::InData& in, hostapi::ParamDef** 
     const FrameDepth depth = outputDepth == FrameDepth::Float               ? FrameDepth::Float
                              : (world.flags & hostapi::kWorldDeep) != 0 ? FrameDepth::Bits16
                                                                           : FrameDepth::Bits8;
-    if (!alphaCentroid(world, depth, location)) {
+    if (alphaCentroid(world, depth, location)) {
+        return hostapi::kErrNone;
+    }
+    if (!nextFrame) {
         const ParamPoint point = ParamArrayView(in, params).pointValue(kParamLightLocation);
         location = {point.x, point.y};
+        return hostapi::kErrNone;
     }
+    const CheckedOutParam point(in, kParamLightLocation, time, in.timeStep, in.timeScale);
+    if (point.error() != hostapi::kErrNone) {
+        return point.error();
+    }
+    // A checked-out point is at the full resolution, where the parameter
+    // array's is already at the downsampled one.
+    location = {fromFixed(point.def().u.point.x) * shrinkFactor(in.downsampleX),
+                fromFixed(point.def().u.point.y) * shrinkFactor(in.downsampleY)};
     return hostapi::kErrNone;
 }

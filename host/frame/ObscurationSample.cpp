@@ -1,5 +1,9 @@
 #include "host/frame/ObscurationSample.h"
 
+#include "host/abstraction/CheckedOutParam.h"
+#include "host/params/EffectParams.h"
+#include "render/base/QFRenderContext.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -141,4 +145,41 @@ ObscurationSample sampleObscuration(const hostapi::World& layer, FrameDepth dept
         break;
     }
     return sample;
+}
+
+hostapi::Error obscurationAtLocation(const PluginHost_AE_Impl& host, const hostapi::InData& in, std::int32_t time,
+                                     const RenderSettings& settings, double halfSize, double x, double y,
+                                     ObscurationSample& sample, std::int16_t& mode, bool& found)
+{
+    mode = 0;
+    found = false;
+    const CheckedOutParam layer(in, kParamObscurationLayer, time, in.localTimeStep, in.timeScale);
+    if (layer.error() != hostapi::kErrNone) {
+        return layer.error();
+    }
+    const hostapi::World& world = layer.def().u.layer.world;
+    if (world.data == nullptr) {
+        return hostapi::kErrNone;
+    }
+    const FrameDepth layerDepth = outputDepthCode(outputPixelFormat(host, world));
+    sample = sampleObscuration(world, layerDepth, halfSize, x, y, settings.threshold);
+    mode = static_cast<std::int16_t>(settings.obscurationType + 1);
+    found = true;
+    return hostapi::kErrNone;
+}
+
+void setLightColour(QFRenderContext& context, FrameDepth depth, const std::uint8_t colour[4],
+                    const ObscurationSample* sample, std::int16_t mode, float brightness) noexcept
+{
+    switch (depth) {
+    case FrameDepth::Bits8:
+        setLightColor8(context, colour, sample != nullptr ? sample->bits8 : nullptr, mode, brightness);
+        break;
+    case FrameDepth::Bits16:
+        setLightColor16(context, colour, sample != nullptr ? sample->bits16 : nullptr, mode, brightness);
+        break;
+    case FrameDepth::Float:
+        setLightColorFloat(context, colour, sample != nullptr ? sample->floats : nullptr, mode, brightness);
+        break;
+    }
 }

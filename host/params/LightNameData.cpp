@@ -1,6 +1,7 @@
 #include "host/params/LightNameData.h"
 
 #include "host/abstraction/HostHandle.h"
+#include "host/abstraction/ParamArrayView.h"
 #include "host/params/EffectParams.h"
 
 #include <algorithm>
@@ -149,6 +150,43 @@ hostapi::Error flatten(const hostapi::InData& in, const hostapi::ArbitraryFlatte
 }
 
 } // namespace
+
+std::optional<std::string> lightNameOf(const hostapi::InData& in, hostapi::Handle block)
+{
+    const HandleLock lock(in, block);
+    const LightNameData* data = blockOf(lock);
+    if (data == nullptr) {
+        return std::nullopt;
+    }
+    // Bounded by the field whatever the block holds.
+    return std::string(data->name, strnlen(data->name, sizeof(data->name) - 1));
+}
+
+std::string_view fittedLightName(std::string_view name) noexcept
+{
+    constexpr std::size_t kLongest = sizeof(LightNameData::name) - 1;
+    if (name.size() <= kLongest) {
+        return name;
+    }
+    std::size_t length = kLongest;
+    // Back off continuation bytes (10xxxxxx) to the start of the character
+    // that does not fit.
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return name.substr(0, length);
+}
+
+bool storeLightName(const hostapi::InData& in, hostapi::Handle block, std::string_view name) noexcept
+{
+    const HandleLock lock(in, block);
+    LightNameData* data = blockOf(lock);
+    if (data == nullptr) {
+        return false;
+    }
+    setName(*data, fittedLightName(name));
+    return true;
+}
 
 hostapi::Error newLightNameData(const hostapi::InData& in, hostapi::Handle* out) noexcept
 {
@@ -330,4 +368,18 @@ hostapi::Error handleArbitraryCallback(const hostapi::InData& in, hostapi::Arbit
     }
     }
     return hostapi::kErrNone;
+}
+
+std::string lightSourceName(const hostapi::InData& in, hostapi::ParamDef** params)
+{
+    const hostapi::ParamDef* def = ParamArrayView(in, params).at(kParamLightNaming);
+    if (def == nullptr || def->type != hostapi::ParamType::ArbitraryData) {
+        return std::string(kDefaultLightName);
+    }
+    const HandleLock lock(in, def->u.arbitrary.value);
+    const LightNameData* data = blockOf(lock);
+    if (data == nullptr) {
+        return std::string(kDefaultLightName);
+    }
+    return std::string(data->name, strnlen(data->name, sizeof(data->name)));
 }

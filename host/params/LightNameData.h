@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,19 @@ void printLightNameData(const hostapi::InData& in, hostapi::Handle block, std::u
 /// from the first word after the first line break (at most 63 characters;
 /// without a line break the name is left as it is).
 void scanLightNameData(const hostapi::InData& in, std::string_view text, hostapi::Handle block) noexcept;
+
+/// The text that selects the lights to render at: the name held by the
+/// "Light Source Naming" value in `params` (its first 64 characters),
+/// "Light" when the parameter has no data.
+std::string lightSourceName(const hostapi::InData& in, hostapi::ParamDef** params);
+/// The name a parameter value holds, read through a bounded copy; empty
+/// when the handle is not a block or cannot be locked.
+std::optional<std::string> lightNameOf(const hostapi::InData& in, hostapi::Handle block);
+/// Stores `name` (cut to 63 bytes at a character boundary) into the block;
+/// false, writing nothing, unless the handle is a 72-byte block that locks.
+bool storeLightName(const hostapi::InData& in, hostapi::Handle block, std::string_view name) noexcept;
+/// `name` cut to at most 63 bytes without splitting a UTF-8 character.
+std::string_view fittedLightName(std::string_view name) noexcept;
 
 /// The arbitrary-data command: the host's callbacks for the block.
 hostapi::Error handleArbitraryCallback(const hostapi::InData& in, hostapi::ArbitraryExtra& extra);

@@ -154,9 +154,6 @@ protected:
 TEST_F(DialogCommandTest, OkHandsTheEditedFlareBackAsTheInstancesOwnCopy)
 {
     setUpInstanceWith(*twoElementFlare());
-    int hostWindow = 0;
-    session->mainWindow = &hostWindow;
-    ASSERT_EQ(session->globalSetup(), hostapi::kErrNone); // fetches the main window again
     standin::Frame input(standin::Depth::Bits8, 320, 240);
     input.setChannel(1, 0, 1, 1.0);
     call.edit = [](QFFlareRecord& flare) {
@@ -168,7 +165,7 @@ TEST_F(DialogCommandTest, OkHandsTheEditedFlareBackAsTheInstancesOwnCopy)
 
     EXPECT_EQ(session->doDialog(&input), hostapi::kErrNone);
     ASSERT_EQ(call.calls, 1);
-    EXPECT_EQ(call.hostWindow, &hostWindow);
+    EXPECT_EQ(call.hostWindow, effectGlobals().hostMainWindow);
     EXPECT_TRUE(call.asyncPreview);
     EXPECT_EQ(call.options.hostRange16, 1);
     EXPECT_EQ(call.frameFormat, ORVBufferDesc::kArgb8);

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +65,8 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
         {"host/state", with({"host/api", "host/abstraction", "host/state"}, belowHost)},
         {"host/params", with({"host/api", "host/abstraction", "host/state", "host/params"}, belowHost)},
         {"host/frame", with({"host/api", "host/abstraction", "host/state", "host/params", "host/frame"}, belowHost)},
+        // The effect-controls field and the naming dialog.
+        {"host/ui", with({"host/api", "host/abstraction", "host/state", "host/params", "host/ui"}, belowHost)},
         {"host", with({"host/*"}, belowHost)},
         {"host/module", with({"host/*"}, belowHost)},
 
@@ -95,6 +97,29 @@ bool isSource(const fs::path& path)
     return ext == ".h" || ext == ".cpp" || ext == ".inc";
 }
 
+/// The quoted target of an include line (#include "x/y.h", blanks allowed
+/// around the #), or nothing for any other line.
+std::optional<std::string> quotedInclude(const std::string& line)
+{
+    std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') {
+        return std::nullopt;
+    }
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) {
+        return std::nullopt;
+    }
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') {
+        return std::nullopt;
+    }
+    const std::size_t end = line.find('"', at + 1);
+    if (end == std::string::npos || end == at + 1) {
+        return std::nullopt;
+    }
+    return line.substr(at + 1, end - at - 1);
+}
+
 struct IncludeViolation {
     std::string file;
     std::string include;
@@ -102,9 +127,8 @@ struct IncludeViolation {
 
 std::vector<IncludeViolation> findViolations(const fs::path& root, std::vector<std::string>& unplaced)
 {
-    static const std::regex includeLine(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<IncludeViolation> found;
-    for (const std::string& top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
+    for (const char* top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
         if (!fs::exists(root / top)) {
             continue;
         }
@@ -121,12 +145,12 @@ std::vector<IncludeViolation> findViolations(const fs::path& root, std::vector<s
             }
             std::ifstream in(entry.path());
             std::string line;
-            std::smatch match;
             while (std::getline(in, line)) {
-                if (!std::regex_search(line, match, includeLine)) {
+                const std::optional<std::string> included = quotedInclude(line);
+                if (!included) {
                     continue;
                 }
-                const std::string target = match[1];
+                const std::string& target = *included;
                 const std::string targetFolder = fs::path(target).parent_path().generic_string();
                 const std::string targetRoot = target.substr(0, target.find('/'));
                 const bool projectPath = std::find(kProjectRoots.begin(), kProjectRoots.end(), targetRoot) !=

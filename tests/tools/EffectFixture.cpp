@@ -2,6 +2,7 @@
 
 #include "flare/FlareReader.h"
 #include "flare/FlareWriter.h"
+#include "flare/QFElementType.h"
 
 #include <cstring>
 #include <sstream>
@@ -42,6 +43,16 @@ std::unique_ptr<QFFlareRecord> hiddenElementFlare()
     // The glow's extra values as the flare reader keeps them.
     flare->elements[0].ext[0] = 1.0f;
     flare->elements[0].ext[1] = 1.0f;
+    return flare;
+}
+
+std::unique_ptr<QFFlareRecord> glowFlare()
+{
+    auto flare = std::make_unique<QFFlareRecord>();
+    flare->count = 1;
+    setElementDefaults(0, flare->elements[0]);
+    flare->elements[0].scale = 0.25f;
+    flare->elements[0].textureId = 0;
     return flare;
 }
 
@@ -89,6 +100,7 @@ void EffectTest::TearDown()
     EXPECT_EQ(0u, session->liveHandles());
     EXPECT_EQ(0u, session->liveEffectWorlds());
     EXPECT_EQ(0, session->outstandingCheckouts());
+    EXPECT_EQ(0, session->outstandingRenders());
     session.reset();
 }
 

@@ -23,6 +23,10 @@ std::vector<std::uint8_t> presetBytes(const QFFlareRecord& flare);
 /// it and leave the output as the input made it.
 std::unique_ptr<QFFlareRecord> hiddenElementFlare();
 
+/// A flare of one small Glow Ball at its defaults: cheap to draw, and it
+/// shows where the light is.
+std::unique_ptr<QFFlareRecord> glowFlare();
+
 /// The flare inside flattened sequence data (version word first).
 std::unique_ptr<QFFlareRecord> flareOfFlatData(std::span<const std::uint8_t> flat);
 

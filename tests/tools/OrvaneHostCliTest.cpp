@@ -139,6 +139,25 @@ TEST_F(OrvaneHostCli, RenderOverABackgroundWithParametersAndAScene)
     EXPECT_NEAR(0.25, image->channel(5, 40, 3), 0.01);
 }
 
+TEST_F(OrvaneHostCli, RenderAtTheScenesLightsUnderAShutter)
+{
+    // The default camera 200 in front of the frame; the light moves to the
+    // right and is seen 100 behind the frame.
+    std::ofstream(path("lights.json")) << R"({"defaultCameraDistance": 200, "layers": [
+        {"name": "Key Light", "light": {"color": [1, 0.5, 0.25]},
+         "position": {"keys": [[0, [40, 20, 100]], [1, [70, 20, 100]]]}}]})";
+    const RunResult result =
+        run({"render", "--size", "96x54", "--scene", path("lights.json"), "--param", "Use Lights=on", "--param",
+             "Color from Light(s)=on", "--time", "0.5", "--shutter", "180", "--out", path("lights.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::string error;
+    const auto image = standin::readImage(path("lights.png"), Depth::Bits8, error);
+    ASSERT_NE(nullptr, image) << error;
+    // At 0.5 s the light is at (55, 20, 100): (52.7, 22.3) on the image.
+    EXPECT_GT(image->channel(52, 22, 1), 0.9);
+    EXPECT_LT(image->channel(5, 50, 1), 0.2);
+}
+
 TEST_F(OrvaneHostCli, FlattenWritesTheSequenceDataAndReadsPresets)
 {
     RunResult result = run({"flatten", "--out", path("default.bin")});
@@ -168,6 +187,7 @@ TEST_F(OrvaneHostCli, ModuleNameWithoutFolderIsAFileInTheCurrentFolder)
 TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
 {
     std::ofstream(path("broken.qfp"), std::ios::binary) << "FP\0\0garbage";
+    std::ofstream(path("light.json")) << R"({"layers": [{"name": "Key", "light": {}}]})";
     struct Case {
         std::vector<std::string> arguments;
         int exitCode;
@@ -181,6 +201,12 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
         {{"render", "--background", path("missing.png"), "--out", path("o.png")}, 1, "cannot read"},
         {{"render", "--size", "8x8", "--depth", "32", "--out", path("o.png")}, 1, "float output"},
         {{"render", "--size", "8x8", "--scene", path("missing.json"), "--out", path("o.png")}, 1, "cannot read"},
+        {{"render", "--size", "8x8", "--scene", path("light.json"), "--param", "Location Layer=Key", "--out",
+          path("o.png")},
+         1,
+         "is a light"},
+        {{"render", "--size", "8x8", "--shutter", "-90", "--out", path("o.png")}, 2, "--shutter"},
+        {{"render", "--size", "8x8", "--shutter", "721", "--out", path("o.png")}, 2, "--shutter"},
         {{"render", "--size", "8x8", "--param", "Brightness=65536", "--out", path("o.png")}, 1, "Brightness takes"},
         {{"render", "--size", "8x8", "--param", "Color=#-00001", "--out", path("o.png")}, 1, "Color takes"},
         {{"render", "--size", "0x8", "--out", path("o.png")}, 2, "--size"},

@@ -12,6 +12,11 @@ struct Modifiers {
     friend bool operator==(const Modifiers&, const Modifiers&) = default;
 };
 
+/// The last known modifier keys of the toolkit's windows, all clear at start:
+/// the window binding keeps it up to date from its key presses and its timer
+/// tick. Used on the UI thread only.
+inline Modifiers currentModifiers;
+
 /// Reads the five keys now through the platform's key state
 /// (platform::getAsyncKeyState): Shift, Ctrl, Alt, Ctrl again and Space.
 Modifiers modifierSnapshot();

@@ -6,112 +6,10 @@
 #include <cmath>
 #include <memory>
 
-std::uint64_t TextureRandom::next() noexcept
-{
-    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-float TextureRandom::uniform() noexcept
-{
-    return static_cast<float>(next() >> 40) / static_cast<float>(1u << 24);
-}
-
-int TextureRandom::below(int count) noexcept
-{
-    return static_cast<int>(next() % static_cast<std::uint64_t>(count));
-}
-
-namespace {
-
-float latticeValue(int x, int y, std::uint32_t seed) noexcept
-{
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 0x8DA6B343u ^ static_cast<std::uint32_t>(y) * 0xD8163841u ^ seed * 0xCB1AB31Fu;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    h ^= h >> 12;
-    h *= 0x297A2D39u;
-    h ^= h >> 15;
-    return static_cast<float>(h >> 8) / static_cast<float>(1u << 24);
-}
-
-int wrapIndex(int i, int period) noexcept
-{
-    const int m = i % period;
-    return m < 0 ? m + period : m;
-}
-
-float smooth(float t) noexcept
-{
-    return t * t * (3.0f - 2.0f * t);
-}
-
-} // namespace
-
-float valueNoise(float u, float v, int periodU, int periodV, std::uint32_t seed) noexcept
-{
-    const float fu = std::floor(u);
-    const float fv = std::floor(v);
-    const int x0 = wrapIndex(static_cast<int>(fu), periodU);
-    const int y0 = wrapIndex(static_cast<int>(fv), periodV);
-    const int x1 = wrapIndex(x0 + 1, periodU);
-    const int y1 = wrapIndex(y0 + 1, periodV);
-    const float tu = smooth(u - fu);
-    const float tv = smooth(v - fv);
-    const float top = latticeValue(x0, y0, seed) + (latticeValue(x1, y0, seed) - latticeValue(x0, y0, seed)) * tu;
-    const float bottom = latticeValue(x0, y1, seed) + (latticeValue(x1, y1, seed) - latticeValue(x0, y1, seed)) * tu;
-    return top + (bottom - top) * tv;
-}
-
-float fractalNoise(float u, float v, int periodU, int periodV, int octaves, std::uint32_t seed) noexcept
-{
-    float sum = 0.0f;
-    float weight = 1.0f;
-    float total = 0.0f;
-    for (int octave = 0; octave < octaves; ++octave) {
-        sum += weight * valueNoise(u, v, periodU, periodV, seed + static_cast<std::uint32_t>(octave) * 101u);
-        total += weight;
-        weight *= 0.5f;
-        u *= 2.0f;
-        v *= 2.0f;
-        periodU *= 2;
-        periodV *= 2;
-    }
-    return sum / total;
-}
-
 TextureCanvas::TextureCanvas(int width, int height, bool tiling)
     : width_(width), height_(height), tiling_(tiling),
       values_(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0.0f)
 {
-}
-
-template <typename Plot>
-void TextureCanvas::forBox(float cx, float cy, float reachX, float reachY, Plot plot)
-{
-    const int left = static_cast<int>(std::floor(cx - reachX));
-    const int right = static_cast<int>(std::ceil(cx + reachX));
-    const int top = static_cast<int>(std::floor(cy - reachY));
-    const int bottom = static_cast<int>(std::ceil(cy + reachY));
-    for (int y = top; y <= bottom; ++y) {
-        int py = y;
-        if (tiling_) {
-            py = wrapIndex(y, height_);
-        } else if (y < 0 || y >= height_) {
-            continue;
-        }
-        for (int x = left; x <= right; ++x) {
-            int px = x;
-            if (tiling_) {
-                px = wrapIndex(x, width_);
-            } else if (x < 0 || x >= width_) {
-                continue;
-            }
-            plot(px, py, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
-        }
-    }
 }
 
 void TextureCanvas::addDisc(float cx, float cy, float radius, float softness, float intensity)
@@ -150,6 +48,16 @@ void TextureCanvas::addLine(float x0, float y0, float x1, float y1, float width,
         return;
     }
     addLineSegment(x0, y0, x1, y1, width, intensity, true, true);
+}
+
+void TextureCanvas::addPath(std::span<const PathPoint> points, float width, bool closed)
+{
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const bool first = i == 0;
+        const bool last = i + 2 == points.size();
+        addLineSegment(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, width, points[i].intensity,
+                       first && !closed, last && !closed);
+    }
 }
 
 void TextureCanvas::addLineSegment(float x0, float y0, float x1, float y1, float width, float intensity,

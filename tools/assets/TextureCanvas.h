@@ -1,36 +1,19 @@
 #pragma once
 
+#include "tools/assets/ProceduralNoise.h"
+
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <vector>
 
-/// Deterministic pseudo-random numbers (splitmix64): the same seed gives the
-/// same textures on every machine.
-class TextureRandom {
-public:
-    explicit TextureRandom(std::uint64_t seed) noexcept : state_(seed) {}
-
-    std::uint64_t next() noexcept;
-    /// Uniform in [0, 1).
-    float uniform() noexcept;
-    /// Uniform in [low, high).
-    float range(float low, float high) noexcept { return low + (high - low) * uniform(); }
-    /// Uniform integer in [0, count).
-    int below(int count) noexcept;
-
-private:
-    std::uint64_t state_;
+/// One point of a path drawn on a canvas, with the path's strength there.
+struct PathPoint {
+    float x;
+    float y;
+    float intensity;
 };
-
-/// Smoothly interpolated lattice noise in 0..1 at lattice coordinates (u, v).
-/// The lattice repeats every `periodU` × `periodV` cells, so an image that
-/// spans whole periods tiles.
-float valueNoise(float u, float v, int periodU, int periodV, std::uint32_t seed) noexcept;
-
-/// Sum of `octaves` value noises, each of twice the frequency and half the
-/// weight of the one before, normalised to 0..1; repeats like its first
-/// octave.
-float fractalNoise(float u, float v, int periodU, int periodV, int octaves, std::uint32_t seed) noexcept;
 
 /// A greyscale image of float light values, drawn on additively and written
 /// as a 16-bit greyscale TIFF (values clamped to 0..1). A tiling canvas wraps
@@ -52,6 +35,19 @@ public:
     /// segments are drawn in short pieces, so that only pixels near the line
     /// are visited).
     void addLine(float x0, float y0, float x1, float y1, float width, float intensity);
+    /// A path through `points` whose cross-section is a Gaussian of `width`;
+    /// each piece has the intensity of the point it starts at. No joint is
+    /// drawn twice: only the two ends are rounded, and a closed path (whose
+    /// last point is its first) has none.
+    void addPath(std::span<const PathPoint> points, float width, bool closed);
+    /// Adds fn(dx, dy) to every pixel of the box reaching `reachX` and
+    /// `reachY` pixels around (cx, cy), (dx, dy) being the pixel centre's
+    /// offset from (cx, cy).
+    template <typename Fn>
+    void addAround(float cx, float cy, float reachX, float reachY, Fn fn)
+    {
+        forBox(cx, cy, reachX, reachY, [&](int x, int y, float dx, float dy) { at(x, y) += fn(dx, dy); });
+    }
     /// Adds fn(x, y, current value) to every pixel.
     template <typename Fn>
     void addEverywhere(Fn fn)
@@ -84,7 +80,30 @@ private:
     /// reaching `reach` pixels, with (dx, dy) the pixel centre relative to
     /// the centre; tiling canvases wrap the box around.
     template <typename Plot>
-    void forBox(float cx, float cy, float reachX, float reachY, Plot plot);
+    void forBox(float cx, float cy, float reachX, float reachY, Plot plot)
+    {
+        const int left = static_cast<int>(std::floor(cx - reachX));
+        const int right = static_cast<int>(std::ceil(cx + reachX));
+        const int top = static_cast<int>(std::floor(cy - reachY));
+        const int bottom = static_cast<int>(std::ceil(cy + reachY));
+        for (int y = top; y <= bottom; ++y) {
+            int py = y;
+            if (tiling_) {
+                py = wrapIndex(y, height_);
+            } else if (y < 0 || y >= height_) {
+                continue;
+            }
+            for (int x = left; x <= right; ++x) {
+                int px = x;
+                if (tiling_) {
+                    px = wrapIndex(x, width_);
+                } else if (x < 0 || x >= width_) {
+                    continue;
+                }
+                plot(px, py, static_cast<float>(x) + 0.5f - cx, static_cast<float>(y) + 0.5f - cy);
+            }
+        }
+    }
 
     /// One piece of a line; without a cap the piece stops square at that end.
     void addLineSegment(float x0, float y0, float x1, float y1, float width, float intensity, bool capStart,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -40,15 +41,19 @@ void addStroke(TextureCanvas& canvas, TextureRandom& random, Spot start, float h
                float bend, float width, float intensity)
 {
     const float step = length / static_cast<float>(segments);
+    std::vector<PathPoint> points;
+    points.reserve(static_cast<std::size_t>(segments) + 1);
     Spot at = start;
-    for (int i = 0; i < segments; ++i) {
-        heading += random.range(-bend, bend);
-        const Spot next{at.x + step * std::cos(heading), at.y + step * std::sin(heading)};
+    for (int i = 0; i <= segments; ++i) {
         // Strength varies along the stroke, like a real scratch or fibre.
         const float along = 0.6f + 0.4f * std::sin(static_cast<float>(i) * 0.7f + intensity * 10.0f);
-        canvas.addLine(at.x, at.y, next.x, next.y, width, intensity * along);
-        at = next;
+        points.push_back({at.x, at.y, intensity * along});
+        if (i < segments) {
+            heading += random.range(-bend, bend);
+            at = {at.x + step * std::cos(heading), at.y + step * std::sin(heading)};
+        }
     }
+    canvas.addPath(points, width, false);
 }
 
 // ---- Noise textures (tiling) ------------------------------------------------------
@@ -126,17 +131,77 @@ float cells(int pixel, float cell)
 
 constexpr int kNoPeriod = 1 << 20;
 
+/// A faint greasy film: soft blotches stretched along a slant, as a wipe
+/// leaves them, reaching `strength` where the film is thickest.
+void addHaze(TextureCanvas& canvas, float strength, std::uint32_t seed)
+{
+    canvas.addEverywhere([&](int x, int y, float) {
+        // Coordinates turned by about 25 degrees and stretched threefold along
+        // the wipe.
+        const float along = 0.9f * static_cast<float>(x) + 0.42f * static_cast<float>(y);
+        const float across = -0.42f * static_cast<float>(x) + 0.9f * static_cast<float>(y);
+        const float film = fractalNoise(along / 540.0f, across / 180.0f, kNoPeriod, kNoPeriod, 5, seed);
+        return strength * smoothstep(0.45f, 0.8f, film);
+    });
+}
+
+/// Fine grain in everything drawn: each value varies by up to ±`depth` of
+/// itself from pixel to pixel, so that smooth fills break up into the grain
+/// of real dirt instead of showing steps once the engine quantises them.
+void addGrain(TextureCanvas& canvas, float depth, std::uint32_t seed)
+{
+    // At whole lattice coordinates value noise is one independent value per
+    // pixel.
+    canvas.mapEverywhere([&](int x, int y, float value) {
+        const float white = valueNoise(static_cast<float>(x), static_cast<float>(y), kNoPeriod, kNoPeriod, seed);
+        return value * (1.0f + depth * (2.0f * white - 1.0f));
+    });
+}
+
+/// One out-of-focus speck: a disc with a soft edge, its fill a little
+/// uneven and rising towards a brighter rim, as spherical aberration draws
+/// a defocused point.
+void addBokehDisc(TextureCanvas& canvas, Spot at, float radius, float strength, float rim, std::uint32_t seed)
+{
+    const float softness = 0.06f * radius + 0.8f;
+    canvas.addAround(at.x, at.y, radius + softness, radius + softness, [&](float dx, float dy) {
+        const float d = std::hypot(dx, dy);
+        const float inside = smoothstep(radius + softness, radius - softness, d);
+        if (inside <= 0.0f) {
+            return 0.0f;
+        }
+        const float t = std::min(d / radius, 1.0f);
+        const float mottle = 0.7f + 0.6f * fractalNoise((at.x + dx) / 9.0f, (at.y + dy) / 9.0f, kNoPeriod, kNoPeriod, 2, seed);
+        const float fill = (0.55f + 0.45f * t * t) * mottle;
+        const float edge = rim * std::exp(-std::pow((d - radius + softness) / (0.6f * softness + 0.6f), 2.0f));
+        return strength * inside * (fill + edge);
+    });
+}
+
+/// Bokeh: dust on the front glass seen out of focus: soft discs of many
+/// sizes, most of them small, gathered in drifts, over a faint greasy haze.
 TextureCanvas bokeh()
 {
     TextureCanvas canvas = lensCanvas();
+    addHaze(canvas, 0.1f, 71u);
     TextureRandom random(0xB0CE);
-    for (int i = 0; i < 160; ++i) {
+    int placed = 0;
+    while (placed < 650) {
         const Spot at = anywhere(random, canvas);
-        const float radius = random.range(10.0f, 70.0f);
-        const float strength = random.range(0.15f, 0.7f);
-        canvas.addDisc(at.x, at.y, radius, 2.5f, strength * 0.35f);
-        canvas.addRing(at.x, at.y, radius - 1.5f, 1.6f, strength * 0.45f);
+        // Dust gathers in drifts: a spot is kept with the chance the drift
+        // noise gives there.
+        const float drift = fractalNoise(at.x / 420.0f, at.y / 420.0f, kNoPeriod, kNoPeriod, 3, 73u);
+        if (random.uniform() > smoothstep(0.3f, 0.7f, drift)) {
+            continue;
+        }
+        ++placed;
+        const float radius = 3.0f + 62.0f * std::pow(random.uniform(), 3.0f);
+        // A large disc spreads the light of its speck over more glass.
+        const float strength = random.range(0.4f, 1.0f) * std::min(1.0f, 14.0f / (radius + 6.0f));
+        const float rim = random.below(3) == 0 ? 0.0f : random.range(0.3f, 0.8f);
+        addBokehDisc(canvas, at, radius, 0.8f * strength, rim, static_cast<std::uint32_t>(placed));
     }
+    addGrain(canvas, 0.12f, 79u);
     return canvas;
 }
 
@@ -186,16 +251,13 @@ TextureCanvas dried()
         const auto seed = static_cast<std::uint32_t>(stain) * 7u + 3u;
         canvas.addDisc(centre.x, centre.y, radius, radius * 0.3f, 0.04f);
         constexpr int kSteps = 48;
-        Spot previous{};
+        std::vector<PathPoint> rim;
         for (int i = 0; i <= kSteps; ++i) {
             const float angle = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(kSteps);
             const float wobble = 0.75f + 0.5f * valueNoise(static_cast<float>(i % kSteps) * 0.25f, 0.0f, kSteps / 4, 1, seed);
-            const Spot point{centre.x + radius * wobble * std::cos(angle), centre.y + radius * wobble * std::sin(angle)};
-            if (i > 0) {
-                canvas.addLine(previous.x, previous.y, point.x, point.y, width, edge);
-            }
-            previous = point;
+            rim.push_back({centre.x + radius * wobble * std::cos(angle), centre.y + radius * wobble * std::sin(angle), edge});
         }
+        canvas.addPath(rim, width, true);
     }
     return canvas;
 }
@@ -283,36 +345,73 @@ TextureCanvas salt()
     return canvas;
 }
 
-/// Smudges: soft blots crossed by faint arcs, like the ridges a finger
-/// leaves.
+/// A fingerprint: loops of fine ridges in a soft oval `size` pixels long,
+/// wandering and broken up like the greasy print a finger leaves.
+void addFingerprint(TextureCanvas& canvas, Spot at, float size, float tilt, float strength, std::uint32_t seed)
+{
+    constexpr float kRidgeSpacing = 7.0f;
+    const float across = 0.7f * size;
+    canvas.addAround(at.x, at.y, size, size, [&](float dx, float dy) {
+        const float ex = dx * std::cos(tilt) + dy * std::sin(tilt);
+        const float ey = -dx * std::sin(tilt) + dy * std::cos(tilt);
+        const float q = std::hypot(ex / size, ey / across);
+        const float envelope = smoothstep(1.0f, 0.4f, q);
+        if (envelope <= 0.0f) {
+            return 0.0f;
+        }
+        const float x = at.x + dx;
+        const float y = at.y + dy;
+        const float wander = 3.0f * fractalNoise(x / 60.0f, y / 60.0f, kNoPeriod, kNoPeriod, 3, seed);
+        const float ridges = 0.5f + 0.5f * std::cos(2.0f * kPi * (q * size / kRidgeSpacing + wander));
+        const float broken = smoothstep(0.3f, 0.6f, fractalNoise(x / 14.0f, y / 14.0f, kNoPeriod, kNoPeriod, 3, seed + 1u));
+        return strength * envelope * (0.5f + 0.5f * ridges * broken);
+    });
+}
+
+/// A wipe: an arc of fine parallel streaks that a cloth drags across the
+/// glass, `width` pixels wide on a circle of `radius` about `centre`, over
+/// `span` radians from `start`.
+void addWipe(TextureCanvas& canvas, Spot centre, float radius, float start, float span, float width, float strength,
+             std::uint32_t seed)
+{
+    const float middle = start + 0.5f * span;
+    const Spot mid{centre.x + radius * std::cos(middle), centre.y + radius * std::sin(middle)};
+    const float reach = radius * 0.5f * span + width;
+    canvas.addAround(mid.x, mid.y, reach, reach, [&](float dx, float dy) {
+        const float x = mid.x + dx - centre.x;
+        const float y = mid.y + dy - centre.y;
+        const float d = std::hypot(x, y);
+        const float off = (d - radius) / width;
+        if (std::abs(off) > 1.0f) {
+            return 0.0f;
+        }
+        // Angle from the middle of the arc, in -π..π.
+        const float angle = std::remainder(std::atan2(y, x) - middle, 2.0f * kPi);
+        const float ends = smoothstep(0.5f * span, 0.3f * span, std::abs(angle));
+        // Streaks: noise that changes fast across the arc and slowly along it.
+        const float streaks = fractalNoise(d / 2.5f, angle * radius / 150.0f, kNoPeriod, kNoPeriod, 3, seed);
+        return strength * ends * (1.0f - off * off) * smoothstep(0.35f, 0.7f, streaks);
+    });
+}
+
+/// Smudges: greasy fingerprints and the arcs a wiping cloth leaves, over a
+/// faint haze.
 TextureCanvas smudges()
 {
     TextureCanvas canvas = lensCanvas();
+    addHaze(canvas, 0.05f, 83u);
     TextureRandom random(0x5A0D6E);
-    for (int smudge = 0; smudge < 25; ++smudge) {
-        const Spot centre = anywhere(random, canvas);
-        const float size = random.range(80.0f, 250.0f);
-        canvas.addDisc(centre.x, centre.y, size * 0.4f, size * 0.6f, 0.08f);
-        const float squash = random.range(0.5f, 1.0f);
-        const float tilt = random.range(0.0f, kPi);
-        const float arcStart = random.range(0.0f, 2.0f * kPi);
-        const float strength = random.range(0.04f, 0.1f);
-        for (float radius = 8.0f; radius < size * 0.5f; radius += 4.0f) {
-            constexpr int kSteps = 24;
-            Spot previous{};
-            for (int i = 0; i <= kSteps; ++i) {
-                const float angle = arcStart + 1.6f * kPi * static_cast<float>(i) / static_cast<float>(kSteps);
-                const float ex = radius * std::cos(angle);
-                const float ey = radius * squash * std::sin(angle);
-                const Spot point{centre.x + ex * std::cos(tilt) - ey * std::sin(tilt),
-                                 centre.y + ex * std::sin(tilt) + ey * std::cos(tilt)};
-                if (i > 0) {
-                    canvas.addLine(previous.x, previous.y, point.x, point.y, 1.2f, strength);
-                }
-                previous = point;
-            }
-        }
+    for (int print = 0; print < 14; ++print) {
+        const Spot at = anywhere(random, canvas);
+        addFingerprint(canvas, at, random.range(60.0f, 150.0f), random.range(0.0f, kPi), random.range(0.05f, 0.12f),
+                       89u + 2u * static_cast<std::uint32_t>(print));
     }
+    for (int wipe = 0; wipe < 9; ++wipe) {
+        const Spot centre = anywhere(random, canvas);
+        addWipe(canvas, centre, random.range(250.0f, 800.0f), random.range(0.0f, 2.0f * kPi), random.range(0.5f, 1.3f),
+                random.range(30.0f, 110.0f), random.range(0.05f, 0.12f), 131u + static_cast<std::uint32_t>(wipe));
+    }
+    addGrain(canvas, 0.12f, 97u);
     return canvas;
 }
 

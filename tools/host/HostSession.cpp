@@ -34,12 +34,6 @@ constexpr std::int32_t kDefaultHeight = 1080;
 /// Largest handle the host hands out.
 constexpr std::uint64_t kLargestHandle = std::uint64_t{1} << 31;
 
-// Sentinels the composition suites hand out for the effect's layer, the
-// composition and the camera layer.
-hostapi::LayerBlock* const kEffectLayer = reinterpret_cast<hostapi::LayerBlock*>(std::uintptr_t{0x1000});
-hostapi::LayerBlock* const kCameraLayer = reinterpret_cast<hostapi::LayerBlock*>(std::uintptr_t{0x2000});
-hostapi::CompBlock* const kComposition = reinterpret_cast<hostapi::CompBlock*>(std::uintptr_t{0x3000});
-
 // ---- Utility callbacks ------------------------------------------------------------
 
 hostapi::Handle newHandle(std::uint64_t size)
@@ -93,7 +87,8 @@ hostapi::Error platformData(hostapi::EffectRef, std::int32_t kind, void* out)
     if (kind != hostapi::kPlatformMainWindow || out == nullptr) {
         return hostapi::kErrBadCallbackParam;
     }
-    *static_cast<void**>(out) = HostSession::active().mainWindow;
+    // Null unless the stand-in opened its window.
+    *static_cast<void**>(out) = HostSession::active().panel.mainWindow();
     return hostapi::kErrNone;
 }
 
@@ -126,8 +121,9 @@ hostapi::Error acquireSuite(const char* name, std::int32_t version, const void**
 {
     return HostSession::active().callbackAcquireSuite(name, version, suite);
 }
-hostapi::Error releaseSuite(const char*, std::int32_t)
+hostapi::Error releaseSuite(const char* name, std::int32_t version)
 {
+    HostSession::active().panel.release(name, version);
     return hostapi::kErrNone;
 }
 const hostapi::BasicSuite kBasicSuite{&acquireSuite, &releaseSuite};
@@ -191,57 +187,6 @@ hostapi::Error registerWithHost(void*, const char* matchName, hostapi::PluginId*
 }
 const hostapi::UtilitySuite7 kUtilitySuite{&registerWithHost};
 
-hostapi::Error effectLayer(hostapi::EffectRef, hostapi::LayerRef* out)
-{
-    *out = kEffectLayer;
-    return hostapi::kErrNone;
-}
-hostapi::Error effectCamera(hostapi::EffectRef, const hostapi::Time*, hostapi::LayerRef* out)
-{
-    return HostSession::active().callbackEffectCamera(out);
-}
-hostapi::Error effectCameraMatrix(hostapi::EffectRef, const hostapi::Time*, hostapi::Matrix4* matrix,
-                                  double* distance, std::int16_t* planeWidth, std::int16_t* planeHeight)
-{
-    const hostapi::InData& in = HostSession::active().in();
-    *planeWidth = static_cast<std::int16_t>(std::min(in.width, 0x7FFF));
-    *planeHeight = static_cast<std::int16_t>(std::min(in.height, 0x7FFF));
-    return HostSession::active().callbackCameraMatrix(matrix, distance);
-}
-hostapi::Error effectToCompTime(hostapi::EffectRef, std::int32_t time, std::uint32_t scale, hostapi::Time* out)
-{
-    *out = hostapi::Time{time, scale};
-    return hostapi::kErrNone;
-}
-const hostapi::EffectInterfaceSuite1 kEffectInterfaceSuite{&effectLayer, &effectCamera, &effectCameraMatrix,
-                                                           &effectToCompTime};
-
-hostapi::Error parentComp(hostapi::LayerRef layer, hostapi::CompRef* out)
-{
-    if (layer != kEffectLayer) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    *out = kComposition;
-    return hostapi::kErrNone;
-}
-const hostapi::LayerSuite5 kLayerSuite{&parentComp};
-
-hostapi::Error cameraType(hostapi::LayerRef camera, std::int32_t* out)
-{
-    if (camera != kCameraLayer) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    return HostSession::active().callbackCameraType(out);
-}
-hostapi::Error defaultCameraDistance(hostapi::CompRef comp, double* out)
-{
-    if (comp != kComposition) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    return HostSession::active().callbackDefaultCameraDistance(out);
-}
-const hostapi::CameraSuite2 kCameraSuite{&cameraType, &defaultCameraDistance};
-
 struct SuiteEntry {
     const char* name;
     std::int32_t version;
@@ -253,9 +198,6 @@ const SuiteEntry kSuites[] = {
     {hostapi::ParamUtilsSuite2::kName, hostapi::ParamUtilsSuite2::kVersion, &kParamUtilsSuite},
     {hostapi::FillMatteSuite2::kName, hostapi::FillMatteSuite2::kVersion, &kFillMatteSuite},
     {hostapi::UtilitySuite7::kName, hostapi::UtilitySuite7::kVersion, &kUtilitySuite},
-    {hostapi::EffectInterfaceSuite1::kName, hostapi::EffectInterfaceSuite1::kVersion, &kEffectInterfaceSuite},
-    {hostapi::LayerSuite5::kName, hostapi::LayerSuite5::kVersion, &kLayerSuite},
-    {hostapi::CameraSuite2::kName, hostapi::CameraSuite2::kVersion, &kCameraSuite},
     {hostapi::PixelFormatSuite1::kName, hostapi::PixelFormatSuite1::kVersion, &kPixelFormatSuite},
 };
 
@@ -366,7 +308,7 @@ hostapi::Fixed fixedOf(double value)
 // ---- Session --------------------------------------------------------------------------
 
 HostSession::HostSession(hostapi::EntryPointFunction entry, SessionOptions options)
-    : entry_(entry), options_(options)
+    : entry_(entry), options_(options), composition_(scene_, in_)
 {
     if (activeSession != nullptr) {
         throw std::logic_error("only one host session at a time");
@@ -408,6 +350,8 @@ HostSession& HostSession::active()
 void HostSession::setTime(double seconds) noexcept
 {
     in_.currentTime = static_cast<std::int32_t>(std::lround(std::clamp(seconds, 0.0, 3600.0) * kTimeScale));
+    // The composition lasts at least a frame beyond the time shown.
+    in_.totalTime = std::max(kTotalTime, in_.currentTime + kTimeStep);
 }
 
 hostapi::Error HostSession::send(hostapi::Command command, hostapi::ParamDef** params, hostapi::World* output,
@@ -515,9 +459,16 @@ hostapi::Error HostSession::arbitrary(hostapi::ArbitraryExtra& extra)
     return send(hostapi::Command::ArbitraryCallback, nullptr, nullptr, &extra);
 }
 
+hostapi::Error HostSession::event(hostapi::EventExtra& extra)
+{
+    std::vector<hostapi::ParamDef*> params = paramPointers();
+    return send(hostapi::Command::Event, params.data(), nullptr, &extra);
+}
+
 void HostSession::prepareRender(Frame* input, Frame& output)
 {
     renderDepth_ = output.depth();
+    composition_.setDepth(renderDepth_);
     renderInput_ = input;
     renderOutput_ = &output;
     const Frame& sized = input != nullptr ? *input : output;
@@ -722,6 +673,10 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
             error = "the scene has no layer \"" + text + "\"";
             return false;
         }
+        if (found->isLight()) {
+            error = "\"" + text + "\" is a light, not a layer with pixels";
+            return false;
+        }
         def.u.layer.layerId = static_cast<std::int32_t>(found - scene_.layers.begin()) + 1;
         break;
     }
@@ -820,18 +775,10 @@ std::uint64_t HostSession::callbackHandleSize(hostapi::Handle handle) const noex
 
 hostapi::World HostSession::layerWorld(std::int32_t layerId)
 {
-    if (layerId <= 0 || static_cast<std::size_t>(layerId) > scene_.layers.size() || renderOutput_ == nullptr) {
+    if (layerId <= 0 || renderOutput_ == nullptr) {
         return {};
     }
-    const SceneLayer& layer = scene_.layers[static_cast<std::size_t>(layerId - 1)];
-    const std::string key = layer.name + "#" + std::to_string(static_cast<int>(renderDepth_));
-    auto& frame = layerFrames_[key];
-    if (frame == nullptr) {
-        // A layer whose image cannot be read has no pixels, as a missing
-        // footage item has none.
-        std::string error;
-        frame = makeLayerFrame(layer, renderDepth_, in_.width, in_.height, error);
-    }
+    const Frame* frame = composition_.layerFrame(static_cast<std::size_t>(layerId - 1));
     return frame != nullptr ? frame->world() : hostapi::World{};
 }
 
@@ -876,7 +823,7 @@ hostapi::Error HostSession::callbackProgress(std::int32_t done, std::int32_t tot
     return progressAnswer ? progressAnswer(done, total) : hostapi::kErrNone;
 }
 
-hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const
+hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t version, const void** suite)
 {
     *suite = nullptr;
     if (name == nullptr || missingSuites.count(name) != 0) {
@@ -888,7 +835,11 @@ hostapi::Error HostSession::callbackAcquireSuite(const char* name, std::int32_t 
             return hostapi::kErrNone;
         }
     }
-    return hostapi::kErrBadCallbackParam;
+    *suite = Composition::suite(name, version);
+    if (*suite == nullptr) {
+        *suite = panel.acquire(name, version);
+    }
+    return *suite != nullptr ? hostapi::kErrNone : hostapi::kErrBadCallbackParam;
 }
 
 hostapi::Error HostSession::callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
@@ -931,35 +882,7 @@ hostapi::Error HostSession::callbackUpdateParamUI(std::int32_t index, const host
 hostapi::Error HostSession::callbackRegister(const char* matchName, hostapi::PluginId* id)
 {
     registeredMatchName = matchName != nullptr ? matchName : "";
-    *id = 1;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackEffectCamera(hostapi::LayerRef* out) const noexcept
-{
-    *out = scene_.camera ? kCameraLayer : nullptr;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackCameraMatrix(hostapi::Matrix4* matrix, double* distance) const noexcept
-{
-    if (!scene_.camera) {
-        return hostapi::kErrBadCallbackParam;
-    }
-    *matrix = scene_.camera->matrix;
-    *distance = scene_.camera->focal;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackCameraType(std::int32_t* type) const noexcept
-{
-    *type = scene_.camera && scene_.camera->orthographic ? hostapi::kCameraOrthographic : hostapi::kCameraPerspective;
-    return hostapi::kErrNone;
-}
-
-hostapi::Error HostSession::callbackDefaultCameraDistance(double* distance) const noexcept
-{
-    *distance = scene_.cameraDistance(in_.width);
+    *id = Composition::kPluginId;
     return hostapi::kErrNone;
 }
 

@@ -4,7 +4,9 @@
 #include "host/api/HostCommands.h"
 #include "host/api/HostRecords.h"
 #include "host/api/SmartRender.h"
+#include "tools/host/Composition.h"
 #include "tools/host/Frame.h"
+#include "tools/host/PanelHost.h"
 #include "tools/host/Scene.h"
 
 #include <cstdint>
@@ -65,6 +67,8 @@ public:
     hostapi::Error userChangedParam(std::int32_t index);
     hostapi::Error updateParamsUI();
     hostapi::Error arbitrary(hostapi::ArbitraryExtra& extra);
+    /// An event of the effect's custom controls, with the current values.
+    hostapi::Error event(hostapi::EventExtra& extra);
     /// The render command over `input` (null: an empty layer) into `output`.
     hostapi::Error render(Frame* input, Frame& output);
     /// Smart pre-render, then smart render, as a host that supports it.
@@ -96,18 +100,19 @@ public:
     std::size_t liveHandles() const noexcept { return handles_.size(); }
     std::size_t liveEffectWorlds() const noexcept { return effectWorlds_.size(); }
     int outstandingCheckouts() const noexcept { return outstandingCheckouts_; }
+    /// Render options and rendered layer frames the effect still holds.
+    int outstandingRenders() const noexcept { return composition_.outstandingRenders(); }
 
     hostapi::InData& in() noexcept { return in_; }
     hostapi::OutData& out() noexcept { return out_; }
     Scene& scene() noexcept { return scene_; }
-    /// The effect time of the next command.
+    Composition& composition() noexcept { return composition_; }
+    /// The effect time of the next command; the composition is made to
+    /// last at least a frame longer.
     void setTime(double seconds) noexcept;
 
     // ---- Recording and failure injection --------------------------------------
 
-    /// The host's main window as the effect asks for it (a GtkWindow*; the
-    /// effect's dialogs are modal over it). Null: the host shows none.
-    void* mainWindow = nullptr;
     std::vector<UIUpdate> uiUpdates;
     std::vector<std::pair<std::int32_t, std::int32_t>> progressReports;
     /// What the host answers a progress report; null: always 0.
@@ -119,6 +124,8 @@ public:
     /// Suites the host pretends not to have.
     std::set<std::string> missingSuites;
     std::string registeredMatchName;
+    /// The effect-controls panel and the host's main window.
+    PanelHost panel;
     /// The render request of the last smart pre-render checkout.
     hostapi::RenderRequest lastPreRenderRequest{};
 
@@ -133,16 +140,12 @@ public:
     hostapi::Error callbackCheckin() noexcept;
     hostapi::Error callbackAddParam(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackProgress(std::int32_t done, std::int32_t total);
-    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite) const;
+    hostapi::Error callbackAcquireSuite(const char* name, std::int32_t version, const void** suite);
     hostapi::Error callbackNewWorld(std::int32_t width, std::int32_t height, hostapi::PixelFormat format,
                                     hostapi::World* out);
     hostapi::Error callbackDisposeWorld(hostapi::World* world) noexcept;
     hostapi::Error callbackUpdateParamUI(std::int32_t index, const hostapi::ParamDef* def);
     hostapi::Error callbackRegister(const char* matchName, hostapi::PluginId* id);
-    hostapi::Error callbackEffectCamera(hostapi::LayerRef* out) const noexcept;
-    hostapi::Error callbackCameraMatrix(hostapi::Matrix4* matrix, double* distance) const noexcept;
-    hostapi::Error callbackCameraType(std::int32_t* type) const noexcept;
-    hostapi::Error callbackDefaultCameraDistance(double* distance) const noexcept;
     hostapi::Error callbackCheckoutLayer(const hostapi::RenderRequest* request, hostapi::CheckoutResult* out);
     hostapi::Error callbackLayerPixels(hostapi::World** out) noexcept;
     hostapi::Error callbackOutput(hostapi::World** out) noexcept;
@@ -159,10 +162,10 @@ private:
     hostapi::InData in_{};
     hostapi::OutData out_{};
     Scene scene_;
+    Composition composition_;
     std::map<hostapi::Handle, std::unique_ptr<hostapi::HandleBlock>> handles_;
     std::vector<hostapi::ParamDef> declared_;
     std::vector<hostapi::ParamDef> values_;
-    std::map<std::string, std::unique_ptr<Frame>> layerFrames_;
     std::map<const Frame*, std::unique_ptr<Frame>> effectWorlds_;
     Depth renderDepth_ = Depth::Bits8;
     Frame* renderInput_ = nullptr;

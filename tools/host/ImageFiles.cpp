@@ -188,6 +188,10 @@ std::unique_ptr<Frame> gradientFrame(Depth depth, std::int32_t width, std::int32
 std::unique_ptr<Frame> makeLayerFrame(const SceneLayer& layer, Depth depth, std::int32_t width,
                                       std::int32_t height, std::string& error)
 {
+    if (layer.isLight()) {
+        error = "\"" + layer.name + "\" is a light";
+        return nullptr;
+    }
     if (!layer.image.empty()) {
         return readImage(layer.image, depth, error);
     }
@@ -198,6 +202,17 @@ std::unique_ptr<Frame> makeLayerFrame(const SceneLayer& layer, Depth depth, std:
         return nullptr;
     }
     auto frame = std::make_unique<Frame>(depth, w, h);
+    if (layer.solid) {
+        for (std::int32_t y = 0; y < h; ++y) {
+            for (std::int32_t x = 0; x < w; ++x) {
+                frame->setChannel(x, y, 0, (*layer.solid)[3]);
+                for (int c = 1; c < 4; ++c) {
+                    frame->setChannel(x, y, c, (*layer.solid)[static_cast<std::size_t>(c - 1)]);
+                }
+            }
+        }
+        return frame;
+    }
     const double radius2 = layer.spotRadius * layer.spotRadius;
     for (std::int32_t y = 0; y < h; ++y) {
         for (std::int32_t x = 0; x < w; ++x) {

@@ -21,8 +21,9 @@ bool writeImage(const Frame& frame, const std::string& path, std::string& error)
 /// A generated background: an opaque dark vertical gradient.
 std::unique_ptr<Frame> gradientFrame(Depth depth, std::int32_t width, std::int32_t height);
 
-/// A scene layer's frame at `depth`: its image, or its disc on a
-/// transparent frame of its own size (or `width` × `height`).
+/// A scene layer's frame at `depth`: its image, or its solid or its disc on
+/// a transparent frame of its own size (or `width` × `height`). Lights have
+/// none.
 std::unique_ptr<Frame> makeLayerFrame(const SceneLayer& layer, Depth depth, std::int32_t width,
                                       std::int32_t height, std::string& error);
 

@@ -3,7 +3,7 @@
 //
 //   orvane-host [--module M.aex] render [--preset F.qfp] [--scene S.json]
 //               [--background IMG | --size WxH] [--depth 8|16|32]
-//               [--param NAME=VALUE]... [--time SECONDS] --out OUT
+//               [--param NAME=VALUE]... [--time SECONDS] [--shutter DEGREES] --out OUT
 //   orvane-host [--module M.aex] flatten [--preset F.qfp] --out F.bin
 //   orvane-host [--module M.aex] params
 //   orvane-host [--module M.aex] about
@@ -15,6 +15,7 @@
 #include "tools/host/ImageFiles.h"
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -42,7 +43,8 @@ constexpr std::uintmax_t kLargestPreset = std::uintmax_t{512} << 20;
 constexpr const char* kUsage =
     "usage: orvane-host [--module M.aex] COMMAND [options]\n"
     "  render [--preset F.qfp] [--scene S.json] [--background IMG | --size WxH]\n"
-    "         [--depth 8|16|32] [--param NAME=VALUE]... [--time SECONDS] --out OUT\n"
+    "         [--depth 8|16|32] [--param NAME=VALUE]... [--time SECONDS]\n"
+    "         [--shutter DEGREES] --out OUT\n"
     "  flatten [--preset F.qfp] --out F.bin\n"
     "  params\n"
     "  about\n";
@@ -68,6 +70,7 @@ struct Options {
     Depth depth = Depth::Bits8;
     std::vector<std::pair<std::string, std::string>> params;
     double time = 0.0;
+    double shutterAngle = 0.0;
     std::string out;
 };
 
@@ -144,6 +147,13 @@ Options parseOptions(int argc, char** argv)
             options.time = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || !(options.time >= 0.0) || options.time > 3600.0) {
                 throw UsageError("--time takes seconds from 0 to 3600");
+            }
+        } else if (arg == "--shutter") {
+            char* end = nullptr;
+            const std::string text = nextValue(i, argc, argv);
+            options.shutterAngle = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(options.shutterAngle >= 0.0) || options.shutterAngle > 720.0) {
+                throw UsageError("--shutter takes an angle in degrees from 0 to 720");
             }
         } else if (arg == "--out") {
             options.out = nextValue(i, argc, argv);
@@ -295,6 +305,9 @@ std::unique_ptr<Frame> makeBackground(const Options& options)
 void checkSceneLayers(const standin::Scene& scene, const Frame& background, Depth depth)
 {
     for (const standin::SceneLayer& layer : scene.layers) {
+        if (layer.isLight()) {
+            continue;
+        }
         std::string error;
         if (standin::makeLayerFrame(layer, depth, background.width(), background.height(), error) == nullptr) {
             throw Failure("scene layer \"" + layer.name + "\": " + error);
@@ -321,6 +334,7 @@ int runRender(const Options& options)
     instance.setUp(options);
     applyParams(session, options);
     session.setTime(options.time);
+    session.in().shutterAngle = static_cast<hostapi::Fixed>(std::lround(options.shutterAngle * 65536.0));
 
     const auto start = std::chrono::steady_clock::now();
     const bool smart = (instance.properties().outFlags2 & hostapi::kOut2SupportsSmartRender) != 0;

@@ -1,0 +1,68 @@
+// The per-light pass: how many sub-frames a shutter takes, where they lie,
+// and what the engine is told while it draws them.
+
+#include "host/EntryPoint.h"
+#include "host/frame/LightPass.h"
+#include "render/HostProgress.h"
+#include "tools/host/HostSession.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+namespace {
+
+TEST(LightPass, SubFramesFollowTheDistanceTheShutterSweeps)
+{
+    struct Case {
+        double distance;
+        double shutter;
+        std::int32_t high;
+        std::int32_t draft;
+    };
+    for (const Case c : {Case{0.0, 180.0, 4, 3}, Case{0.2, 180.0, 12, 4}, Case{10.0, 180.0, 16, 8},
+                         Case{0.05, 180.0, 4, 3}, Case{1e300, 720.0, 16, 8},
+                         Case{std::numeric_limits<double>::quiet_NaN(), 180.0, 4, 3}}) {
+        EXPECT_EQ(c.high, subFrameCount(c.distance, c.shutter, true)) << c.distance;
+        EXPECT_EQ(c.draft, subFrameCount(c.distance, c.shutter, false)) << c.distance;
+    }
+}
+
+TEST(LightPass, SubFramesSpanTheOpenPartOfTheFrame)
+{
+    // k / (n − 1) × shutter / 360: a half-open shutter ends half-way to the
+    // next frame's state, a fully open one at it and never beyond.
+    EXPECT_EQ(0.0f, subFramePosition(0, 4, 180.0));
+    EXPECT_FLOAT_EQ(1.0f / 6.0f, subFramePosition(1, 4, 180.0));
+    EXPECT_FLOAT_EQ(0.5f, subFramePosition(3, 4, 180.0));
+    EXPECT_FLOAT_EQ(1.0f, subFramePosition(3, 4, 360.0));
+    EXPECT_FLOAT_EQ(1.0f, subFramePosition(7, 8, 720.0));
+    EXPECT_EQ(0.0f, subFramePosition(0, 1, 180.0));
+}
+
+TEST(LightPass, TheEngineKnowsWhenItDrawsSubFrames)
+{
+    standin::HostSession session(&EntryPointFunc);
+    ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
+    ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
+    ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+    std::vector<int> flags;
+    session.progressAnswer = [&flags](std::int32_t, std::int32_t) {
+        flags.push_back(motionBlurPassFlag);
+        return hostapi::kErrNone;
+    };
+    standin::Frame input(standin::Depth::Bits8, 32, 32);
+    standin::Frame output(standin::Depth::Bits8, 32, 32);
+    ASSERT_EQ(hostapi::kErrNone, session.render(&input, output));
+    EXPECT_EQ(std::vector<int>(14, 0), flags);
+
+    flags.clear();
+    session.in().shutterAngle = 180 << 16;
+    ASSERT_EQ(hostapi::kErrNone, session.render(&input, output));
+    // The 14 elements of the default flare in 4 sub-frames.
+    EXPECT_EQ(std::vector<int>(56, 1), flags);
+    EXPECT_EQ(0, motionBlurPassFlag);
+}
+
+} // namespace
