@@ -7,12 +7,18 @@
 //   orvane-host [--module M.aex] flatten [--preset F.qfp] --out F.bin
 //   orvane-host [--module M.aex] params
 //   orvane-host [--module M.aex] about
+//   orvane-host [--module M.aex] edit [--preset F.qfp] [--background IMG] [--save F.qfp]
 
+#include "flare/FlareFile.h"
 #include "flare/FlareReader.h"
+#include "flare/FlareStreams.h"
+#include "flare/FlareWriter.h"
 #include "host/api/HostFlags.h"
 #include "tools/host/EffectModule.h"
 #include "tools/host/HostSession.h"
 #include "tools/host/ImageFiles.h"
+
+#include <gtk/gtk.h>
 
 #include <charconv>
 #include <cmath>
@@ -23,6 +29,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -47,7 +54,8 @@ constexpr const char* kUsage =
     "         [--shutter DEGREES] --out OUT\n"
     "  flatten [--preset F.qfp] --out F.bin\n"
     "  params\n"
-    "  about\n";
+    "  about\n"
+    "  edit [--preset F.qfp] [--background IMG] [--save F.qfp]\n";
 
 class UsageError : public std::runtime_error {
 public:
@@ -72,6 +80,7 @@ struct Options {
     double time = 0.0;
     double shutterAngle = 0.0;
     std::string out;
+    std::string save;
 };
 
 std::string nextValue(int& i, int argc, char** argv)
@@ -157,6 +166,8 @@ Options parseOptions(int argc, char** argv)
             }
         } else if (arg == "--out") {
             options.out = nextValue(i, argc, argv);
+        } else if (arg == "--save") {
+            options.save = nextValue(i, argc, argv);
         } else if (!arg.empty() && arg[0] == '-') {
             throw UsageError("unknown option " + arg);
         } else if (options.command.empty()) {
@@ -474,6 +485,87 @@ int runParams(const Options& options)
     return 0;
 }
 
+/// The flare in the preset format, to compare two flares by.
+std::vector<std::uint8_t> presetOf(const QFFlareRecord& flare)
+{
+    std::ostringstream stream(std::ios::binary);
+    FlareStreamWriter writer{stream};
+    writeFlare(flare, writer);
+    const std::string bytes = std::move(stream).str();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+/// The instance's flare, read back from its flattened sequence data.
+std::unique_ptr<QFFlareRecord> instanceFlare(HostSession& session)
+{
+    check(session, session.sequenceFlatten(), "flattening");
+    const std::vector<std::uint8_t> flat = session.bytesOf(session.out().sequenceData);
+    auto flare = std::make_unique<QFFlareRecord>();
+    if (flat.size() < 4 || !readFlattenedFlare(*flare, flat.data() + 4, flat.size() - 4, false)) {
+        throw Failure("the effect's flattened flare cannot be read");
+    }
+    check(session, session.sequenceResetup(session.in().sequenceData), "restoring the instance");
+    return flare;
+}
+
+/// A small window that stands for the host's main window: the editor runs
+/// modally over it.
+class HostWindow {
+public:
+    HostWindow()
+    {
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), "orvane-host");
+        gtk_window_set_default_size(GTK_WINDOW(window_), 320, 120);
+        gtk_widget_show_all(window_);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+    ~HostWindow() { gtk_widget_destroy(window_); }
+
+    GtkWidget* widget() const noexcept { return window_; }
+
+private:
+    GtkWidget* window_;
+};
+
+int runEdit(const Options& options)
+{
+    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+        throw Failure("edit needs a display");
+    }
+    Instance instance(options);
+    HostSession& session = instance.session();
+    const HostWindow host;
+    session.mainWindow = host.widget();
+    instance.setUp(options);
+    std::unique_ptr<Frame> frame;
+    if (options.background.empty()) {
+        frame = standin::gradientFrame(Depth::Bits8, 320, 240);
+    } else {
+        std::string error;
+        frame = standin::readImage(options.background, Depth::Bits8, error);
+        if (frame == nullptr) {
+            throw Failure(error);
+        }
+    }
+    const std::vector<std::uint8_t> before = presetOf(*instanceFlare(session));
+    check(session, session.doDialog(frame.get()), "the flare editor");
+    const std::unique_ptr<QFFlareRecord> edited = instanceFlare(session);
+    if (presetOf(*edited) == before) {
+        std::printf("the flare was not changed\n");
+    } else if (!options.save.empty()) {
+        if (!writeFlareFile(*edited, options.save)) {
+            throw Failure("cannot write " + options.save);
+        }
+        std::printf("edited flare of %d elements -> %s\n", edited->count, options.save.c_str());
+    } else {
+        std::printf("edited flare of %d elements\n", edited->count);
+    }
+    instance.finish();
+    return 0;
+}
+
 int runAbout(const Options& options)
 {
     Instance instance(options);
@@ -501,6 +593,9 @@ int main(int argc, char** argv)
         }
         if (options.command == "about") {
             return runAbout(options);
+        }
+        if (options.command == "edit") {
+            return runEdit(options);
         }
         throw UsageError("unknown command " + options.command);
     } catch (const UsageError& error) {

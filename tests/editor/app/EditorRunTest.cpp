@@ -172,6 +172,8 @@ protected:
     {
         input::releaseAll();
         session->teardown();
+        EXPECT_EQ(session->liveHandles(), 0u);
+        EXPECT_EQ(session->outstandingCheckouts(), 0);
         session.reset();
         setFlareEditorEntry(nullptr);
         gtk_widget_destroy(hostWindow);
@@ -185,7 +187,7 @@ protected:
         const std::vector<std::uint8_t> flat = session->bytesOf(session->out().sequenceData);
         auto flare = std::make_unique<QFFlareRecord>();
         EXPECT_TRUE(readFlattenedFlare(*flare, flat.data() + 4, flat.size() - 4, false));
-        EXPECT_EQ(session->sequenceResetup(session->newHandle(flat)), hostapi::kErrNone);
+        EXPECT_EQ(session->sequenceResetup(session->in().sequenceData), hostapi::kErrNone);
         return flare;
     }
 
