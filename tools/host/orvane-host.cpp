@@ -18,8 +18,6 @@
 #include "tools/host/HostSession.h"
 #include "tools/host/ImageFiles.h"
 
-#include <gtk/gtk.h>
-
 #include <charconv>
 #include <cmath>
 #include <chrono>
@@ -508,36 +506,14 @@ std::unique_ptr<QFFlareRecord> instanceFlare(HostSession& session)
     return flare;
 }
 
-/// A small window that stands for the host's main window: the editor runs
-/// modally over it.
-class HostWindow {
-public:
-    HostWindow()
-    {
-        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(window_), "orvane-host");
-        gtk_window_set_default_size(GTK_WINDOW(window_), 320, 120);
-        gtk_widget_show_all(window_);
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-    ~HostWindow() { gtk_widget_destroy(window_); }
-
-    GtkWidget* widget() const noexcept { return window_; }
-
-private:
-    GtkWidget* window_;
-};
-
 int runEdit(const Options& options)
 {
-    if (gtk_init_check(nullptr, nullptr) == FALSE) {
-        throw Failure("edit needs a display");
-    }
     Instance instance(options);
     HostSession& session = instance.session();
-    const HostWindow host;
-    session.mainWindow = host.widget();
+    // The editor runs modally over the host's main window.
+    if (session.panel.openMainWindow() == nullptr) {
+        throw Failure("edit needs a display");
+    }
     instance.setUp(options);
     std::unique_ptr<Frame> frame;
     if (options.background.empty()) {

@@ -157,13 +157,11 @@ protected:
     {
         requireDisplay();
         configHome = std::make_unique<testing_support::ScopedEnv>("XDG_CONFIG_HOME", config.string());
-        hostWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-        gtk_window_set_title(GTK_WINDOW(hostWindow), "Host");
-        gtk_widget_show(hostWindow);
-        pumpFor(50);
         setFlareEditorEntry(&runFlareEditor);
         session = std::make_unique<standin::HostSession>(&EntryPointFunc);
-        session->mainWindow = hostWindow;
+        hostWindow = session->panel.openMainWindow();
+        ASSERT_NE(hostWindow, nullptr);
+        pumpFor(50);
         ASSERT_EQ(session->globalSetup(), hostapi::kErrNone);
         ASSERT_EQ(session->paramsSetup(), hostapi::kErrNone);
         ASSERT_EQ(session->sequenceResetupFromPreset(presetBytes(*startingFlare())), hostapi::kErrNone);
@@ -176,7 +174,6 @@ protected:
         EXPECT_EQ(session->outstandingCheckouts(), 0);
         session.reset();
         setFlareEditorEntry(nullptr);
-        gtk_widget_destroy(hostWindow);
         pumpFor(20);
     }
 
