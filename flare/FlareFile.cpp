@@ -35,5 +35,5 @@ bool writeFlareFile(const QFFlareRecord& flare, const std::filesystem::path& pat
     }
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(encoded->data()),
                                               encoded->size());
-    return platform::replaceFileAtomically(path.string(), path.string() + ".XXXXXX", bytes);
+    return !platform::writeFileAtomically(path.string(), bytes);
 }

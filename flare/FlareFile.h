@@ -4,8 +4,9 @@
 
 struct QFFlareRecord;
 
-/// Writes `flare` in the flare binary format to `path`: into a new
-/// temporary file of its own beside it, then renamed into place, so a failed
-/// write never leaves a half-written file and never damages what was there.
-/// False on any failure (the temporary file is removed).
+/// Writes `flare` in the flare binary format to `path` through the atomic
+/// file writer (platform/AtomicFile): a failed write never leaves a
+/// half-written file and never damages what was there; a link is written
+/// through and an existing file keeps its permission bits. False on any
+/// failure.
 bool writeFlareFile(const QFFlareRecord& flare, const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #include "flare/FlareReader.h"
 
 #include "flare/BigEndian.h"
+#include "flare/FlareDamage.h"
 #include "flare/FlareFormat.h"
 #include "flare/QFElementType.h"
 
@@ -10,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -72,6 +74,40 @@ bool stopAtDamage(Source& in)
 {
     in.ok = false;
     return false;
+}
+
+/// Where a read notes the damage it meets (nowhere without a report).
+class DamageLog {
+public:
+    explicit DamageLog(FlareDamageReport* report) noexcept : report_(report) {}
+
+    /// Notes `damage`; false, so that a reader can return it.
+    bool note(FlareDamageKind kind, std::int64_t element = -1, std::uint32_t chunk = 0,
+              std::int64_t size = 0) noexcept
+    {
+        if (report_ != nullptr) {
+            report_->add(FlareDamage{kind, static_cast<std::int32_t>(element), chunk, size});
+        }
+        return false;
+    }
+    bool cutShort(std::uint32_t chunk, std::int64_t element = -1) noexcept
+    {
+        return note(FlareDamageKind::ChunkCutShort, element, chunk);
+    }
+
+private:
+    FlareDamageReport* report_;
+};
+
+/// True when the data ends exactly here.
+bool atEnd(FlareBufferReader& in) noexcept
+{
+    return !in.ok || in.bytesLeft == 0;
+}
+
+bool atEnd(FlareStreamReader& in)
+{
+    return !in.ok || in.stream.peek() == std::char_traits<char>::eof();
 }
 
 /// Skips `count` entries of `entryBytes` bytes each.
@@ -148,6 +184,11 @@ struct FilledSlots {
     {
         return flare.elements[first + static_cast<std::int32_t>(entry)];
     }
+    /// The element of the data an entry belongs to.
+    std::int64_t dataIndex(std::uint64_t entry) const noexcept
+    {
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(entry, std::numeric_limits<std::int32_t>::max()));
+    }
     /// Entries of a chunk of `n` that belong to filled slots.
     std::uint64_t storedEntries(std::uint32_t n) const noexcept
     {
@@ -156,11 +197,11 @@ struct FilledSlots {
 };
 
 template <class Source>
-bool readExtChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+bool readExtChunk(Source& in, const FilledSlots& slots, std::uint32_t n, DamageLog& log)
 {
     std::uint32_t width = 0;
     if (!readU32(in, width)) {
-        return false;
+        return log.cutShort(kFlareExtChunkTag);
     }
     const std::uint32_t kept = std::min(width, kFlareExtWidth);
     const std::uint64_t stored = slots.storedEntries(n);
@@ -168,91 +209,107 @@ bool readExtChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
         QFElementRecord& element = slots[entry];
         for (std::uint32_t i = 0; i < kept; ++i) {
             if (!readF32(in, element.ext[i])) {
-                return false;
+                return log.cutShort(kFlareExtChunkTag, slots.dataIndex(entry));
             }
         }
         if (!in.skip(std::uint64_t{width - kept} * 4)) {
-            return false;
+            return log.cutShort(kFlareExtChunkTag, slots.dataIndex(entry));
         }
     }
-    return skipEntries(in, n - stored, std::uint64_t{width} * 4);
+    if (!skipEntries(in, n - stored, std::uint64_t{width} * 4)) {
+        return log.cutShort(kFlareExtChunkTag);
+    }
+    return true;
 }
 
 template <class Source>
-bool readCentreOffsetChunk(Source& in, QFFlareRecord& flare, std::uint32_t n)
+bool readCentreOffsetChunk(Source& in, QFFlareRecord& flare, std::uint32_t n, DamageLog& log)
 {
     if (n < 8) {
-        return in.skip(n);
+        return in.skip(n) || log.cutShort(kFlareCentreOffsetChunkTag);
     }
     flare.centreOffsetEnabled = 1;
     std::uint8_t bytes[8];
     const bool complete = in.read(bytes, sizeof(bytes));
     flare.centreOffsetX = complete ? bigEndian::loadF32(bytes) : 0.0f;
     flare.centreOffsetY = complete ? bigEndian::loadF32(bytes + 4) : 0.0f;
-    return complete && in.skip(n - 8);
+    return (complete && in.skip(n - 8)) || log.cutShort(kFlareCentreOffsetChunkTag);
 }
 
 template <class Source>
-bool readVisibilityChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+bool readVisibilityChunk(Source& in, const FilledSlots& slots, std::uint32_t n, DamageLog& log)
 {
     const std::uint64_t stored = slots.storedEntries(n);
     for (std::uint64_t entry = 0; entry < stored; ++entry) {
         std::uint8_t visible = 0;
         if (!readU8(in, visible)) {
-            return false;
+            return log.cutShort(kFlareVisibilityChunkTag, slots.dataIndex(entry));
         }
         slots[entry].visible = visible != 0 ? 1 : 0;
     }
-    return in.skip(n - stored);
+    return in.skip(n - stored) || log.cutShort(kFlareVisibilityChunkTag);
 }
 
-/// One image entry. With a `target` the element's old block is released and
-/// it gets the new image, or none when the sizes are inconsistent, the
-/// block cannot be allocated or the data ends inside it. The entry's bytes
-/// are consumed whenever its sizes say how many there are.
+/// One image entry, the `entry`th of the data. With a `target` the
+/// element's old block is released and it gets the new image, or none when
+/// the sizes are inconsistent, the block cannot be allocated or the data
+/// ends inside it. The entry's bytes are consumed whenever its sizes say how
+/// many there are.
 template <class Source>
-bool readImageEntry(Source& in, QFElementRecord* target)
+bool readImageEntry(Source& in, QFElementRecord* target, std::int64_t entry, DamageLog& log)
 {
     std::int32_t format = 0;
     if (!readI32(in, format)) {
-        return false;
+        return log.note(FlareDamageKind::ImageCutShort, entry);
     }
     if (format == 0) {
         return true;
     }
     std::uint8_t sizeBytes[12];
     if (!in.read(sizeBytes, sizeof(sizeBytes))) {
-        return false;
+        return log.note(FlareDamageKind::ImageCutShort, entry);
     }
     const std::int32_t width = bigEndian::loadI32(sizeBytes);
     const std::int32_t height = bigEndian::loadI32(sizeBytes + 4);
     const std::int32_t rowBytes = bigEndian::loadI32(sizeBytes + 8);
     if (height < 0 || rowBytes < 0) {
+        log.note(FlareDamageKind::ChunksUnreadable, entry);
         return stopAtDamage(in);
     }
     const std::uint64_t size = std::uint64_t{static_cast<std::uint32_t>(height)} * static_cast<std::uint32_t>(rowBytes);
     if (target == nullptr) {
-        return in.skip(size);
+        return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry);
     }
     target->releaseImage();
-    const bool consistent =
-        width >= 0 && std::int64_t{rowBytes} >= 4 * std::int64_t{width} && size <= kMaxImageBytes;
-    if (!consistent || size == 0) {
-        return in.skip(size);
+    if (width < 0 || std::int64_t{rowBytes} < 4 * std::int64_t{width}) {
+        log.note(FlareDamageKind::ImageSizesInconsistent, entry);
+        return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry);
+    }
+    if (size > kMaxImageBytes) {
+        log.note(FlareDamageKind::ImageTooLarge, entry, 0, static_cast<std::int64_t>(size));
+        return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry);
+    }
+    if (size == 0) {
+        return true;
     }
     PixelRead block = readPixelBlock(in, size);
-    if (block.pixels != nullptr) {
-        target->image = QFElementImage{format, width, height, rowBytes, block.pixels.release()};
+    if (!block.complete) {
+        return log.note(FlareDamageKind::ImageCutShort, entry);
     }
-    return block.complete;
+    if (block.pixels == nullptr) {
+        log.note(FlareDamageKind::ImageOutOfMemory, entry, 0, static_cast<std::int64_t>(size));
+        return true;
+    }
+    target->image = QFElementImage{format, width, height, rowBytes, block.pixels.release()};
+    return true;
 }
 
 template <class Source>
-bool readImageChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+bool readImageChunk(Source& in, const FilledSlots& slots, std::uint32_t n, DamageLog& log)
 {
     const std::uint64_t stored = slots.storedEntries(n);
     for (std::uint64_t entry = 0; entry < n; ++entry) {
-        if (!readImageEntry(in, entry < stored ? &slots[entry] : nullptr)) {
+        if (!readImageEntry(in, entry < stored ? &slots[entry] : nullptr, slots.dataIndex(entry), log)) {
             return false;
         }
     }
@@ -285,12 +342,12 @@ bool readTextureEntry(Source& in, QFElementRecord* target)
 }
 
 template <class Source>
-bool readTextureChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
+bool readTextureChunk(Source& in, const FilledSlots& slots, std::uint32_t n, DamageLog& log)
 {
     const std::uint64_t stored = slots.storedEntries(n);
     for (std::uint64_t entry = 0; entry < n; ++entry) {
         if (!readTextureEntry(in, entry < stored ? &slots[entry] : nullptr)) {
-            return false;
+            return log.cutShort(kFlareTextureChunkTag, slots.dataIndex(entry));
         }
     }
     return true;
@@ -300,33 +357,37 @@ bool readTextureChunk(Source& in, const FilledSlots& slots, std::uint32_t n)
 /// the filled slots are consumed by their true size, so that a following
 /// chunk is still found.
 template <class Source>
-void readChunks(Source& in, const FilledSlots& slots)
+void readChunks(Source& in, const FilledSlots& slots, DamageLog& log)
 {
     for (;;) {
+        if (atEnd(in)) {
+            return;
+        }
         std::uint32_t tag = 0;
         std::uint32_t n = 0;
         if (!readU32(in, tag) || !readU32(in, n)) {
+            log.note(FlareDamageKind::ChunkHeaderCutShort);
             return;
         }
         bool inStep = false;
         switch (tag) {
         case kFlareExtChunkTag:
-            inStep = readExtChunk(in, slots, n);
+            inStep = readExtChunk(in, slots, n, log);
             break;
         case kFlareCentreOffsetChunkTag:
-            inStep = readCentreOffsetChunk(in, slots.flare, n);
+            inStep = readCentreOffsetChunk(in, slots.flare, n, log);
             break;
         case kFlareVisibilityChunkTag:
-            inStep = readVisibilityChunk(in, slots, n);
+            inStep = readVisibilityChunk(in, slots, n, log);
             break;
         case kFlareImageChunkTag:
-            inStep = readImageChunk(in, slots, n);
+            inStep = readImageChunk(in, slots, n, log);
             break;
         case kFlareTextureChunkTag:
-            inStep = readTextureChunk(in, slots, n);
+            inStep = readTextureChunk(in, slots, n, log);
             break;
         default:
-            inStep = in.skip(n);
+            inStep = in.skip(n) || log.cutShort(tag);
             break;
         }
         if (!inStep) {
@@ -348,15 +409,16 @@ void fixUpGlowBalls(QFFlareRecord& flare) noexcept
 }
 
 template <class Source>
-bool readFlare(QFFlareRecord& flare, Source& in, bool append)
+bool readFlare(QFFlareRecord& flare, Source& in, bool append, FlareDamageReport* report)
 {
+    DamageLog log(report);
     std::uint32_t tag = 0;
-    if (!readU32(in, tag) || (tag != kFlareHeaderTag && tag != kFlareZeroHeaderTag)) {
-        return false;
-    }
     std::int32_t n = 0;
-    if (!readI32(in, n) || n < 0 || n > kMaxElements) {
-        return false;
+    if (!readU32(in, tag) || (tag != kFlareHeaderTag && tag != kFlareZeroHeaderTag) || !readI32(in, n)) {
+        return log.note(FlareDamageKind::NotAFlare);
+    }
+    if (n < 0 || n > kMaxElements) {
+        return log.note(FlareDamageKind::BadElementCount, -1, 0, n);
     }
     if (append && (flare.count < 0 || flare.count > kMaxElements)) {
         return false;
@@ -373,7 +435,7 @@ bool readFlare(QFFlareRecord& flare, Source& in, bool append)
     for (std::int32_t i = 0; i < toFill; ++i) {
         FlareElementRecordBytes bytes;
         if (!in.read(bytes.data(), bytes.size())) {
-            return false;
+            return log.note(FlareDamageKind::RecordCutShort, i);
         }
         QFElementRecord& element = flare.elements[first + i];
         element = QFElementRecord{};
@@ -383,28 +445,30 @@ bool readFlare(QFFlareRecord& flare, Source& in, bool append)
     }
     const auto excess = static_cast<std::uint64_t>(n - toFill);
     if (!in.skip(excess * kFlareElementRecordBytes)) {
-        return false;
+        return log.note(FlareDamageKind::RecordCutShort);
     }
 
-    readChunks(in, FilledSlots{flare, first, toFill});
+    readChunks(in, FilledSlots{flare, first, toFill}, log);
     fixUpGlowBalls(flare);
     return true;
 }
 
 } // namespace
 
-bool readFlareFromStream(QFFlareRecord& flare, FlareStreamReader& in)
+bool readFlareFromStream(QFFlareRecord& flare, FlareStreamReader& in, FlareDamageReport* report)
 {
-    return readFlare(flare, in, false);
+    return readFlare(flare, in, false, report);
 }
 
-bool readFlareFromBuffer(QFFlareRecord& flare, FlareBufferReader& in, bool append) noexcept
+bool readFlareFromBuffer(QFFlareRecord& flare, FlareBufferReader& in, bool append,
+                         FlareDamageReport* report) noexcept
 {
-    return readFlare(flare, in, append);
+    return readFlare(flare, in, append, report);
 }
 
-bool readFlattenedFlare(QFFlareRecord& flare, const void* data, std::size_t size, bool append) noexcept
+bool readFlattenedFlare(QFFlareRecord& flare, const void* data, std::size_t size, bool append,
+                        FlareDamageReport* report) noexcept
 {
     FlareBufferReader in{static_cast<const std::uint8_t*>(data), data != nullptr ? size : 0};
-    return readFlareFromBuffer(flare, in, append);
+    return readFlareFromBuffer(flare, in, append, report);
 }

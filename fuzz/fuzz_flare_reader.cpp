@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to both flare readers (replace and append mode) and
 // checks that the record they leave is sound, that the stream and memory
-// readers agree, and that whatever parses survives a flatten and re-read
-// unchanged.
+// readers agree, that a damage report changes nothing they take, and that
+// whatever parses survives a flatten and re-read unchanged and whole.
 
 #include "flare/FlareFormat.h"
 #include "flare/FlareReader.h"
@@ -88,11 +88,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     readFlattenedFlare(*appended, data, size, true);
     checkSound(*appended);
 
+    auto reported = std::make_unique<QFFlareRecord>();
+    FlareDamageReport damage;
+    require(readFlattenedFlare(*reported, data, size, false, &damage) == bufferRead);
+    require(bufferRead || !damage.whole());
+
     if (bufferRead) {
         const std::vector<std::uint8_t> bytes = flatten(*fromBuffer);
         require(flatten(*fromStream) == bytes);
+        require(flatten(*reported) == bytes);
         auto reread = std::make_unique<QFFlareRecord>();
-        require(readFlattenedFlare(*reread, bytes.data(), bytes.size(), false));
+        FlareDamageReport rereadDamage;
+        require(readFlattenedFlare(*reread, bytes.data(), bytes.size(), false, &rereadDamage));
+        require(rereadDamage.whole());
         require(flatten(*reread) == bytes);
     }
     return 0;

@@ -3,19 +3,28 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <system_error>
 
 namespace platform {
 
 /// Writes every byte to `fd`, resuming after interruptions and short writes.
+/// False with errno set when the descriptor takes no more.
 bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept;
 
-/// Replaces the file at `path` with `bytes` as one step: they go into a new
-/// file made from `temporaryTemplate` (a path in the same folder ending in
-/// "XXXXXX", created exclusively, so no existing file or link is written
-/// through and concurrent writers each get their own), which is synced and
-/// closed before it is renamed onto `path`. False on any failure; the
-/// temporary file is removed and whatever `path` held is left as it was.
-bool replaceFileAtomically(const std::string& path, std::string temporaryTemplate,
-                           std::span<const std::uint8_t> bytes);
+/// Writes `bytes` as the file `path` names, so that no reader and no crash
+/// ever sees a part of them and a failure leaves what was there:
+/// - a symbolic link is followed to the file it names (created when it does
+///   not exist yet); the link stays a link;
+/// - an existing device, pipe or socket gets the bytes written into it (a
+///   pipe is waited on until it has a reader), and stays what it was;
+/// - a regular file is replaced as one step: the bytes go into a new file
+///   of its own beside the target (never an existing name, so no planted
+///   file or link is written through, and concurrent writers each leave a
+///   whole file), which takes the old file's permission bits (a new file
+///   gets 0644 under the umask), is synced, renamed onto the target, and
+///   the folder synced. On any failure the new file is removed.
+/// Returns the system's error for the step that failed (EISDIR for a
+/// folder), or no error.
+std::error_code writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 } // namespace platform

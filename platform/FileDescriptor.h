@@ -17,6 +17,15 @@ public:
         }
     }
 
+    /// Owns `fd` from now on, closing the descriptor held before.
+    void reset(int fd) noexcept
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = fd;
+    }
+
     int get() const noexcept { return fd_; }
     bool valid() const noexcept { return fd_ >= 0; }
 

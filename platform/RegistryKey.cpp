@@ -119,9 +119,13 @@ bool RegistryKey::writeValue(std::string_view name, std::span<const std::uint8_t
         return false;
     }
     const std::string path = joinPath(folder_, escapeRegistryName(name));
-    // "%t" is never produced by escaping, so the temporary name cannot be
-    // that of a value.
-    return replaceFileAtomically(path, joinPath(folder_, "%tmp.XXXXXX"), bytes);
+    // A value that is not a plain file (a pipe would wait for a reader) is
+    // turned down, as reading turns it down.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return false;
+    }
+    return !writeFileAtomically(path, bytes);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/api/HostSuites.h"
+#include "host/state/LiveSequenceRecords.h"
 #include "host/state/ORVBufferDesc.h"
 #include "render/QFRenderer.h"
 
@@ -34,6 +35,9 @@ struct EffectGlobals {
     std::int64_t lastPremiereParamChange = 0;
     /// Premiere Pro: the next update-parameters-UI command does nothing.
     bool skipNextParamsUIUpdate = false;
+    /// Every instance's live sequence record, registered when it is made
+    /// and removed when it is disposed of.
+    LiveSequenceRecords liveSequences;
     /// Premiere Pro: the last input frame rendered, which the editor shows
     /// (Premiere gives the dialog command no frame of its own). Read and
     /// written under the render lock; freed at global set-down.

@@ -45,6 +45,7 @@ void disposeSequenceHandle(const hostapi::InData& in, hostapi::Handle handle) no
         const HandleLock lock(in, handle);
         if (SequenceFlareData* live = liveSequenceData(lock)) {
             detachFromRenderer(live);
+            effectGlobals().liveSequences.remove(live);
             live->flare.~QFFlareRecord();
         }
     }
@@ -73,6 +74,10 @@ hostapi::Handle newLiveHandle(const hostapi::InData& in) noexcept
     data->state = 0;
     data->tag = kLiveSequenceTag;
     initSequenceFlare(&data->flare);
+    if (!effectGlobals().liveSequences.add(data)) {
+        data->flare.~QFFlareRecord();
+        return nullptr;
+    }
     return handle.release();
 }
 
@@ -141,7 +146,7 @@ SequenceFlareData* liveSequenceData(const HandleLock& lock) noexcept
         return nullptr;
     }
     auto* data = reinterpret_cast<SequenceFlareData*>(lock.data());
-    return data->tag == kLiveSequenceTag ? data : nullptr;
+    return data->tag == kLiveSequenceTag && effectGlobals().liveSequences.contains(data) ? data : nullptr;
 }
 
 QFFlareRecord& initSequenceFlare(void* storage) noexcept

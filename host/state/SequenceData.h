@@ -32,8 +32,9 @@ static_assert(sizeof(SequenceFlareData) <= kSequenceDataBytes);
 inline constexpr std::uint32_t kFlattenedSequenceVersion = 0x10006;
 
 /// The live data a locked handle holds, or null when it holds none (no
-/// handle, flattened data, data the effect did not make live, a handle too
-/// small or misaligned for the record).
+/// handle, flattened data, a handle too small or misaligned for the record,
+/// or data the effect did not make live: only records it registered at
+/// creation and has not disposed of count, whatever the bytes say).
 SequenceFlareData* liveSequenceData(const HandleLock& lock) noexcept;
 
 /// A new instance: fresh live data holding the built-in default flare.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -121,6 +122,26 @@ TEST(FlareFile, SavingTouchesNoOtherFileBesideThePreset)
     EXPECT_EQ(fileBytes(other), std::vector<std::uint8_t>(otherText.begin(), otherText.end()));
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "preset.qfp.tmp"));
     EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"other.qfp", "preset.qfp", "preset.qfp.tmp"}));
+}
+
+TEST(FlareFile, ASavedOverPresetKeepsItsPermissionsAndItsLink)
+{
+    const testing_support::TempDir folder;
+    const auto real = folder / "shared.qfp";
+    const auto link = folder / "preset.qfp";
+    std::ofstream(real, std::ios::binary) << "older preset";
+    std::filesystem::permissions(real, std::filesystem::perms(0644));
+    std::filesystem::create_symlink("shared.qfp", link);
+    const mode_t previousMask = ::umask(077);
+    const auto flare = flaretest::everyChunkFlare();
+    const bool saved = writeFlareFile(*flare, link);
+    ::umask(previousMask);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(fileBytes(real), flaretest::flatten(*flare));
+    EXPECT_EQ(std::filesystem::perms(0644),
+              std::filesystem::status(real).permissions() & std::filesystem::perms::mask);
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"preset.qfp", "shared.qfp"}));
 }
 
 TEST(FlareFile, ConcurrentSavesOfOnePresetLeaveOneWholeFlare)

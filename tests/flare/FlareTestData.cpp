@@ -130,11 +130,11 @@ std::unique_ptr<QFFlareRecord> emptyFlare()
     return std::make_unique<QFFlareRecord>();
 }
 
-bool readThroughStream(QFFlareRecord& flare, std::span<const std::uint8_t> data)
+bool readThroughStream(QFFlareRecord& flare, std::span<const std::uint8_t> data, FlareDamageReport* report)
 {
     std::istringstream stream(std::string(data.begin(), data.end()), std::ios::binary);
     FlareStreamReader in{stream};
-    return readFlareFromStream(flare, in);
+    return readFlareFromStream(flare, in, report);
 }
 
 std::uint64_t touchImages(const QFFlareRecord& flare)

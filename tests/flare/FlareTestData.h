@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flare/FlareDamage.h"
 #include "flare/QFFlareRecord.h"
 
 #include <cstdint>
@@ -53,7 +54,8 @@ std::vector<std::uint8_t> flatten(const QFFlareRecord& flare);
 std::unique_ptr<QFFlareRecord> emptyFlare();
 
 /// Reads `data` with the stream reader (through a string stream).
-bool readThroughStream(QFFlareRecord& flare, std::span<const std::uint8_t> data);
+bool readThroughStream(QFFlareRecord& flare, std::span<const std::uint8_t> data,
+                       FlareDamageReport* report = nullptr);
 
 /// Touches every pixel byte of every element in use, so that the address
 /// sanitizer sees a block shorter than its image fields claim.

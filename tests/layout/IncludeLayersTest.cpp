@@ -128,7 +128,7 @@ struct IncludeViolation {
 std::vector<IncludeViolation> findViolations(const fs::path& root, std::vector<std::string>& unplaced)
 {
     std::vector<IncludeViolation> found;
-    for (const char* top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
+    for (const std::string_view top : {"platform", "core", "flare", "render", "toolkit", "host", "editor"}) {
         if (!fs::exists(root / top)) {
             continue;
         }

@@ -1,22 +1,36 @@
 // The orvane-host command line, each command run through the module.
 
+#include "EffectFixture.h"
+
+#include "flare/QFElementType.h"
 #include "support/TempDir.h"
 #include "tools/host/EffectModule.h"
 #include "tools/host/ImageFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using standin::Depth;
+using Bytes = std::vector<std::uint8_t>;
 
 struct RunResult {
     int exitCode = -1;
@@ -24,16 +38,22 @@ struct RunResult {
     std::string err;
 };
 
-std::string readText(const std::filesystem::path& path)
+std::string readText(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& path)
+Bytes readBytes(const fs::path& path)
 {
     const std::string text = readText(path);
-    return std::vector<std::uint8_t>(text.begin(), text.end());
+    return Bytes(text.begin(), text.end());
+}
+
+void writeBytes(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string quoted(const std::string& text)
@@ -45,24 +65,112 @@ std::string quoted(const std::string& text)
     return result + "'";
 }
 
+std::string commandLine(const std::vector<std::string>& arguments)
+{
+    std::string command = quoted(ORV_HOST_EXE);
+    for (const std::string& argument : arguments) {
+        command += ' ';
+        command += quoted(argument);
+    }
+    return command;
+}
+
+std::size_t lineCount(const std::string& text)
+{
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+/// Where the brightest pixels of an 8-bit image lie: the centre of those
+/// whose red + green + blue is the image's largest.
+std::pair<double, double> brightestPoint(const standin::Frame& image)
+{
+    double best = -1.0;
+    double sumX = 0.0;
+    double sumY = 0.0;
+    int count = 0;
+    for (std::int32_t y = 0; y < image.height(); ++y) {
+        for (std::int32_t x = 0; x < image.width(); ++x) {
+            const double light = image.channel(x, y, 1) + image.channel(x, y, 2) + image.channel(x, y, 3);
+            if (light > best) {
+                best = light;
+                sumX = sumY = 0.0;
+                count = 0;
+            }
+            if (light == best) {
+                sumX += x;
+                sumY += y;
+                ++count;
+            }
+        }
+    }
+    return {sumX / count, sumY / count};
+}
+
 class OrvaneHostCli : public ::testing::Test {
 protected:
-    /// Runs orvane-host with `arguments`, in `folder` when one is given.
-    RunResult run(const std::vector<std::string>& arguments, const std::string& folder = {}) const
+    /// Runs orvane-host with `arguments`, in `folder` when one is given;
+    /// `shellTail` is appended to the shell command (a redirection, say).
+    RunResult run(const std::vector<std::string>& arguments, const std::string& folder = {},
+                  const std::string& shellTail = {}) const
     {
         std::string command = folder.empty() ? std::string() : "cd " + quoted(folder) + " && ";
-        command += quoted(ORV_HOST_EXE);
-        for (const std::string& argument : arguments) {
-            command += " " + quoted(argument);
-        }
-        const std::filesystem::path out = dir / "stdout.txt";
-        const std::filesystem::path err = dir / "stderr.txt";
-        command += " >" + quoted(out.string()) + " 2>" + quoted(err.string());
+        command += commandLine(arguments);
+        const fs::path out = dir / "stdout.txt";
+        const fs::path err = dir / "stderr.txt";
+        command += shellTail.empty() ? " >" + quoted(out.string()) : " " + shellTail;
+        command += " 2>" + quoted(err.string());
         const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readText(out), readText(err)};
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, shellTail.empty() ? readText(out) : "",
+                readText(err)};
+    }
+
+    /// Runs orvane-host with standard error (and, with `outputToo`,
+    /// standard output) on a terminal; what the terminal showed is the
+    /// result's err.
+    RunResult runOnTerminal(const std::vector<std::string>& arguments, bool outputToo = false) const
+    {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(terminal, 0);
+        EXPECT_EQ(0, ::grantpt(terminal));
+        EXPECT_EQ(0, ::unlockpt(terminal));
+        const std::string side = ::ptsname(terminal);
+        const std::string out = (dir / "stdout.txt").string();
+        const std::string command = commandLine(arguments) + (outputToo ? "" : " >" + quoted(out));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int other = ::open(side.c_str(), O_RDWR);
+            ::dup2(other, STDERR_FILENO);
+            ::dup2(other, STDOUT_FILENO);
+            ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::string shown;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(terminal, buffer, sizeof(buffer));
+            if (got > 0) {
+                shown.append(buffer, static_cast<std::size_t>(got));
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else {
+                break; // EIO: every holder of the other side has closed it
+            }
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(terminal);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, outputToo ? "" : readText(out), shown};
     }
 
     std::string path(const char* name) const { return (dir / name).string(); }
+
+    /// The built-in default flare as a preset file in the test's folder.
+    std::string defaultPreset() const
+    {
+        const RunResult result = run({"save-default", "--out", path("default.qfp")});
+        EXPECT_EQ(0, result.exitCode) << result.err;
+        return path("default.qfp");
+    }
 
     testing_support::TempDir dir;
 };
@@ -74,9 +182,111 @@ TEST_F(OrvaneHostCli, AboutPrintsTheEffectAndVersion)
     EXPECT_EQ(0u, result.out.find("Zarnel Orvane, v3.0.0\n"));
 }
 
-TEST_F(OrvaneHostCli, ParamsListsEveryDeclaredParameter)
+TEST_F(OrvaneHostCli, HelpIsOnStandardOutputInTheUsualForm)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* usage;
+        std::vector<const char*> mentions;
+    };
+    const std::vector<const char*> commands = {"render", "flatten", "info", "save-default", "params", "about"};
+    const std::vector<const char*> renderOptions = {"--preset", "--scene", "--background", "--size", "--depth",
+                                                    "--param",  "--time",  "--out",        "--module", "examples:"};
+    const Case cases[] = {
+        {{"--help"}, "usage: orvane-host [--module M.aex] COMMAND", commands},
+        {{"-h"}, "usage: orvane-host [--module M.aex] COMMAND", commands},
+        {{"help"}, "usage: orvane-host [--module M.aex] COMMAND", commands},
+        {{"render", "--help"}, "usage: orvane-host render [--preset F.qfp]", renderOptions},
+        {{"help", "render"}, "usage: orvane-host render [--preset F.qfp]", renderOptions},
+        // Help wins over whatever else the line holds.
+        {{"render", "--size", "0x0", "-h"}, "usage: orvane-host render [--preset F.qfp]", renderOptions},
+        {{"flatten", "--help"}, "usage: orvane-host flatten [--preset F.qfp] --out F.bin", {"00 01 00 06"}},
+        {{"info", "--help"}, "usage: orvane-host info [--preset F.qfp]", {"--preset", "whole"}},
+        {{"save-default", "--help"}, "usage: orvane-host save-default --out F.qfp", {"--out"}},
+        {{"params", "--help"}, "usage: orvane-host params [--raw]", {"--raw"}},
+        {{"about", "--help"}, "usage: orvane-host about", {"--module"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + (c.arguments.size() > 1 ? " " + c.arguments[1] : ""));
+        const RunResult result = run(c.arguments);
+        EXPECT_EQ(0, result.exitCode);
+        EXPECT_EQ("", result.err);
+        EXPECT_EQ(0u, result.out.find(c.usage)) << result.out;
+        for (const char* mention : c.mentions) {
+            EXPECT_NE(std::string::npos, result.out.find(mention)) << mention;
+        }
+        std::istringstream lines(result.out);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80u) << line;
+        }
+    }
+}
+
+TEST_F(OrvaneHostCli, CommandLineMistakesAreNamedWithSuggestions)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* message;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {{}, "no command given", "orvane-host --help"},
+        {{"rendr"}, "unknown command rendr (did you mean render?)", "orvane-host --help"},
+        {{"render", "--sise", "8x8"}, "render: unknown option --sise (did you mean --size", "orvane-host render --help"},
+        {{"params", "--out", "x"}, "params does not take --out", "orvane-host params --help"},
+        {{"render", "--size", "8x8", "--background", "b.png", "--out", "o.png"},
+         "render takes --background or --size, not both", "orvane-host render --help"},
+        {{"render", "--out", "o.png"}, "render needs --background IMG or --size WxH", "orvane-host render --help"},
+        {{"render", "--size", "8x8"}, "render needs --out", "orvane-host render --help"},
+        {{"render", "--size"}, "--size needs a value (WxH)", "orvane-host render --help"},
+        {{"render", "--size", "0x8", "--out", "o.png"}, "--size takes WxH, each from 1 to 16384", ""},
+        {{"render", "--size", "4294967304x8", "--out", "o.png"}, "--size takes WxH", ""},
+        {{"render", "--size", "+8x 8", "--out", "o.png"}, "--size takes WxH", ""},
+        {{"render", "--size", "8x8", "--depth", "12", "--out", "o.png"}, "--depth takes 8, 16 or 32", ""},
+        {{"render", "--size", "8x8", "--time", "-1", "--out", "o.png"}, "--time takes seconds from 0 to 3600", ""},
+        {{"render", "--size", "8x8", "--shutter", "-90", "--out", "o.png"}, "--shutter takes an angle", ""},
+        {{"render", "--size", "8x8", "--shutter", "721", "--out", "o.png"}, "--shutter takes an angle", ""},
+        {{"render", "--size", "8x8", "--size", "9x9", "--out", "o.png"}, "--size is given more than once", ""},
+        {{"about", "extra"}, "about: unexpected argument extra", ""},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run(c.arguments, dir.string());
+        SCOPED_TRACE(result.err);
+        EXPECT_EQ(2, result.exitCode);
+        EXPECT_EQ(std::string("orvane-host: ") + c.message, result.err.substr(0, 13 + std::strlen(c.message)));
+        EXPECT_NE(std::string::npos, result.err.find(c.hint));
+        EXPECT_EQ("", result.out);
+        EXPECT_FALSE(fs::exists(dir / "o.png"));
+    }
+}
+
+TEST_F(OrvaneHostCli, ParamsListsWhatAUserCanSetUnderItsGroups)
 {
     const RunResult result = run({"params"});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    const char* expected[] = {
+        "Location\n",
+        "  Light Source Location    x,y in pixels; default 30%, 30% of the layer's width\n",
+        "  Use Lights               on or off; default off\n",
+        "  Light Source Naming      a light name; default \"Light\"\n",
+        "Lens\n",
+        "  Brightness               0.0 to 300.0; default 100.0\n",
+        "  Scale                    0.00 to 5.00; default 1.00\n",
+        "  Color                    #RRGGBB or r,g,b; default #FFFFFF\n",
+        "  Looping Behavior         None, Blink, Flicker, Pulse or Strobe; default None\n",
+        "  Flickers per Second      0.10 to 30.00; default 10.00\n",
+    };
+    for (const char* line : expected) {
+        EXPECT_NE(std::string::npos, result.out.find(line)) << line;
+    }
+    // The hidden fixed value, group ends and host columns are not a user's.
+    EXPECT_EQ(std::string::npos, result.out.find("DUMMY_PARAM"));
+    EXPECT_EQ(std::string::npos, result.out.find("0x"));
+}
+
+TEST_F(OrvaneHostCli, RawParamsListsTheDeclaredTable)
+{
+    const RunResult result = run({"params", "--raw"});
     ASSERT_EQ(0, result.exitCode) << result.err;
     std::istringstream lines(result.out);
     std::string line;
@@ -88,8 +298,9 @@ TEST_F(OrvaneHostCli, ParamsListsEveryDeclaredParameter)
         }
     }
     EXPECT_EQ(48, rows);
-    EXPECT_NE(std::string::npos, result.out.find("Light Source Naming"));
-    EXPECT_NE(std::string::npos, result.out.find("parameters reported to the host: 49"));
+    EXPECT_NE(std::string::npos, result.out.find("DUMMY_PARAM"));
+    EXPECT_NE(std::string::npos,
+              result.out.find("parameters reported to the host: 49 (the input layer and 48 declared)\n"));
 }
 
 TEST_F(OrvaneHostCli, RenderWritesEveryDepth)
@@ -103,17 +314,32 @@ TEST_F(OrvaneHostCli, RenderWritesEveryDepth)
                           Case{"32", "flare32.exr", Depth::Float}, Case{"32", "flare32.tif", Depth::Float}}) {
         const RunResult result = run({"render", "--size", "96x54", "--depth", c.depth, "--out", path(c.file)});
         ASSERT_EQ(0, result.exitCode) << c.file << ": " << result.err;
-        EXPECT_NE(std::string::npos, result.out.find(" ms -> ")) << c.file;
+        EXPECT_EQ(0u, result.out.find("rendered 96x54 ")) << result.out;
+        EXPECT_NE(std::string::npos, result.out.find(" ms (render ")) << result.out;
+        // Not on a terminal: no progress.
+        EXPECT_EQ("", result.err);
         std::string error;
         const auto image = standin::readImage(path(c.file), c.readAs, error);
         ASSERT_NE(nullptr, image) << error;
         EXPECT_EQ(96, image->width());
         EXPECT_EQ(54, image->height());
-        // The flare lights its default location; the corner keeps the
-        // generated background.
-        EXPECT_GT(image->channel(30, 30, 1), 0.5) << c.file;
+        // The flare lights its default location, 30 % of the way across and
+        // down; the corner keeps the generated background.
+        EXPECT_GT(image->channel(29, 16, 1), 0.5) << c.file;
         EXPECT_LT(image->channel(95, 53, 1), 0.2) << c.file;
     }
+}
+
+TEST_F(OrvaneHostCli, TheDefaultLightSitsAt30PercentOfTheFrame)
+{
+    const RunResult result = run({"render", "--size", "1920x1080", "--out", path("x.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::string error;
+    const auto image = standin::readImage(path("x.png"), Depth::Bits8, error);
+    ASSERT_NE(nullptr, image) << error;
+    const auto [x, y] = brightestPoint(*image);
+    EXPECT_NEAR(576.0, x, 2.0);
+    EXPECT_NEAR(324.0, y, 2.0);
 }
 
 TEST_F(OrvaneHostCli, RenderOverABackgroundWithParametersAndAScene)
@@ -158,19 +384,38 @@ TEST_F(OrvaneHostCli, RenderAtTheScenesLightsUnderAShutter)
     EXPECT_LT(image->channel(5, 50, 1), 0.2);
 }
 
-TEST_F(OrvaneHostCli, FlattenWritesTheSequenceDataAndReadsPresets)
+TEST_F(OrvaneHostCli, TheSampleSceneRendersWithTheLightOnItsTracker)
+{
+    // One glow is flare enough to see where the light is.
+    const auto glow = std::make_unique<QFFlareRecord>();
+    glow->count = 1;
+    setElementDefaults(kQFGlowBall, glow->elements[0]);
+    writeBytes(dir / "glow.qfp", effecttest::presetBytes(*glow));
+    const std::string scene = std::string(ORV_SOURCE_DIR) + "/tools/host/scenes/tracked-light.json";
+    const RunResult result = run({"render", "--size", "1280x720", "--preset", path("glow.qfp"), "--scene", scene,
+                                  "--param", "Location Layer=Tracker", "--out", path("tracked.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    std::string error;
+    const auto image = standin::readImage(path("tracked.png"), Depth::Bits8, error);
+    ASSERT_NE(nullptr, image) << error;
+    const auto [x, y] = brightestPoint(*image);
+    EXPECT_NEAR(900.0, x, 3.0);
+    EXPECT_NEAR(260.0, y, 3.0);
+}
+
+TEST_F(OrvaneHostCli, FlattenAndSaveDefaultWriteWhatAnInstanceHolds)
 {
     RunResult result = run({"flatten", "--out", path("default.bin")});
     ASSERT_EQ(0, result.exitCode) << result.err;
-    const std::vector<std::uint8_t> flat = readBytes(path("default.bin"));
-    const std::vector<std::uint8_t> start = {0x00, 0x01, 0x00, 0x06, 0x46, 0x50, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E};
+    const Bytes flat = readBytes(path("default.bin"));
+    const Bytes start = {0x00, 0x01, 0x00, 0x06, 0x46, 0x50, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0E};
     ASSERT_GT(flat.size(), start.size());
     EXPECT_TRUE(std::equal(start.begin(), start.end(), flat.begin()));
 
-    // The flare after the version word is a preset; flattening an instance
-    // made from it gives the same bytes.
-    std::ofstream(path("default.qfp"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(flat.data() + 4), static_cast<std::streamsize>(flat.size() - 4));
+    // The preset save-default writes is the flare after the version word;
+    // flattening an instance made from it gives the same bytes.
+    const Bytes preset = readBytes(defaultPreset());
+    EXPECT_EQ(Bytes(flat.begin() + 4, flat.end()), preset);
     result = run({"flatten", "--preset", path("default.qfp"), "--out", path("again.bin")});
     ASSERT_EQ(0, result.exitCode) << result.err;
     EXPECT_EQ(flat, readBytes(path("again.bin")));
@@ -179,51 +424,204 @@ TEST_F(OrvaneHostCli, FlattenWritesTheSequenceDataAndReadsPresets)
 TEST_F(OrvaneHostCli, ModuleNameWithoutFolderIsAFileInTheCurrentFolder)
 {
     // Not a name for the loader to look up in the library folders.
-    std::filesystem::copy_file(standin::defaultModulePath(), dir / "copy.aex");
+    fs::copy_file(standin::defaultModulePath(), dir / "copy.aex");
     const RunResult result = run({"--module", "copy.aex", "about"}, dir.string());
     EXPECT_EQ(0, result.exitCode) << result.err;
+}
+
+TEST_F(OrvaneHostCli, OutputGoesIntoDevicesPipesAndStandardOutput)
+{
+    RunResult result = run({"flatten", "--out", "/dev/null"});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    struct stat info {};
+    ASSERT_EQ(0, ::stat("/dev/null", &info));
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+
+    result = run({"flatten", "--out", path("flat.bin")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    const fs::path pipe = dir / "pipe";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    auto reader = std::async(std::launch::async, [&] { return readBytes(pipe); });
+    result = run({"flatten", "--out", pipe.string()});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    EXPECT_EQ(readBytes(path("flat.bin")), reader.get());
+    EXPECT_TRUE(fs::is_fifo(pipe));
+
+    // The same PNG on standard output as in a file; the report goes to
+    // standard error then.
+    result = run({"render", "--size", "64x36", "--out", path("file.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    result = run({"render", "--size", "64x36", "--out", "-"}, {}, ">" + quoted(path("piped.png")));
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    EXPECT_EQ(0u, result.err.find("rendered 64x36 8-bit -> standard output in ")) << result.err;
+    EXPECT_EQ(readBytes(path("file.png")), readBytes(path("piped.png")));
+}
+
+TEST_F(OrvaneHostCli, OutputIsWrittenThroughALinkAndNeverThroughPlantedNames)
+{
+    std::ofstream(path("real.png")) << "old";
+    fs::create_symlink("real.png", dir / "link.png");
+    std::ofstream(path("victim")) << "untouched";
+    for (const char* planted : {"link.png.part", "real.png.part", ".real.png.tmp"}) {
+        fs::create_symlink("victim", dir / planted);
+    }
+    const RunResult result = run({"render", "--size", "32x18", "--out", path("link.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "link.png"));
+    std::string error;
+    const auto image = standin::readImage(path("real.png"), Depth::Bits8, error);
+    ASSERT_NE(nullptr, image) << error;
+    EXPECT_EQ(32, image->width());
+    EXPECT_EQ("untouched", readText(dir / "victim"));
+}
+
+TEST_F(OrvaneHostCli, DamagedPresetsAreRefusedWithTheDamageNamed)
+{
+    const Bytes whole = readBytes(defaultPreset());
+    ASSERT_GT(whole.size(), 800000u);
+    writeBytes(dir / "cut-2000.qfp", std::span(whole).first(2000));
+    writeBytes(dir / "cut-800000.qfp", std::span(whole).first(800000));
+
+    // A sprite whose image entry, the last of the file, claims 2^31 rows.
+    const auto sprite = std::make_unique<QFFlareRecord>();
+    sprite->count = 1;
+    setElementDefaults(kQFImageSprite, sprite->elements[0]);
+    auto* pixels = static_cast<std::uint8_t*>(std::calloc(16, 1));
+    sprite->elements[0].image = {kImageFormatBGRA, 2, 2, 8, pixels};
+    Bytes rows = effecttest::presetBytes(*sprite);
+    const std::size_t height = rows.size() - 16 - 8;
+    ASSERT_EQ(2, rows[height + 3]);
+    rows[height] = 0x80;
+    rows[height + 3] = 0;
+    writeBytes(dir / "rows.qfp", rows);
+
+    struct Case {
+        const char* file;
+        const char* damage;
+    };
+    const Case cases[] = {
+        {"cut-2000.qfp", "cut-2000.qfp is damaged: the file ends inside element "},
+        {"cut-800000.qfp", "cut-800000.qfp is damaged: the file ends inside element "},
+        {"rows.qfp", "rows.qfp is damaged: element 1's image has a negative size; nothing after it can be read\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const char* command : {"render", "flatten"}) {
+            std::vector<std::string> arguments = {command, "--preset", path(c.file), "--out", path("out.png")};
+            if (std::string(command) == "render") {
+                arguments.insert(arguments.end(), {"--size", "32x18"});
+            }
+            const RunResult result = run(arguments);
+            EXPECT_EQ(1, result.exitCode);
+            EXPECT_EQ(0u, result.err.find("orvane-host: " + path(c.damage))) << result.err;
+            EXPECT_FALSE(fs::exists(dir / "out.png"));
+        }
+        const RunResult info = run({"info", "--preset", path(c.file)});
+        EXPECT_EQ(1, info.exitCode);
+        EXPECT_NE(std::string::npos, info.out.find(path(c.damage))) << info.out;
+    }
+    const std::string image = std::string("'s image\n");
+    for (const char* cut : {"cut-2000.qfp", "cut-800000.qfp"}) {
+        const RunResult result = run({"render", "--size", "8x8", "--preset", path(cut), "--out", path("o.png")});
+        EXPECT_EQ(result.err.size() - image.size(), result.err.find(image)) << result.err;
+    }
+
+    const RunResult result = run({"render", "--size", "32x18", "--preset", path("default.qfp"), "--out",
+                                  path("out.png")});
+    EXPECT_EQ(0, result.exitCode) << result.err;
+}
+
+TEST_F(OrvaneHostCli, InfoListsAPresetsElementsAndSaysWhetherItIsWhole)
+{
+    const std::string preset = defaultPreset();
+    const RunResult fromFile = run({"info", "--preset", preset});
+    ASSERT_EQ(0, fromFile.exitCode) << fromFile.err;
+    EXPECT_EQ(0u, fromFile.out.find(preset + ": 14 elements, "));
+    EXPECT_NE(std::string::npos, fromFile.out.find("\n  #  type ")) << fromFile.out;
+    EXPECT_NE(std::string::npos, fromFile.out.find("\n  1  Glow Ball "));
+    EXPECT_NE(std::string::npos, fromFile.out.find("\n 14  "));
+    EXPECT_EQ(fromFile.out.size() - 18, fromFile.out.find("the file is whole\n"));
+    EXPECT_EQ(2u + 14u + 1u, lineCount(fromFile.out));
+
+    // Without a preset: the built-in default flare, the same elements.
+    const RunResult builtIn = run({"info"});
+    ASSERT_EQ(0, builtIn.exitCode) << builtIn.err;
+    EXPECT_EQ(0u, builtIn.out.find("the built-in default flare: 14 elements, "));
+    EXPECT_EQ(fromFile.out.substr(fromFile.out.find('\n')), builtIn.out.substr(builtIn.out.find('\n')));
+
+    std::ofstream(path("text.qfp")) << "not a flare";
+    const RunResult notAFlare = run({"info", "--preset", path("text.qfp")});
+    EXPECT_EQ(1, notAFlare.exitCode);
+    EXPECT_EQ("orvane-host: " + path("text.qfp") + " is not a flare preset\n", notAFlare.err);
 }
 
 TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
 {
     std::ofstream(path("broken.qfp"), std::ios::binary) << "FP\0\0garbage";
+    std::ofstream(path("text.qfp"), std::ios::binary) << "plain text";
     std::ofstream(path("light.json")) << R"({"layers": [{"name": "Key", "light": {}}]})";
     struct Case {
         std::vector<std::string> arguments;
-        int exitCode;
-        const char* message;
+        std::string message;
     };
     const std::vector<Case> cases = {
-        {{"render", "--size", "8x8", "--preset", path("missing.qfp"), "--out", path("o.png")}, 1, "cannot read"},
-        {{"render", "--size", "8x8", "--preset", path("broken.qfp"), "--out", path("o.png")}, 1, "not a flare preset"},
-        {{"render", "--size", "8x8", "--param", "No Such=1", "--out", path("o.png")}, 1, "no parameter"},
-        {{"render", "--size", "8x8", "--param", "Scale=9", "--out", path("o.png")}, 1, "Scale takes"},
-        {{"render", "--background", path("missing.png"), "--out", path("o.png")}, 1, "cannot read"},
-        {{"render", "--size", "8x8", "--depth", "32", "--out", path("o.png")}, 1, "float output"},
-        {{"render", "--size", "8x8", "--scene", path("missing.json"), "--out", path("o.png")}, 1, "cannot read"},
+        {{"render", "--size", "8x8", "--preset", path("missing.qfp"), "--out", path("o.png")},
+         "cannot read " + path("missing.qfp") + ": No such file or directory"},
+        {{"render", "--size", "8x8", "--preset", path("text.qfp"), "--out", path("o.png")},
+         path("text.qfp") + " is not a flare preset"},
+        {{"render", "--size", "8x8", "--param", "Brightnes=1", "--out", path("o.png")},
+         "no parameter \"Brightnes\" (did you mean Brightness, \"Brightness Max\" or \"Brightness Min\"?)"},
+        {{"render", "--size", "8x8", "--param", "Scale=9", "--out", path("o.png")},
+         "Scale takes a number from 0.00 to 5.00"},
+        {{"render", "--size", "8x8", "--param", "Brightness=65536", "--out", path("o.png")},
+         "Brightness takes a number from 0.0 to 300.0"},
+        {{"render", "--size", "8x8", "--param", "Edge React=4", "--out", path("o.png")},
+         "Edge React takes a number from -3.00 to 3.00"},
+        {{"render", "--size", "8x8", "--param", "Looping Behavior=Wobble", "--out", path("o.png")},
+         "Looping Behavior takes one of None, Blink, Flicker, Pulse or Strobe, or the choice's number"},
+        {{"render", "--size", "8x8", "--param", "Color=#-00001", "--out", path("o.png")}, "Color takes"},
+        {{"render", "--background", path("missing.png"), "--out", path("o.png")}, "cannot read"},
+        {{"render", "--size", "8x8", "--depth", "32", "--out", path("o.png")}, "float output"},
+        {{"render", "--size", "8x8", "--scene", path("missing.json"), "--out", path("o.png")}, "cannot read"},
         {{"render", "--size", "8x8", "--scene", path("light.json"), "--param", "Location Layer=Key", "--out",
           path("o.png")},
-         1,
-         "is a light"},
-        {{"render", "--size", "8x8", "--shutter", "-90", "--out", path("o.png")}, 2, "--shutter"},
-        {{"render", "--size", "8x8", "--shutter", "721", "--out", path("o.png")}, 2, "--shutter"},
-        {{"render", "--size", "8x8", "--param", "Brightness=65536", "--out", path("o.png")}, 1, "Brightness takes"},
-        {{"render", "--size", "8x8", "--param", "Color=#-00001", "--out", path("o.png")}, 1, "Color takes"},
-        {{"render", "--size", "0x8", "--out", path("o.png")}, 2, "--size"},
-        {{"render", "--size", "4294967304x8", "--out", path("o.png")}, 2, "--size"},
-        {{"render", "--size", "+8x 8", "--out", path("o.png")}, 2, "--size"},
-        {{"render", "--size", "8x8"}, 2, "--out"},
-        {{"render", "--out", path("o.png")}, 2, "one of --background and --size"},
-        {{"frobnicate"}, 2, "unknown command"},
-        {{"--module", path("missing.aex"), "about"}, 1, "cannot load"},
+         "\"Key\" is a light, not a layer with pixels"},
+        {{"render", "--size", "8x8", "--out", path("missing/o.png")},
+         "cannot write " + path("missing/o.png") + ": No such file or directory"},
+        {{"render", "--size", "8x8", "--out", "/dev/full"}, "cannot write /dev/full: No space left on device"},
+        {{"--module", path("missing.aex"), "about"}, "cannot load"},
     };
     for (const Case& c : cases) {
         const RunResult result = run(c.arguments);
-        EXPECT_EQ(c.exitCode, result.exitCode) << c.arguments.front() << ": " << result.err;
-        EXPECT_NE(std::string::npos, result.err.find(c.message)) << result.err;
-        EXPECT_FALSE(std::filesystem::exists(path("o.png")));
-        EXPECT_FALSE(std::filesystem::exists(path("o.png.part")));
+        EXPECT_EQ(1, result.exitCode) << c.arguments.front() << ": " << result.err;
+        EXPECT_EQ(0u, result.err.find("orvane-host: " + c.message)) << result.err;
+        EXPECT_FALSE(fs::exists(dir / "o.png"));
     }
+    EXPECT_EQ((std::set<std::string>{"broken.qfp", "light.json", "stderr.txt", "stdout.txt", "text.qfp"}),
+              [&] {
+                  std::set<std::string> names;
+                  for (const auto& entry : fs::directory_iterator(dir.path())) {
+                      names.insert(entry.path().filename().string());
+                  }
+                  return names;
+              }());
+}
+
+TEST_F(OrvaneHostCli, ProgressShowsOnATerminalOnly)
+{
+    RunResult result = runOnTerminal({"render", "--size", "64x36", "--out", path("shown.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("\rrendering [")) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("##############################] 100%")) << result.err;
+    EXPECT_NE(std::string::npos, result.err.find("\rwriting " + path("shown.png"))) << result.err;
+    // The bar's line is cleared before the command ends.
+    EXPECT_EQ(result.err.size() - 4, result.err.rfind("\r\033[K"));
+    EXPECT_EQ(0u, result.out.find("rendered 64x36 "));
+
+    // Binary data is not written to a terminal.
+    result = runOnTerminal({"render", "--size", "64x36", "--out", "-"}, true);
+    EXPECT_EQ(2, result.exitCode);
+    EXPECT_NE(std::string::npos, result.err.find("standard output is a terminal")) << result.err;
 }
 
 } // namespace

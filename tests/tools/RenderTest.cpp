@@ -62,10 +62,11 @@ TEST_F(RenderTest, DrawsTheFlareAtTheLightInEveryDepth)
     for (const Depth depth : {Depth::Bits8, Depth::Bits16, Depth::Float}) {
         const auto input = opaqueFrame(depth, 160, 90);
         const auto output = renderOver(*input);
-        // The default location is (30, 30); far from it the frame is the input.
-        EXPECT_GT(output->channel(30, 30, 1), 0.5) << static_cast<int>(depth);
+        // The default location is 30 % of the layer's width and height,
+        // (48, 27); far from it the frame is the input.
+        EXPECT_GT(output->channel(48, 27, 1), 0.5) << static_cast<int>(depth);
         EXPECT_NEAR(0.1, output->channel(159, 89, 1), 0.01) << static_cast<int>(depth);
-        EXPECT_EQ(1.0, output->channel(30, 30, 0)) << static_cast<int>(depth);
+        EXPECT_EQ(1.0, output->channel(48, 27, 0)) << static_cast<int>(depth);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "flare/DefaultFlareData.h"
 #include "flare/FlareReader.h"
 #include "flare/FlareWriter.h"
+#include "flare/QFElementType.h"
+#include "platform/FourCC.h"
 
 #include <cstring>
 
@@ -202,6 +204,32 @@ TEST_F(SequenceDataTest, OlderDataOfAnotherSizeOrCountGivesAnEmptyFlare)
     EXPECT_EQ(0, resetupAndRead(legacyData(120, -1))->count);
 }
 
+TEST_F(SequenceDataTest, VersionWordsFromOursUpwardAreReadInTheFlareFormat)
+{
+    // A project saved by a later version still carries the flare format
+    // after its version word; anything below ours is one of the older
+    // layouts. The comparison is unsigned: 0xFFFFFFFF is newer, not -1.
+    QFFlareRecord flare;
+    flare.count = 2;
+    setElementDefaults(kQFDisc, flare.elements[0]);
+    setElementDefaults(kQFStripe, flare.elements[1]);
+    const std::vector<std::uint8_t> stream = presetBytes(flare);
+    setUpWithoutData();
+    for (const std::uint32_t version : {0x10006u, 0x10007u, 0x20000u, 0x80000000u, 0xFFFFFFFFu, 0x10005u, 1u}) {
+        SCOPED_TRACE(version);
+        std::vector<std::uint8_t> bytes(4);
+        putBig32(bytes, 0, version);
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        const auto read = resetupAndRead(bytes);
+        if (version >= 0x10006u) {
+            ASSERT_EQ(2, read->count);
+            expectSameFlare(*flareOfFlatData(bytes), *read);
+        } else {
+            EXPECT_EQ(0, read->count); // not an older layout's size
+        }
+    }
+}
+
 TEST_F(SequenceDataTest, ResetupRejectsDataShorterThanItsVersionWord)
 {
     setUpWithoutData();
@@ -285,6 +313,68 @@ TEST_F(SequenceDataTest, DataTheEffectDidNotMakeLiveIsNeverTakenForItsFlare)
     std::memset(bytes.data(), 0, 8);
     EXPECT_EQ(hostapi::kErrInternalDamage, session->sequenceResetup(session->newHandle(bytes)));
     EXPECT_EQ(hostapi::kErrNone, session->sequenceSetdown());
+}
+
+/// Bytes that look like live data in every field: state word 0, the live
+/// tag, and image pointers that are either wild or the very blocks another
+/// instance's record owns (a copy of its bytes).
+std::vector<std::uint8_t> forgedLiveData(std::vector<std::uint8_t> bytes, bool wildPointers)
+{
+    if (wildPointers) {
+        const auto flare = std::make_unique<QFFlareRecord>();
+        flare->count = 3;
+        for (std::int32_t i = 0; i < 3; ++i) {
+            flare->elements[i].type = kQFImageSprite;
+            flare->elements[i].image = {kImageFormatBGRA, 4, 4, 16,
+                                        reinterpret_cast<std::uint8_t*>(std::uintptr_t{0x5EED0000} + 64 * i)};
+        }
+        std::memcpy(bytes.data() + 8, static_cast<const void*>(flare.get()), sizeof(QFFlareRecord));
+        // The record's own destructor would free the wild pointers.
+        for (std::int32_t i = 0; i < 3; ++i) {
+            flare->elements[i].image.imagePixels = nullptr;
+        }
+    }
+    return bytes;
+}
+
+TEST_F(SequenceDataTest, ForgedLiveDataIsNeverTakenForTheEffectsOwn)
+{
+    for (const std::uint32_t app : {hostapi::kAppAfterEffects, hostapi::kAppPremierePro}) {
+        for (const bool wild : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (app == hostapi::kAppPremierePro ? "Premiere Pro" : "After Effects")
+                                            << (wild ? ", wild pointers" : ", copy of live data"));
+            startSession({app});
+            setUpInstance();
+            const hostapi::Handle own = session->in().sequenceData;
+            const std::vector<std::uint8_t> live = sequenceBytes();
+            ASSERT_EQ(kLiveBytes, live.size());
+            const std::uint32_t tag = platform::fourCC("OrvL");
+            ASSERT_EQ(0, std::memcmp(live.data() + 4, &tag, 4));
+
+            // A project hands the forged bytes to the instance: read as
+            // the earlier layout on Premiere Pro, refused elsewhere; no
+            // pointer in them is read or freed (the sanitizers watch).
+            const hostapi::Error error =
+                session->sequenceResetup(session->newHandle(forgedLiveData(live, wild)));
+            if (app == hostapi::kAppPremierePro) {
+                EXPECT_EQ(hostapi::kErrNone, error);
+                EXPECT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+            } else {
+                EXPECT_EQ(hostapi::kErrInternalDamage, error);
+                standin::Frame output(standin::Depth::Bits8, 16, 16);
+                EXPECT_EQ(hostapi::kErrInternalDamage, session->render(nullptr, output));
+            }
+            EXPECT_EQ(hostapi::kErrNone, session->sequenceSetdown());
+
+            // The instance's own live data still is its own and round-trips.
+            session->in().sequenceData = own;
+            ASSERT_EQ(hostapi::kErrNone, session->sequenceResetup(own));
+            EXPECT_EQ(own, session->in().sequenceData);
+            ASSERT_EQ(hostapi::kErrNone, session->sequenceFlatten());
+            expectSameFlare(*defaultFlare(), *flareOfFlatData(sequenceBytes()));
+            TearDown();
+        }
+    }
 }
 
 TEST_F(SequenceDataTest, SetdownFreesLiveAndFlattenedData)

@@ -303,6 +303,31 @@ hostapi::Fixed fixedOf(double value)
     return static_cast<hostapi::Fixed>(std::lround(value * 65536.0));
 }
 
+/// `value` with the decimals a parameter shows.
+std::string decimal(double value, int precision)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.*f", std::clamp(precision, 0, 6), value);
+    return text;
+}
+
+/// "A, B or C" from a popup's "A|B|C".
+std::string choiceList(const char* choices)
+{
+    const std::string all = choices != nullptr ? choices : "";
+    std::string list;
+    const std::size_t last = all.rfind('|');
+    for (std::size_t start = 0; start <= all.size();) {
+        const std::size_t end = std::min(all.find('|', start), all.size());
+        if (start > 0) {
+            list += start - 1 == last ? " or " : ", ";
+        }
+        list.append(all, start, end - start);
+        start = end + 1;
+    }
+    return list;
+}
+
 } // namespace
 
 // ---- Session --------------------------------------------------------------------------
@@ -397,6 +422,12 @@ hostapi::Error HostSession::paramsSetup()
     values_[0].type = hostapi::ParamType::Layer;
     values_.insert(values_.end(), declared_.begin(), declared_.end());
     in_.paramCount = static_cast<std::int32_t>(values_.size());
+    pointsAtDefault_.clear();
+    for (std::size_t index = 1; index < values_.size(); ++index) {
+        if (values_[index].type == hostapi::ParamType::Point) {
+            pointsAtDefault_.insert(static_cast<std::int32_t>(index));
+        }
+    }
     return error;
 }
 
@@ -480,6 +511,18 @@ void HostSession::prepareRender(Frame* input, Frame& output)
     }
     values_[0].type = hostapi::ParamType::Layer;
     values_[0].u.layer.world = input != nullptr ? input->world() : hostapi::World{};
+    placeDefaultPoints();
+}
+
+void HostSession::placeDefaultPoints()
+{
+    // A point's declared default is a percentage of the layer's size; the
+    // value the effect reads is in the layer's pixels.
+    for (const std::int32_t index : pointsAtDefault_) {
+        hostapi::PointParam& point = values_[static_cast<std::size_t>(index)].u.point;
+        point.x = fixedOf(point.defaultX / 65536.0 * in_.width / 100.0);
+        point.y = fixedOf(point.defaultY / 65536.0 * in_.height / 100.0);
+    }
 }
 
 hostapi::Error HostSession::render(Frame* input, Frame& output)
@@ -607,8 +650,9 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     case hostapi::ParamType::FloatSlider:
         if (!parseNumber(text, number) || number < declaration.u.floatSlider.validMin ||
             number > declaration.u.floatSlider.validMax) {
-            error = name + " takes a number from " + std::to_string(declaration.u.floatSlider.validMin) + " to " +
-                    std::to_string(declaration.u.floatSlider.validMax);
+            const int precision = declaration.u.floatSlider.precision;
+            error = name + " takes a number from " + decimal(declaration.u.floatSlider.validMin, precision) +
+                    " to " + decimal(declaration.u.floatSlider.validMax, precision);
             return false;
         }
         def.u.floatSlider.value = number;
@@ -618,8 +662,9 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
         if (!parseNumber(text, number) || std::fabs(number) > 32767.0 ||
             fixedOf(number) < declaration.u.fixedSlider.validMin ||
             fixedOf(number) > declaration.u.fixedSlider.validMax) {
-            error = name + " takes a number from " + std::to_string(declaration.u.fixedSlider.validMin / 65536.0) +
-                    " to " + std::to_string(declaration.u.fixedSlider.validMax / 65536.0);
+            const int precision = declaration.u.fixedSlider.precision;
+            error = name + " takes a number from " + decimal(declaration.u.fixedSlider.validMin / 65536.0, precision) +
+                    " to " + decimal(declaration.u.fixedSlider.validMax / 65536.0, precision);
             return false;
         }
         def.u.fixedSlider.value = fixedOf(number);
@@ -641,7 +686,7 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     case hostapi::ParamType::Popup: {
         const std::int32_t choice = popupChoice(def.u.popup, text);
         if (choice == 0) {
-            error = name + " takes one of " + std::string(def.u.popup.choices);
+            error = name + " takes one of " + choiceList(def.u.popup.choices) + ", or the choice's number";
             return false;
         }
         def.u.popup.value = choice;
@@ -661,6 +706,7 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
         }
         def.u.point.x = fixedOf(number);
         def.u.point.y = fixedOf(second);
+        pointsAtDefault_.erase(index);
         break;
     case hostapi::ParamType::Layer: {
         if (text == "none") {

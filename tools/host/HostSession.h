@@ -54,7 +54,9 @@ public:
     hostapi::Error about(std::string& text);
     hostapi::Error globalSetup();
     hostapi::Error globalSetdown();
-    /// Declares the parameters; their defaults become the current values.
+    /// Declares the parameters; their defaults become the current values
+    /// (a point's default, a percentage of the layer's size, becomes pixels
+    /// of the layer each render is given, until a value is set).
     hostapi::Error paramsSetup();
     hostapi::Error sequenceSetup();
     /// Re-set-up from `handle`, which the session then owns as the
@@ -152,6 +154,7 @@ public:
 
 private:
     void prepareRender(Frame* input, Frame& output);
+    void placeDefaultPoints();
     hostapi::World layerWorld(std::int32_t layerId);
     hostapi::Error disposeArbitrary(const hostapi::ParamDef& def, hostapi::Handle handle);
     hostapi::Error disposeArbitraryValues();
@@ -166,6 +169,8 @@ private:
     std::map<hostapi::Handle, std::unique_ptr<hostapi::HandleBlock>> handles_;
     std::vector<hostapi::ParamDef> declared_;
     std::vector<hostapi::ParamDef> values_;
+    /// Point parameters still at their default.
+    std::set<std::int32_t> pointsAtDefault_;
     std::map<const Frame*, std::unique_ptr<Frame>> effectWorlds_;
     Depth renderDepth_ = Depth::Bits8;
     Frame* renderInput_ = nullptr;

@@ -1,10 +1,11 @@
 #include "tools/host/ImageFiles.h"
 
+#include "platform/AtomicFile.h"
+
 #include <FreeImage.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 
 namespace standin {
@@ -18,12 +19,38 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
+struct MemoryDeleter {
+    void operator()(FIMEMORY* memory) const noexcept { FreeImage_CloseMemory(memory); }
+};
+using Memory = std::unique_ptr<FIMEMORY, MemoryDeleter>;
+
 std::string lowerExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return extension;
+}
+
+/// The file format for a frame of `depth` written as `path`; FIF_UNKNOWN
+/// when the two do not fit.
+FREE_IMAGE_FORMAT outputFormat(Depth depth, const std::string& path)
+{
+    const bool isFloat = depth == Depth::Float;
+    const std::string extension = lowerExtension(path);
+    if (path == "-" || extension.empty()) {
+        return isFloat ? FIF_EXR : FIF_PNG;
+    }
+    if (extension == ".png" && !isFloat) {
+        return FIF_PNG;
+    }
+    if (extension == ".tif" || extension == ".tiff") {
+        return FIF_TIFF;
+    }
+    if (extension == ".exr" && isFloat) {
+        return FIF_EXR;
+    }
+    return FIF_UNKNOWN;
 }
 
 /// The frame's pixels as a FreeImage bitmap of the file's kind: 8-bit
@@ -129,38 +156,47 @@ std::unique_ptr<Frame> readImage(const std::string& path, Depth depth, std::stri
     return frame;
 }
 
-bool writeImage(const Frame& frame, const std::string& path, std::string& error)
+bool canWriteImage(Depth depth, const std::string& path, std::string& error)
 {
-    const std::string extension = lowerExtension(path);
-    FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
-    if (extension == ".png" && frame.depth() != Depth::Float) {
-        format = FIF_PNG;
-    } else if (extension == ".tif" || extension == ".tiff") {
-        format = FIF_TIFF;
-    } else if (extension == ".exr" && frame.depth() == Depth::Float) {
-        format = FIF_EXR;
+    if (outputFormat(depth, path) != FIF_UNKNOWN) {
+        return true;
     }
-    if (format == FIF_UNKNOWN) {
-        error = frame.depth() == Depth::Float ? "float output is written as .exr or .tif"
-                                              : "8- and 16-bit output is written as .png or .tif";
+    error = depth == Depth::Float ? "float output is written as .exr or .tif"
+                                  : "8- and 16-bit output is written as .png or .tif";
+    return false;
+}
+
+bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
+                 std::string& error)
+{
+    if (!canWriteImage(frame.depth(), path, error)) {
         return false;
     }
     const Bitmap bitmap = bitmapOf(frame);
-    if (bitmap == nullptr) {
+    const Memory memory(FreeImage_OpenMemory(nullptr, 0));
+    if (bitmap == nullptr || memory == nullptr) {
         error = "out of memory for the output image";
         return false;
     }
-    const std::string temporary = path + ".part";
-    if (!FreeImage_Save(format, bitmap.get(), temporary.c_str(), 0)) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + path;
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_SaveToMemory(outputFormat(frame.depth(), path), bitmap.get(), memory.get(), 0) ||
+        !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
+        error = "cannot encode the image for " + path;
         return false;
     }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, path, renameError);
-    if (renameError) {
-        std::remove(temporary.c_str());
-        error = "cannot write " + path + ": " + renameError.message();
+    bytes.assign(data, data + size);
+    return true;
+}
+
+bool writeImage(const Frame& frame, const std::string& path, std::string& error)
+{
+    std::vector<std::uint8_t> bytes;
+    if (!encodeImage(frame, path, bytes, error)) {
+        return false;
+    }
+    if (const std::error_code failure = platform::writeFileAtomically(path, bytes); failure) {
+        error = "cannot write " + path + ": " + failure.message();
         return false;
     }
     return true;

@@ -3,8 +3,10 @@
 #include "tools/host/Frame.h"
 #include "tools/host/Scene.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace standin {
 
@@ -12,10 +14,20 @@ namespace standin {
 /// ...) into a frame of `depth`; null with `error` set when it cannot.
 std::unique_ptr<Frame> readImage(const std::string& path, Depth depth, std::string& error);
 
-/// Writes `frame`: PNG at 8 or 16 bits per channel (by the frame's depth),
-/// TIFF at the frame's depth, EXR for float frames. The file is written
-/// beside `path` and renamed into place, so a failure leaves no partial
-/// file. False with `error` set.
+/// Whether a frame of `depth` can be written as `path`: by its extension,
+/// PNG at 8 or 16 bits per channel, TIFF at any depth, EXR for float; "-"
+/// (standard output) and names without an extension (/dev/stdout, a pipe)
+/// take PNG, or EXR for float. False with `error` set.
+bool canWriteImage(Depth depth, const std::string& path, std::string& error);
+
+/// `frame` in the file format `path` asks for (see canWriteImage). False
+/// with `error` set.
+bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
+                 std::string& error);
+
+/// Encodes `frame` and writes it through the atomic file writer, so that a
+/// failure leaves no partial file. False with `error` set (with the
+/// system's reason).
 bool writeImage(const Frame& frame, const std::string& path, std::string& error);
 
 /// A generated background: an opaque dark vertical gradient.

@@ -1,0 +1,280 @@
+// Writes the seed inputs of the fuzz targets, one folder per target under
+// the folder given:
+//   fuzz_flare_reader/   an empty flare, one element with every chunk, a
+//                        tiny image, a header that declares a pixel block
+//                        far larger than the data, a hundred elements and
+//                        the built-in default flare (full-size presets);
+//   fuzz_sequence_data/  the road byte, then flattened data of the default
+//                        flare and of a hundred elements, data of the live
+//                        size that looks live, and Premiere Pro's earlier
+//                        live layout in a handle of that size;
+//   fuzz_user_images/    small images in the formats users hand in.
+//
+//   make_fuzz_seeds DIR
+
+#include "flare/DefaultFlareData.h"
+#include "flare/FlareFormat.h"
+#include "flare/FlareWriter.h"
+#include "flare/QFElementType.h"
+#include "platform/FourCC.h"
+
+#include <FreeImage.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+/// Bytes of an instance's live sequence data.
+constexpr std::size_t kLiveBytes = 0x4800;
+
+bool writeFile(const fs::path& path, std::span<const std::uint8_t> bytes)
+{
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(file.flush());
+}
+
+/// The road byte of fuzz_sequence_data (0 After Effects, 1 Premiere Pro)
+/// and the handle's bytes.
+bool writeSequenceSeed(const fs::path& path, std::uint8_t road, std::span<const std::uint8_t> handle)
+{
+    Bytes bytes{road};
+    bytes.insert(bytes.end(), handle.begin(), handle.end());
+    return writeFile(path, bytes);
+}
+
+Bytes flatten(const QFFlareRecord& flare)
+{
+    std::size_t size = 0;
+    if (!flattenedFlareSize(flare, size)) {
+        std::abort();
+    }
+    Bytes bytes(size);
+    FlareBufferWriter out{bytes.data(), bytes.size()};
+    if (!flattenFlare(flare, out)) {
+        std::abort();
+    }
+    return bytes;
+}
+
+void giveImage(QFElementRecord& element, std::int32_t width, std::int32_t height)
+{
+    const std::int32_t rowBytes = 4 * width;
+    const auto size = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height);
+    auto* pixels = static_cast<std::uint8_t*>(std::malloc(size));
+    if (pixels == nullptr) {
+        std::abort();
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        pixels[i] = static_cast<std::uint8_t>(i * 37);
+    }
+    element.image = QFElementImage{kImageFormatBGRA, width, height, rowBytes, pixels};
+}
+
+std::unique_ptr<QFFlareRecord> everyChunk()
+{
+    auto flare = std::make_unique<QFFlareRecord>();
+    flare->count = 1;
+    QFElementRecord& element = flare->elements[0];
+    setElementDefaults(kQFImageSprite, element);
+    giveImage(element, 2, 2);
+    element.visible = 0;
+    element.textureId = 5;
+    flare->centreOffsetEnabled = 1;
+    flare->centreOffsetX = 0.25f;
+    flare->centreOffsetY = -0.125f;
+    return flare;
+}
+
+std::unique_ptr<QFFlareRecord> tinyImage()
+{
+    auto flare = std::make_unique<QFFlareRecord>();
+    flare->count = 2;
+    setElementDefaults(kQFSpikeBall, flare->elements[0]);
+    setElementDefaults(kQFImageSprite, flare->elements[1]);
+    giveImage(flare->elements[1], 1, 1);
+    return flare;
+}
+
+/// A flare of every slot: each element type in turn, every third with an
+/// image, textures, hidden elements and the centre offset.
+std::unique_ptr<QFFlareRecord> hundredElements()
+{
+    auto flare = std::make_unique<QFFlareRecord>();
+    flare->count = kMaxElements;
+    for (std::int32_t i = 0; i < kMaxElements; ++i) {
+        QFElementRecord& element = flare->elements[i];
+        setElementDefaults(static_cast<std::int16_t>(i % 30), element);
+        if (i % 3 == 0) {
+            giveImage(element, 4 + i % 5, 3 + i % 4);
+        }
+        element.textureId = i % (kLastTextureId + 1);
+        element.visible = i % 7 == 0 ? 0 : 1;
+    }
+    flare->centreOffsetEnabled = 1;
+    flare->centreOffsetX = 0.5f;
+    return flare;
+}
+
+/// The tiny image declared as 10000 rows of 40000 bytes: more than the
+/// data holds and more than a reader may allocate on its word.
+Bytes hugeDeclaredImage()
+{
+    Bytes bytes = flatten(*tinyImage());
+    // The image entry ends the data (no element has a texture): its width,
+    // height and row bytes stand just before the 4 bytes of the 1 × 1 pixel.
+    const std::size_t sizes = bytes.size() - 4 - 12;
+    const std::uint8_t huge[12] = {0, 0, 0x27, 0x10, 0, 0, 0x27, 0x10, 0, 0, 0x9C, 0x40};
+    std::copy(std::begin(huge), std::end(huge), bytes.begin() + static_cast<std::ptrdiff_t>(sizes));
+    return bytes;
+}
+
+/// Flattened sequence data: the version word 00 01 00 06 and the flare.
+Bytes flattenedSequence(std::span<const std::uint8_t> flare)
+{
+    Bytes bytes = {0x00, 0x01, 0x00, 0x06};
+    bytes.insert(bytes.end(), flare.begin(), flare.end());
+    return bytes;
+}
+
+/// Bytes of the live size that carry everything live data has: state word
+/// 0, the live tag and a flare record whose image pointers point nowhere.
+Bytes lookalikeLiveData()
+{
+    Bytes bytes(kLiveBytes, 0);
+    const std::uint32_t tag = platform::fourCC("OrvL");
+    std::memcpy(bytes.data() + 4, &tag, sizeof(tag));
+    const auto flare = hundredElements();
+    for (std::int32_t i = 0; i < flare->count; ++i) {
+        std::free(flare->elements[i].image.imagePixels);
+        flare->elements[i].image.imagePixels =
+            reinterpret_cast<std::uint8_t*>(std::uintptr_t{0x5EED0000} + 0x100u * static_cast<unsigned>(i));
+    }
+    std::memcpy(bytes.data() + 8, static_cast<const void*>(flare.get()), sizeof(QFFlareRecord));
+    for (std::int32_t i = 0; i < flare->count; ++i) {
+        flare->elements[i].image.imagePixels = nullptr;
+    }
+    return bytes;
+}
+
+/// Premiere Pro's earlier live layout (state word 0, a little-endian count,
+/// 120-byte slots, the centre offset) in a handle of the live size.
+Bytes premiereLayoutInALiveHandle()
+{
+    Bytes bytes(kLiveBytes, 0);
+    bytes[4] = 100;
+    for (std::size_t slot = 0; slot < 100; ++slot) {
+        const float values[7] = {1.0f, 0.5f, 15.0f, 0.25f, 0.1f * static_cast<float>(slot), 2.0f, 0.0f};
+        std::memcpy(bytes.data() + 8 + 120 * slot, values, sizeof(values));
+        bytes[8 + 120 * slot + 28] = static_cast<std::uint8_t>(slot % 30);
+    }
+    return bytes;
+}
+
+bool writeFlareSeeds(const fs::path& folder)
+{
+    const std::span<const std::uint8_t> defaultFlare = defaultFlareData();
+    return writeFile(folder / "empty.qfp", flatten(QFFlareRecord{})) &&
+           writeFile(folder / "every-chunk.qfp", flatten(*everyChunk())) &&
+           writeFile(folder / "tiny-image.qfp", flatten(*tinyImage())) &&
+           writeFile(folder / "huge-declared-image.qfp", hugeDeclaredImage()) &&
+           writeFile(folder / "hundred-elements.qfp", flatten(*hundredElements())) &&
+           writeFile(folder / "default-flare.qfp", defaultFlare);
+}
+
+bool writeSequenceSeeds(const fs::path& folder)
+{
+    return writeSequenceSeed(folder / "flattened-default-flare.bin", 0, flattenedSequence(defaultFlareData())) &&
+           writeSequenceSeed(folder / "flattened-hundred-elements.bin", 1,
+                             flattenedSequence(flatten(*hundredElements()))) &&
+           writeSequenceSeed(folder / "lookalike-live-data.bin", 0, lookalikeLiveData()) &&
+           writeSequenceSeed(folder / "lookalike-live-data-premiere.bin", 1, lookalikeLiveData()) &&
+           writeSequenceSeed(folder / "premiere-layout-live-size.bin", 1, premiereLayoutInALiveHandle());
+}
+
+struct BitmapDeleter {
+    void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
+};
+using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+/// A small picture of `type` and `bits` with a gradient in every byte.
+Bitmap picture(FREE_IMAGE_TYPE type, int bits)
+{
+    Bitmap bitmap(FreeImage_AllocateT(type, 13, 9, bits));
+    if (bitmap == nullptr) {
+        std::abort();
+    }
+    const unsigned pitch = FreeImage_GetPitch(bitmap.get());
+    BYTE* bytes = FreeImage_GetBits(bitmap.get());
+    for (unsigned i = 0; i < pitch * FreeImage_GetHeight(bitmap.get()); ++i) {
+        bytes[i] = static_cast<BYTE>(i * 29 + 7);
+    }
+    if (type == FIT_RGBAF || type == FIT_FLOAT) {
+        auto* floats = reinterpret_cast<float*>(bytes);
+        for (unsigned i = 0; i < pitch * FreeImage_GetHeight(bitmap.get()) / 4; ++i) {
+            floats[i] = static_cast<float>(i % 17) / 16.0f;
+        }
+    }
+    return bitmap;
+}
+
+bool writeImageSeeds(const fs::path& folder)
+{
+    struct Seed {
+        const char* name;
+        FREE_IMAGE_FORMAT format;
+        FREE_IMAGE_TYPE type;
+        int bits;
+        int flags;
+    };
+    const Seed seeds[] = {
+        {"rgba8.png", FIF_PNG, FIT_BITMAP, 32, 0},     {"rgb16.png", FIF_PNG, FIT_RGB16, 48, 0},
+        {"grey8.png", FIF_PNG, FIT_BITMAP, 8, 0},      {"rgb8.tif", FIF_TIFF, FIT_BITMAP, 24, TIFF_DEFLATE},
+        {"grey16.tif", FIF_TIFF, FIT_UINT16, 16, 0},   {"rgbaf.tif", FIF_TIFF, FIT_RGBAF, 128, 0},
+        {"rgb8.bmp", FIF_BMP, FIT_BITMAP, 24, 0},      {"rgb8.jpg", FIF_JPEG, FIT_BITMAP, 24, JPEG_QUALITYGOOD},
+    };
+    for (const Seed& seed : seeds) {
+        const Bitmap bitmap = picture(seed.type, seed.bits);
+        if (!FreeImage_Save(seed.format, bitmap.get(), (folder / seed.name).c_str(), seed.flags)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argc > 0 ? argv[0] : "make_fuzz_seeds");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path flares = root / "fuzz_flare_reader";
+    const fs::path sequences = root / "fuzz_sequence_data";
+    const fs::path images = root / "fuzz_user_images";
+    std::error_code error;
+    for (const fs::path& folder : {flares, sequences, images}) {
+        fs::create_directories(folder, error);
+    }
+    FreeImage_Initialise(FALSE);
+    const bool written = writeFlareSeeds(flares) && writeSequenceSeeds(sequences) && writeImageSeeds(images);
+    FreeImage_DeInitialise();
+    if (!written) {
+        std::fprintf(stderr, "make_fuzz_seeds: cannot write into %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,161 @@
+// orvane-host render: one frame of the effect over a layer, into an image
+// file.
+
+#include "host/api/HostFlags.h"
+#include "tools/host/ImageFiles.h"
+#include "tools/host/cli/Commands.h"
+#include "tools/host/cli/EffectInstance.h"
+#include "tools/host/cli/OutputFile.h"
+#include "tools/host/cli/ParamListing.h"
+#include "tools/host/cli/ProgressBar.h"
+
+#include <cmath>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace hostcli {
+
+namespace {
+
+using standin::Depth;
+using standin::Frame;
+using standin::HostSession;
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+const char* depthName(Depth depth)
+{
+    switch (depth) {
+    case Depth::Bits16:
+        return "16-bit";
+    case Depth::Float:
+        return "32-bit float";
+    case Depth::Bits8:
+        break;
+    }
+    return "8-bit";
+}
+
+void checkRenderOptions(const ToolOptions& options)
+{
+    if (options.out.empty()) {
+        throw UsageError("render needs --out (a file, or - for standard output)");
+    }
+    const bool background = !options.background.empty();
+    const bool generated = options.width != 0;
+    if (background && generated) {
+        throw UsageError("render takes --background or --size, not both");
+    }
+    if (!background && !generated) {
+        throw UsageError("render needs --background IMG or --size WxH");
+    }
+    requireOutputTarget(options.out);
+    std::string error;
+    if (!standin::canWriteImage(options.depth, options.out, error)) {
+        throw Failure(error);
+    }
+}
+
+void applyParams(HostSession& session, const ToolOptions& options)
+{
+    for (const auto& [name, text] : options.params) {
+        const std::int32_t index = session.indexOf(name);
+        if (index < 0) {
+            throw Failure("no parameter \"" + name + "\"" + suggestion(name, userParamNames(session)) +
+                          "; orvane-host params lists them");
+        }
+        std::string error;
+        if (!session.setValue(name, text, error)) {
+            throw Failure(error);
+        }
+        if ((session.value(index).flags & hostapi::kParamSupervise) != 0) {
+            check(session, session.userChangedParam(index), "changing " + name);
+        }
+    }
+}
+
+std::unique_ptr<Frame> makeBackground(const ToolOptions& options)
+{
+    if (!options.background.empty()) {
+        std::string error;
+        std::unique_ptr<Frame> frame = standin::readImage(options.background, options.depth, error);
+        if (frame == nullptr) {
+            throw Failure(error);
+        }
+        return frame;
+    }
+    return standin::gradientFrame(options.depth, options.width, options.height);
+}
+
+void checkSceneLayers(const standin::Scene& scene, const Frame& background, Depth depth)
+{
+    for (const standin::SceneLayer& layer : scene.layers) {
+        if (layer.isLight()) {
+            continue;
+        }
+        std::string error;
+        if (standin::makeLayerFrame(layer, depth, background.width(), background.height(), error) == nullptr) {
+            throw Failure("scene layer \"" + layer.name + "\": " + error);
+        }
+    }
+}
+
+} // namespace
+
+int runRender(const ToolOptions& options)
+{
+    const Clock::time_point start = Clock::now();
+    checkRenderOptions(options);
+    EffectInstance instance(options);
+    HostSession& session = instance.session();
+    if (!options.scene.empty()) {
+        std::string error;
+        if (!standin::loadScene(options.scene, session.scene(), error)) {
+            throw Failure(error);
+        }
+    }
+    instance.setUp(options);
+    const std::unique_ptr<Frame> input = makeBackground(options);
+    checkSceneLayers(session.scene(), *input, options.depth);
+    Frame output(options.depth, input->width(), input->height());
+    applyParams(session, options);
+    session.setTime(options.time);
+    session.in().shutterAngle = static_cast<hostapi::Fixed>(std::lround(options.shutterAngle * 65536.0));
+
+    ProgressBar progress;
+    session.progressAnswer = [&progress](std::int32_t done, std::int32_t total) {
+        progress.update("rendering", done, total);
+        return hostapi::kErrNone;
+    };
+    const Clock::time_point renderStart = Clock::now();
+    const bool smart = (instance.properties().outFlags2 & hostapi::kOut2SupportsSmartRender) != 0;
+    const hostapi::Error error = smart ? session.smartRender(input.get(), output) : session.render(input.get(), output);
+    const double renderMs = millisecondsSince(renderStart);
+    progress.clear();
+    check(session, error, "rendering");
+    // The effect reports before each element; the end is the last step.
+    progress.update("rendering", 1, 1);
+
+    progress.status("writing " + outputName(options.out));
+    std::vector<std::uint8_t> bytes;
+    std::string encodeError;
+    if (!standin::encodeImage(output, options.out, bytes, encodeError)) {
+        throw Failure(encodeError);
+    }
+    writeOutput(options.out, bytes);
+    progress.clear();
+    instance.finish();
+
+    // With the image on standard output, the report goes beside it.
+    std::FILE* report = options.out == "-" ? stderr : stdout;
+    std::fprintf(report, "rendered %dx%d %s -> %s in %.1f ms (render %.1f ms)\n", output.width(), output.height(),
+                 depthName(options.depth), outputName(options.out).c_str(), millisecondsSince(start), renderMs);
+    return 0;
+}
+
+} // namespace hostcli

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "tools/host/EffectModule.h"
+#include "tools/host/Frame.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hostcli {
+
+/// Everything a command line can set; each command reads the part it takes.
+struct ToolOptions {
+    std::string module = standin::defaultModulePath();
+    std::string preset; ///< empty: the built-in default flare
+    std::string scene;
+    std::string background;
+    std::int32_t width = 0; ///< 0: no --size
+    std::int32_t height = 0;
+    standin::Depth depth = standin::Depth::Bits8;
+    std::vector<std::pair<std::string, std::string>> params;
+    double time = 0.0;
+    double shutterAngle = 0.0; ///< degrees of a frame the shutter is open; 0: no motion blur
+    std::string out; ///< "-": standard output
+    std::string save; ///< edit: where an edited flare goes; empty: nowhere
+    bool raw = false;
+};
+
+} // namespace hostcli
