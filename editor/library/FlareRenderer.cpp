@@ -27,14 +27,27 @@ constexpr std::uint32_t kEngineOpaqueBlack = 255;
 /// engine keeps in reserve: below 11 there is no usable entry left.
 constexpr float kMinUsableProfileEntries = 11.0f;
 
-/// The engine keeps process-wide state for its passes (the polygon
-/// rasterizer among it): one pass at a time in the whole process, whichever
-/// renderer runs it.
-std::mutex& enginePassLock()
-{
-    static std::mutex lock;
-    return lock;
-}
+/// One pass in the engine's process-wide GL section: the lock that every
+/// renderer's passes share (the engine keeps process-wide state for them)
+/// and the GL context bound to this thread for the pass.
+class GLSection {
+public:
+    explicit GLSection(QFRenderer& engine) : engine_(engine)
+    {
+        lockGL();
+        makeGLCurrent(engine_);
+    }
+    GLSection(const GLSection&) = delete;
+    GLSection& operator=(const GLSection&) = delete;
+    ~GLSection()
+    {
+        releaseGLCurrent(engine_);
+        unlockGL();
+    }
+
+private:
+    QFRenderer& engine_;
+};
 
 std::unique_ptr<QFRenderContext> newDefaultContext()
 {
@@ -154,7 +167,7 @@ bool FlareRenderer::renderLocked(const ImageBuffer* background, ImageBuffer& out
     const bool drawable = output.width() > 0 && output.height() > 0 && context.scale > 0.0f &&
                           profileEntries >= kMinUsableProfileEntries;
     if (result && drawable) {
-        const std::lock_guard pass(enginePassLock());
+        const GLSection gl(engine_);
         setFlare(engine_, &flare);
         setRenderContext(engine_, &context);
         result = renderFlarePreview(engine_);

@@ -28,9 +28,9 @@ namespace ORV {
 /// rows) or on a worker thread of its own (the live preview), where the
 /// newest request replaces one still waiting and a listener hears of each
 /// finished image. Each renderer has an engine of its own with its own
-/// texture cache, drawing on the CPU; the passes of all renderers take one
-/// process-wide lock, since the engine keeps process-wide state. A renderer
-/// is used either synchronously or asynchronously, never both.
+/// texture cache, drawing on the CPU; the passes of all renderers take the
+/// engine's process-wide GL lock. A renderer is used either synchronously
+/// or asynchronously, never both.
 ///
 /// Output images are in the toolkit's byte order (B, G, R, A): the engine
 /// draws A, R, G, B and every render is reversed pixel by pixel at its end,
