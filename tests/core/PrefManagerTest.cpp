@@ -119,6 +119,25 @@ TEST_F(PrefManagerTest, MissingFloatsUseARegisteredDefaultAsSuccess)
     EXPECT_EQ(out, 3.5f);
 }
 
+TEST_F(PrefManagerTest, FloatsOfAnyOtherSizeAreRefusedOnBothSides)
+{
+    // Only exactly four bytes are a float: one byte short or one over is
+    // refused alike, with or without a registered default.
+    prefs_.floatDefaults["Registered"] = 0.25f;
+    for (const char* key : {"Registered", "Unregistered"}) {
+        for (const Bytes& stored : {Bytes{0, 0, 128}, Bytes{0, 0, 128, 63, 0}, Bytes{}, Bytes(8, 0)}) {
+            writeFile(valuePath("Vantorel3", key), stored);
+            float out = 3.5f;
+            EXPECT_FALSE(prefs_.getFloat(key, out)) << key << ", " << stored.size() << " bytes";
+            EXPECT_EQ(out, 3.5f) << key << ", " << stored.size() << " bytes";
+        }
+        writeFile(valuePath("Vantorel3", key), Bytes{0, 0, 128, 63});
+        float out = 3.5f;
+        EXPECT_TRUE(prefs_.getFloat(key, out)) << key;
+        EXPECT_EQ(out, 1.0f) << key;
+    }
+}
+
 TEST_F(PrefManagerTest, ApplicationsKeepSeparateValues)
 {
     VY::PrefManager other;

@@ -7,9 +7,12 @@
 #include "render/base/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
 #include "render/pixels/QFBlend.h"
+#include "render/radial/QFProfileBlock.h"
+#include "flare/QFElementType.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -51,6 +54,12 @@ TEST_F(MotionBlur, FramesAboveAMegabyteAreCutInto256PixelTiles)
     const Case cases[] = {
         {500, 500, 3, 256, 256, 2, 2},       // 2,250,000 bytes
         {300, 300, 3, 300, 300, 1, 1},       // 810,000 bytes: one tile
+        // Either side of 0xFFFFF: 1,048,572 bytes is still one block,
+        // 1,048,581 (one pixel more) and 1,048,608 are tiled.
+        {1, 116508, 3, 1, 116508, 1, 1},
+        {1, 116509, 3, 1, 256, 456, 1},
+        {19, 1533, 12, 19, 1533, 1, 1},
+        {8, 3641, 12, 8, 256, 15, 1},
         {1080, 1920, 12, 256, 256, 8, 5},
         {1, 349525, 3, 1, 256, 1366, 1},     // 3,145,725 bytes in one row
         {32768, 32768, 12, 256, 256, 128, 128}, // 36 × 2^30 bytes: 0 in 32 bits
@@ -284,6 +293,86 @@ TEST_F(MotionBlur, CompositeScreensTheTileOverTheLayerAtEachDepth)
         compositeFlareScreen(renderer_, layer.values.data(), layer.rowBytes(), context);
         EXPECT_FLOAT_EQ(layer.at(7, 7, 1), c.result) << c.tile << " over " << c.layer;
     }
+}
+
+/// The effect's loop over every tile of a 400 × 300 frame (2 × 2 tiles at
+/// every depth), three samples of a Glow Ball moving between shutter open
+/// and close, screened over a grey layer. With `freshBuffers` each tile gets
+/// new, zero-filled buffers; otherwise one set serves every tile, as in the
+/// effect.
+template <typename Value>
+std::vector<Value> blurredFrame(int depth, Value grey, bool freshBuffers)
+{
+    constexpr int kWidth = 400;
+    constexpr int kHeight = 300;
+    QFRenderer renderer;
+    renderer.zeroAllocHook = zeroAllocHook;
+    renderer.freeHook = [](void* block) { delete[] static_cast<std::uint8_t*>(block); };
+    std::array<std::uint8_t, kScreenTableSize> table{};
+    buildScreenTable(table);
+    QFProfileBlock profiles;
+    QFRenderContext open{};
+    initRenderContext(open);
+    open.width = kWidth;
+    open.height = kHeight;
+    open.bitDepth = static_cast<std::int16_t>(depth);
+    open.globalTables = table.data();
+    open.centreX = 200.0f;
+    open.centreY = 150.0f;
+    EXPECT_TRUE(profiles.attach(open, kWidth, 1.0f));
+    open.lightX = 150.0f;
+    open.lightY = 120.0f;
+    QFRenderContext close = open;
+    close.lightX = 260.0f;
+    close.lightY = 180.0f;
+
+    QFFlareRecord flare;
+    flare.count = 1;
+    setElementDefaults(kQFGlowBall, flare.elements[0]);
+    flare.elements[0].textureId = 0;
+    flare.elements[0].scale = 3.0f;
+    setFlare(renderer, &flare);
+
+    Layer<Value> layer(kWidth, kHeight, grey, grey);
+    const int bytesPerPixel = depth / 8 * 3;
+    QFMotionBlurBuffers buffers{};
+    EXPECT_TRUE(allocMotionBlurBuffers(renderer, buffers, kHeight, kWidth, bytesPerPixel));
+    const QFMotionBlurTiles tiles = motionBlurTiles(buffers, kWidth, kHeight);
+    EXPECT_EQ(tiles.columns * tiles.rows, 4);
+    for (int row = 0; row < tiles.rows; ++row) {
+        for (int column = 0; column < tiles.columns; ++column) {
+            if (freshBuffers) {
+                freeMotionBlurBuffers(renderer, buffers);
+                EXPECT_TRUE(allocMotionBlurBuffers(renderer, buffers, kHeight, kWidth, bytesPerPixel));
+            }
+            clipToMotionBlurTile(open, buffers, column, row);
+            clearAccumulation(renderer, buffers);
+            QFRenderContext sub{};
+            for (int k = 0; k < 3; ++k) {
+                clearFrameTile(buffers);
+                interpolateContext(open, close, sub, static_cast<float>(k) / 2.0f);
+                setRenderContext(renderer, &sub);
+                EXPECT_TRUE(renderFlare(renderer, true, true));
+                accumulateFrame(renderer, buffers, sub);
+            }
+            resolveAccumulation(buffers, 3, open);
+            compositeFlareScreen(renderer, layer.values.data(), layer.rowBytes(), open);
+        }
+    }
+    freeMotionBlurBuffers(renderer, buffers);
+    return layer.values;
+}
+
+TEST(MotionBlurReuse, TilesAfterTheFirstMatchFreshBuffers)
+{
+    // Tile sums and sub-frames must be cleared whole before the next tile:
+    // the first tile's light must not reach the second, whose own rows and
+    // columns differ (the last tiles are cut at the frame edge).
+    const auto reused8 = blurredFrame<std::uint8_t>(8, 20, false);
+    EXPECT_EQ(reused8, blurredFrame<std::uint8_t>(8, 20, true));
+    EXPECT_GT(*std::max_element(reused8.begin(), reused8.end()), 150);
+    EXPECT_EQ(blurredFrame<std::uint16_t>(16, 5000, false), blurredFrame<std::uint16_t>(16, 5000, true));
+    EXPECT_EQ(blurredFrame<float>(32, 0.1f, false), blurredFrame<float>(32, 0.1f, true));
 }
 
 TEST_F(MotionBlur, APassIntoATileNeverPaintsTheEdgeBand)

@@ -6,6 +6,10 @@
 #include "render/gl/OGLFlag.h"
 #include "render/gl/QFRendererGpu.h"
 #include "render/pixels/QFTextureCache.h"
+#include "render/radial/QFProfileBlock.h"
+
+#include "render/RadialTestFrame.h"
+#include "render/RadialTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -440,6 +445,103 @@ TEST(QFRendererSetUp, LightColourGoesToTheRenderersContext)
     const float opaque[4] = {1.0f, 0.0f, 0.0f, 0.0f};
     setLightColorFloat(renderer, colour, opaque, kObscureAlpha, 1.0f);
     EXPECT_EQ(context.brightness, 0.0f);
+}
+
+/// A renderer that keeps its texture cache and one growing profile block
+/// from frame to frame, as the editor's render bridge does, over a flare
+/// of textured and table-using elements.
+class KeptRenderer {
+public:
+    KeptRenderer()
+    {
+        const std::int16_t types[] = {kQFGlowBall, kQFPolySpread, kQFLensTexture, kQFFadedRing, kQFDisc};
+        flare_->count = 5;
+        for (int i = 0; i < 5; ++i) {
+            setElementDefaults(types[i], flare_->elements[i]);
+        }
+        // The Disc ends each frame on the Glow Ball's noise, which the next
+        // frame starts with.
+        flare_->elements[4].textureId = flare_->elements[0].textureId;
+        renderer_.textureCache = &cache_;
+        setFlare(renderer_, flare_.get());
+    }
+
+    /// Renders the whole flare into `frame`, whose own profile block is
+    /// replaced by the kept one.
+    bool render(radial_test::TestFrame& frame, HostProgress* progress = nullptr)
+    {
+        QFRenderContext& context = frame.context();
+        // The light inside the left edge band: passes double the brightness.
+        context.edgeReact = 1.0f;
+        context.lightX = 4.0f;
+        EXPECT_TRUE(profiles_.attach(context, frame.width(), 1.0f));
+        setRenderContext(renderer_, &context);
+        renderer_.progress = progress;
+        return renderFlare(renderer_, true, true);
+    }
+
+private:
+    QFTextureCache cache_;
+    QFProfileBlock profiles_;
+    std::unique_ptr<QFFlareRecord> flare_ = std::make_unique<QFFlareRecord>();
+    QFRenderer renderer_;
+};
+
+struct FrameSize {
+    int width;
+    int height;
+    int depth;
+};
+
+TEST(RendererReuse, FramesOfAnotherSizeOrDepthMatchAFreshRenderer)
+{
+    // The scaled texture and the profile block were made for the frame
+    // before; each frame must still be what a fresh renderer draws.
+    KeptRenderer kept;
+    for (const FrameSize size : {FrameSize{480, 270, 8}, FrameSize{320, 180, 8}, FrameSize{320, 180, 16},
+                                 FrameSize{480, 270, 8}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + " at " +
+                     std::to_string(size.depth));
+        radial_test::TestFrame reused(size.width, size.height, size.depth);
+        radial_test::TestFrame fresh(size.width, size.height, size.depth);
+        reused.snapshot();
+        ASSERT_TRUE(kept.render(reused));
+        ASSERT_TRUE(KeptRenderer().render(fresh));
+        EXPECT_GT(reused.changedBytes(), 0u);
+        EXPECT_TRUE(reused.samePixels(fresh));
+    }
+}
+
+std::int32_t stopAtThirdElement(void*, std::int32_t done, std::int32_t)
+{
+    return done == 2 ? 1 : 0;
+}
+
+TEST(RendererReuse, AFrameAfterAFailedOneMatchesAFreshRenderer)
+{
+    // A pass that ended half-way (an allocation refused inside the Faded
+    // Ring, or the host stopping it) leaves nothing behind for the next.
+    for (const bool hostStops : {false, true}) {
+        SCOPED_TRACE(hostStops ? "host stops" : "allocation fails");
+        KeptRenderer kept;
+        {
+            radial_test::TestFrame failed(320, 180, 8);
+            HostProgress progress;
+            progress.callback = &stopAtThirdElement;
+            progress.total = 5;
+            if (hostStops) {
+                EXPECT_FALSE(kept.render(failed, &progress));
+            } else {
+                const radial_test::RecordingAllocHook refuseFirst(1);
+                EXPECT_FALSE(kept.render(failed));
+            }
+        }
+        radial_test::TestFrame next(320, 180, 8);
+        radial_test::TestFrame fresh(320, 180, 8);
+        ASSERT_TRUE(kept.render(next));
+        ASSERT_TRUE(KeptRenderer().render(fresh));
+        EXPECT_TRUE(next.samePixels(fresh));
+    }
 }
 
 std::vector<std::size_t>& hookSizes()

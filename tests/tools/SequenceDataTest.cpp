@@ -204,6 +204,32 @@ TEST_F(SequenceDataTest, OlderDataOfAnotherSizeOrCountGivesAnEmptyFlare)
     EXPECT_EQ(0, resetupAndRead(legacyData(120, -1))->count);
 }
 
+TEST_F(SequenceDataTest, VersionWordsFromOursUpwardAreReadInTheFlareFormat)
+{
+    // A project saved by a later version still carries the flare format
+    // after its version word; anything below ours is one of the older
+    // layouts. The comparison is unsigned: 0xFFFFFFFF is newer, not -1.
+    QFFlareRecord flare;
+    flare.count = 2;
+    setElementDefaults(kQFDisc, flare.elements[0]);
+    setElementDefaults(kQFStripe, flare.elements[1]);
+    const std::vector<std::uint8_t> stream = presetBytes(flare);
+    setUpWithoutData();
+    for (const std::uint32_t version : {0x10006u, 0x10007u, 0x20000u, 0x80000000u, 0xFFFFFFFFu, 0x10005u, 1u}) {
+        SCOPED_TRACE(version);
+        std::vector<std::uint8_t> bytes(4);
+        putBig32(bytes, 0, version);
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+        const auto read = resetupAndRead(bytes);
+        if (version >= 0x10006u) {
+            ASSERT_EQ(2, read->count);
+            expectSameFlare(*flareOfFlatData(bytes), *read);
+        } else {
+            EXPECT_EQ(0, read->count); // not an older layout's size
+        }
+    }
+}
+
 TEST_F(SequenceDataTest, ResetupRejectsDataShorterThanItsVersionWord)
 {
     setUpWithoutData();

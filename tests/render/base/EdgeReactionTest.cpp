@@ -52,6 +52,10 @@ TEST(EdgeReaction, FactorOnA1000By500Frame)
         // Feather below 0.1 halves the band: e = 62, F = 3, start 29, end 32;
         // px = 30 gives I = 2/3.
         {"thin feather", 32, 250, 1.0f, 0.05f, 1.0f + 1.0f / 3.0f},
+        // Feather 1.5: F = 187, start 0, end trunc(93.5 + 62) = 155. The ramp
+        // stops short of 0 at its end and drops there: both sides of it.
+        {"wide feather, ramp's last step", -30, 250, 1.0f, 1.5f, 1.0f + 155.0f / 187.0f},
+        {"wide feather, one past the ramp", -31, 250, 1.0f, 1.5f, 2.0f},
         // Feather above 3.9: H = -2 for negative reactions, 0 for positive ones.
         {"feather 4, negative", 0, 250, -0.5f, 4.0f, 0.0f},
         {"feather 4, barely in", 124, 250, -0.25f, 4.0f, 0.25f},

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -151,6 +152,126 @@ TEST(QFRenderContext, LightColourFloat)
         {"no sample", orange, 2, nullptr, 1.5f, {1.0f, g, 0.0f}, 1.5f},
         {"mode 7", orange, 7, opaque, 1.5f, {1.0f, g, 0.0f}, 1.5f},
     });
+}
+
+/// The three light-colour functions behind one signature: the sample's
+/// channels are given on a 0..1 scale and converted to the depth's own.
+struct LightSetter {
+    const char* name;
+    void (*set)(QFRenderContext&, const std::uint8_t colour[4], const std::array<float, 4>& sample,
+                std::int16_t mode, float brightness);
+};
+
+const LightSetter kLightSetters[] = {
+    {"8-bit",
+     [](QFRenderContext& c, const std::uint8_t colour[4], const std::array<float, 4>& s, std::int16_t mode, float b) {
+         std::uint8_t sample[4];
+         for (int i = 0; i < 4; ++i) {
+             sample[i] = static_cast<std::uint8_t>(s[static_cast<std::size_t>(i)] * 255.0f);
+         }
+         setLightColor8(c, colour, sample, mode, b);
+     }},
+    {"16-bit",
+     [](QFRenderContext& c, const std::uint8_t colour[4], const std::array<float, 4>& s, std::int16_t mode, float b) {
+         std::uint16_t sample[4];
+         for (int i = 0; i < 4; ++i) {
+             sample[i] = static_cast<std::uint16_t>(s[static_cast<std::size_t>(i)] * 32768.0f);
+         }
+         setLightColor16(c, colour, sample, mode, b);
+     }},
+    {"float",
+     [](QFRenderContext& c, const std::uint8_t colour[4], const std::array<float, 4>& s, std::int16_t mode, float b) {
+         setLightColorFloat(c, colour, s.data(), mode, b);
+     }},
+};
+
+TEST(QFRenderContext, LuminanceWeighsRedGreenAndBlueApart)
+{
+    // A fully opaque sample of one pure colour: its luminance is that
+    // colour's weight, 0.299, 0.587 or 0.114 of white.
+    struct Case {
+        const char* what;
+        std::array<float, 4> sample; // A, R, G, B
+        float weight;
+    };
+    const Case cases[] = {
+        {"red", {1.0f, 1.0f, 0.0f, 0.0f}, 0.299f},
+        {"green", {1.0f, 0.0f, 1.0f, 0.0f}, 0.587f},
+        {"blue", {1.0f, 0.0f, 0.0f, 1.0f}, 0.114f},
+    };
+    const Colour white{0, 255, 255, 255};
+    for (const LightSetter& setter : kLightSetters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(setter.name) + " " + c.what);
+            QFRenderContext context{};
+            initRenderContext(context);
+            setter.set(context, white.data(), c.sample, kObscureLuminance, 2.0f);
+            EXPECT_NEAR(context.brightness, 2.0f * c.weight, 1e-5f);
+            setter.set(context, white.data(), c.sample, kObscureInverseLuminance, 2.0f);
+            EXPECT_NEAR(context.brightness, 2.0f * (1.0f - c.weight), 1e-5f);
+        }
+    }
+}
+
+TEST(QFRenderContext, TintTakesEachChannelFromItsOwnSampleChannel)
+{
+    // A pure sample keeps only its own channel of a white light; alpha,
+    // the sample's first channel, tints nothing.
+    const Colour white{0, 255, 255, 255};
+    for (const LightSetter& setter : kLightSetters) {
+        for (int channel = 0; channel < 3; ++channel) {
+            SCOPED_TRACE(std::string(setter.name) + " channel " + std::to_string(channel));
+            std::array<float, 4> sample{0.5f, 0.0f, 0.0f, 0.0f};
+            sample[static_cast<std::size_t>(channel) + 1] = 1.0f;
+            QFRenderContext context{};
+            initRenderContext(context);
+            setter.set(context, white.data(), sample, kObscureRgb, 1.0f);
+            const float base[3] = {context.baseR, context.baseG, context.baseB};
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(base[k], k == channel ? 1.0f : 0.0f) << k;
+            }
+        }
+    }
+}
+
+TEST(QFRenderContext, PermutedColourAndSampleGivePermutedLight)
+{
+    // Whatever the mode, the three channels are treated alike: permuting
+    // the light colour and the sample's colour channels permutes the base
+    // colour and keeps the brightness.
+    const std::array<std::uint8_t, 3> colour{250, 120, 30};
+    const std::array<float, 3> tint{0.25f, 0.875f, 0.5f};
+    const std::array<int, 3> orders[] = {{1, 2, 0}, {2, 1, 0}, {0, 2, 1}};
+    for (const LightSetter& setter : kLightSetters) {
+        for (std::int16_t mode = kObscureNone; mode <= kObscureInverseLuminance; ++mode) {
+            const auto light = [&](const std::array<int, 3>& order) {
+                const Colour c{0, colour[static_cast<std::size_t>(order[0])], colour[static_cast<std::size_t>(order[1])],
+                               colour[static_cast<std::size_t>(order[2])]};
+                const std::array<float, 4> sample{0.75f, tint[static_cast<std::size_t>(order[0])],
+                                                  tint[static_cast<std::size_t>(order[1])],
+                                                  tint[static_cast<std::size_t>(order[2])]};
+                QFRenderContext context{};
+                initRenderContext(context);
+                setter.set(context, c.data(), sample, mode, 1.5f);
+                return context;
+            };
+            const QFRenderContext original = light({0, 1, 2});
+            const float base[3] = {original.baseR, original.baseG, original.baseB};
+            for (const auto& order : orders) {
+                SCOPED_TRACE(std::string(setter.name) + " mode " + std::to_string(mode) + " order " +
+                             std::to_string(order[0]) + std::to_string(order[1]) + std::to_string(order[2]));
+                const QFRenderContext other = light(order);
+                EXPECT_EQ(other.baseR, base[order[0]]);
+                EXPECT_EQ(other.baseG, base[order[1]]);
+                EXPECT_EQ(other.baseB, base[order[2]]);
+                // The luminance weighs the channels apart, so it moves with
+                // the permutation; every other mode keeps the brightness.
+                if (mode != kObscureLuminance && mode != kObscureInverseLuminance) {
+                    EXPECT_EQ(other.brightness, original.brightness);
+                }
+            }
+        }
+    }
 }
 
 TEST(QFRenderContext, FlareCentreFollowsTheLightByTheOffset)

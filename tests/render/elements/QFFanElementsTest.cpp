@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -166,6 +167,74 @@ TEST(ChromaFan, SoftnessSeparatesTheColourFringes)
         EXPECT_TRUE(everyPixelGrey(*together)) << depth;
         const auto apart = rendered(&renderChromaFan, kQFChromaFan, [](QFElementRecord&) {}, depth);
         EXPECT_FALSE(everyPixelGrey(*apart)) << depth;
+    }
+}
+
+/// Each channel's light-weighted mean distance from (x, y).
+std::array<double, 3> channelDistances(const TestFrame& frame, double x, double y)
+{
+    std::array<double, 3> weighted{};
+    std::array<double, 3> light{};
+    for (int row = 0; row < frame.height(); ++row) {
+        for (int column = 0; column < frame.width(); ++column) {
+            const double distance = std::hypot(column + 0.5 - x, row + 0.5 - y);
+            for (std::size_t c = 0; c < 3; ++c) {
+                const double v = frame.colour(column, row, static_cast<int>(c));
+                weighted[c] += v * distance;
+                light[c] += v;
+            }
+        }
+    }
+    return {weighted[0] / light[0], weighted[1] / light[1], weighted[2] / light[2]};
+}
+
+TEST(ChromaFan, RedFringeLiesNearerTheElementAndBlueFarther)
+{
+    // One ray straight down from the element at the light (260, 130) and its
+    // reflection up: segments of 20 pixels from 59.8 pixels out. Softness
+    // 25 moves red a quarter segment back towards the element and blue a
+    // quarter segment out, on both halves.
+    const auto frame = rendered(
+        &renderChromaFan, kQFChromaFan,
+        [](QFElementRecord& e) {
+            e.sides = 0;
+            e.check2 = 0; // no taper: a single ray would have none left
+            e.seed1 = 0;
+            e.angle = 0.0f;
+            e.color1 = {255, 255, 255, 255};
+        },
+        32);
+    const auto distance = channelDistances(*frame, 260.5, 130.5);
+    EXPECT_LT(distance[0] + 3.0, distance[1]);
+    EXPECT_LT(distance[1] + 3.0, distance[2]);
+}
+
+TEST(ChromaHoop, ChromaSpreadScalesRedInwardsAndBlueOutwards)
+{
+    // Red runs from the light along u / Hs, blue along u × Hs, green along
+    // u: with length ratio o = softness / 10 and A = (angle + 90) / 600,
+    // Hs = A × o + 1 − A is above 1 for o > 1 and below it for o < 1.
+    const struct {
+        float softness;
+        bool blueOutermost;
+    } cases[] = {{12.0f, true}, {5.0f, false}};
+    for (const auto& c : cases) {
+        const auto frame = rendered(
+            &renderChromaHoop, kQFChromaHoop,
+            [&c](QFElementRecord& e) {
+                e.softness = c.softness;
+                e.angle = 30.0f;
+                e.color1 = {255, 255, 255, 255};
+            },
+            32);
+        const auto distance = channelDistances(*frame, 260.5, 130.5);
+        if (c.blueOutermost) {
+            EXPECT_LT(distance[0], distance[1]) << c.softness;
+            EXPECT_LT(distance[1], distance[2]) << c.softness;
+        } else {
+            EXPECT_GT(distance[0], distance[1]) << c.softness;
+            EXPECT_GT(distance[1], distance[2]) << c.softness;
+        }
     }
 }
 

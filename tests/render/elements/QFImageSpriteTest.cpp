@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -411,6 +412,76 @@ TEST(ImageSprite, AlignToSourceAddsNothingLevelWithTheCentre)
     const float level = 100.0f; // the flare centre's row
     EXPECT_TRUE(render(1, level)->samePixels(*render(0, level)));
     EXPECT_FALSE(render(1, 60.0f)->samePixels(*render(0, 60.0f)));
+}
+
+/// A 40 × 16 picture lit only in its right quarter: where that end lands
+/// shows which way the sprite was turned.
+SpriteImage rightEndMarker()
+{
+    return SpriteImage(40, 16, [](int x, int) { return x >= 30 ? 255 : 0; });
+}
+
+/// The light-weighted mean offset of the drawn pixels from (x, y), as a
+/// unit vector (screen axes: y down).
+std::array<double, 2> litDirection(const TestFrame& frame, double x, double y)
+{
+    double sumX = 0.0;
+    double sumY = 0.0;
+    for (int row = 0; row < frame.height(); ++row) {
+        for (int column = 0; column < frame.width(); ++column) {
+            const double light = frame.colour(column, row, 0) + frame.colour(column, row, 1) + frame.colour(column, row, 2);
+            sumX += light * (column + 0.5 - x);
+            sumY += light * (row + 0.5 - y);
+        }
+    }
+    const double length = std::hypot(sumX, sumY);
+    return {sumX / length, sumY / length};
+}
+
+TEST(ImageSprite, PositiveRotationTurnsCounterClockwiseOnScreen)
+{
+    const SpriteImage sprite = rightEndMarker();
+    const struct {
+        float angle;
+        std::array<double, 2> direction;
+    } cases[] = {
+        {0.0f, {1.0, 0.0}}, {90.0f, {0.0, -1.0}}, {180.0f, {-1.0, 0.0}}, {-90.0f, {0.0, 1.0}}, {45.0f, {0.7071, -0.7071}},
+    };
+    for (const auto& c : cases) {
+        TestFrame frame(320, 200, 8);
+        QFRenderContext& context = frame.context();
+        context.lightX = 160.0f;
+        context.lightY = 60.0f;
+        QFElementRecord element = spriteElement(sprite.image());
+        element.angle = c.angle;
+        ASSERT_TRUE(renderImageSprite(element, context));
+        const auto direction = litDirection(frame, 160.0, 60.0);
+        EXPECT_GT(direction[0] * c.direction[0] + direction[1] * c.direction[1], 0.99) << c.angle;
+    }
+}
+
+TEST(ImageSprite, AlignToSourceTurnsThePicturesRightSideAwayFromTheFlareCentre)
+{
+    // The flare centre is at (160, 100); the sprite sits at the light.
+    const SpriteImage sprite = rightEndMarker();
+    const struct {
+        float x;
+        float y;
+    } lights[] = {{160.0f, 40.0f}, {160.0f, 160.0f}, {60.0f, 110.0f}, {260.0f, 90.0f}, {230.0f, 40.0f}, {90.0f, 170.0f}};
+    for (const auto& light : lights) {
+        TestFrame frame(320, 200, 8);
+        QFRenderContext& context = frame.context();
+        context.lightX = light.x;
+        context.lightY = light.y;
+        QFElementRecord element = spriteElement(sprite.image());
+        element.check2 = 1;
+        ASSERT_TRUE(renderImageSprite(element, context));
+        const double awayX = light.x - context.centreX;
+        const double awayY = light.y - context.centreY;
+        const double away = std::hypot(awayX, awayY);
+        const auto direction = litDirection(frame, light.x, light.y);
+        EXPECT_GT((direction[0] * awayX + direction[1] * awayY) / away, 0.99) << light.x << ", " << light.y;
+    }
 }
 
 TEST(ImageSprite, AnElementWithoutAnImageSucceedsWithoutDrawing)

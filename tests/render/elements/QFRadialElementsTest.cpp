@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -195,6 +197,152 @@ TEST(GlowBall, TotalScaleCountsOnlyWhenSwitchedOn)
     ASSERT_TRUE(renderGlowBall(glow, tiny.context()));
     EXPECT_GT(tiny.colour(75, 24, 0), 0.0);
     EXPECT_EQ(tiny.colour(75, 40, 0), 0.0);
+}
+
+/// Entry i of profile channel c (0 red, 1 green, 2 blue) at the frame's depth.
+double profileEntry(const QFRenderContext& context, int c, int i)
+{
+    const auto k = static_cast<std::size_t>(c);
+    switch (context.bitDepth) {
+    case 8:
+        return context.profile8[k][i];
+    case 16:
+        return context.profile16[k][i];
+    default:
+        return context.profileF[k][i];
+    }
+}
+
+/// An element at the flare centre (so k = 0), under a light whose three
+/// channels differ.
+void lightAtThreeLevels(QFRenderContext& context, float red, float green, float blue)
+{
+    context.brightness = 1.0f;
+    context.colorR = red;
+    context.colorG = green;
+    context.colorB = blue;
+}
+
+struct ChannelCase {
+    int depth;
+    int entry;
+    std::array<double, 3> expected;
+};
+
+TEST(GlowBall, RingWeighsTheLightsChannelsFortyFiveSixAndOne)
+{
+    // 200 × 120 frame, ring on, inner and outer colours black, "Ramp Scale"
+    // 0.05 keeps the grey glows within 3 pixels. Ring: r = 1 × |50 / 25| ×
+    // 200 / 10 = 40 px, h = 160 entries, width (200 div 50) × 2 = 8, peak
+    // d = 152. Light (1, 0.5, 1), "Ring Brightness" 4: ring colour
+    // (trunc(1 × 45 × 4), trunc(0.5 × 6 × 4), trunc(4 × 1)) = (180, 12, 4).
+    // Peak: 8-bit c × 255 / 256; 16-bit c × 65535 / 256, screened onto 0
+    // (+1); float c / 256. Entry 148 (s = 4): levels 127, 32767 and 0.5.
+    const ChannelCase cases[] = {
+        {8, 152, {179, 11, 3}},
+        {8, 148, {89, 5, 1}},
+        {16, 152, {46080, 3072, 1024}},
+        {16, 148, {23040, 1536, 512}},
+        {32, 152, {0.703125, 0.046875, 0.015625}},
+        {32, 148, {0.3515625, 0.0234375, 0.0078125}},
+    };
+    for (const ChannelCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " bits, entry " + std::to_string(c.entry));
+        TestFrame frame(200, 120, c.depth);
+        QFRenderContext& context = frame.context();
+        lightAtThreeLevels(context, 1.0f, 0.5f, 1.0f);
+        QFElementRecord glow = defaults(kQFGlowBall);
+        glow.position = 0.0f;
+        glow.scale = 0.05f;
+        glow.ext[1] = 0.0f;
+        glow.brightness = 4.0f;
+        glow.angle = 50.0f;
+        glow.softness = 2.0f;
+        glow.check1 = 0; // round
+        glow.check2 = 1;
+        glow.seed3 = 300; // no gamma
+        glow.color1 = {0, 0, 0, 255};
+        glow.color2 = {0, 0, 0, 255};
+        ASSERT_TRUE(renderGlowBall(glow, context));
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ(profileEntry(context, channel, c.entry), c.expected[static_cast<std::size_t>(channel)])
+                << channel;
+        }
+        // The sweep puts entry 4 × 38 on the pixel 38 to the right of the
+        // centre (100, 60), screened onto black.
+        if (c.entry == 152 && c.depth != 16) {
+            for (int channel = 0; channel < 3; ++channel) {
+                EXPECT_EQ(frame.colour(138, 60, channel), c.expected[static_cast<std::size_t>(channel)]) << channel;
+            }
+        }
+    }
+}
+
+TEST(FadedRing, OuterRingTakesOneHundredSeventyFiftyAndFive)
+{
+    // 120 × 80 frame (W div 130 = 0: no blur), element on the flare centre:
+    // g = 0.5, R = 30 px. Light (1, 0.8, 0.6). The outer ring (h = 120,
+    // width 4, peak 116) has colour (trunc(170 g), trunc(0.8 × 50 g),
+    // trunc(0.6 × 5 g)) = (85, 20, 1); the two inner rings end below entry
+    // 117.6, so entries 118 (s = 2) and 119 (s = 3) are the outer ring's
+    // alone: c × level / 256 with levels 127, 63 (8-bit), 32767, 16383
+    // (16-bit), 0.5, 0.25 (float).
+    const ChannelCase cases[] = {
+        {8, 118, {42, 9, 0}},
+        {8, 119, {20, 4, 0}},
+        {16, 118, {10879, 2559, 127}},
+        {16, 119, {5439, 1279, 63}},
+        {32, 118, {0.166015625, 0.0390625, 0.001953125}},
+        {32, 119, {0.0830078125, 0.01953125, 0.0009765625}},
+    };
+    for (const ChannelCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.depth) + " bits, entry " + std::to_string(c.entry));
+        TestFrame frame(120, 80, c.depth);
+        QFRenderContext& context = frame.context();
+        lightAtThreeLevels(context, 1.0f, 0.8f, 0.6f);
+        QFElementRecord ring = defaults(kQFFadedRing);
+        ring.position = 0.0f;
+        ring.brightness = 1.0f;
+        ring.scale = 1.0f;
+        ASSERT_TRUE(renderFadedRing(ring, context));
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ(profileEntry(context, channel, c.entry), c.expected[static_cast<std::size_t>(channel)])
+                << channel;
+        }
+    }
+}
+
+TEST(EllipticalCaustic, RimLayersTakeTheirOwnChannelWeights)
+{
+    // 120 × 80 frame (no blur), element on the flare centre: g = 0.5, rim
+    // N = 15 px, light (1, 0.8, 0.6), white colour. Rim colours: rising disc
+    // (10, 8, 9), fade disc (15, 12, 12), ring (10, 6, 15); fade and ring
+    // peak at entry 56 with width 4, the soft rim starts at 52.
+    //   Entry 56: soft level 127 → (4, 3, 4); fade level 255 → (14, 11, 11),
+    //   screened → (18, 14, 15); ring level 255 → (9, 5, 14), screened →
+    //   (27, 19, 29).
+    //   Entry 59: soft level 31 → (1, 0, 1); fade level 63 → (3, 2, 2) →
+    //   (4, 2, 3); ring level 63 → (2, 1, 3) → (6, 3, 6).
+    const ChannelCase cases[] = {
+        {8, 56, {27, 19, 29}},
+        {8, 59, {6, 3, 6}},
+    };
+    for (const ChannelCase& c : cases) {
+        SCOPED_TRACE("entry " + std::to_string(c.entry));
+        TestFrame frame(120, 80, c.depth);
+        QFRenderContext& context = frame.context();
+        lightAtThreeLevels(context, 1.0f, 0.8f, 0.6f);
+        QFElementRecord caustic = defaults(kQFEllipticalCaustic);
+        caustic.position = 0.0f;
+        caustic.brightness = 1.0f;
+        caustic.scale = 1.0f;
+        caustic.color1 = {255, 255, 255, 255};
+        ASSERT_TRUE(renderEllipticalCaustic(caustic, context));
+        for (int channel = 0; channel < 3; ++channel) {
+            EXPECT_EQ(profileEntry(context, channel, c.entry), c.expected[static_cast<std::size_t>(channel)])
+                << channel;
+        }
+    }
 }
 
 TEST(RadialElements, LeaveNoTextureBehind)

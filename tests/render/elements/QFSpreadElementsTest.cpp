@@ -1,5 +1,6 @@
 #include "flare/QFElementType.h"
 #include "render/elements/QFElementRenderers.h"
+#include "render/elements/QFSpreadRandoms.h"
 
 #include "render/RadialTestFrame.h"
 #include "render/ShapeElementsTestSupport.h"
@@ -54,6 +55,27 @@ TEST(Spread, ColourIsTheElementColourTimesAThirdOfTheLight)
         EXPECT_EQ(drawn(element, mode, 8)->colour(320, 180, 0), 64) << mode;
         EXPECT_EQ(drawn(element, mode, 16)->colour(320, 180, 1), 16385) << mode;
         EXPECT_FLOAT_EQ(static_cast<float>(drawn(element, mode, 32)->colour(320, 180, 2)), 64.0f / 255.0f) << mode;
+    }
+}
+
+TEST(Spread, EachChannelTakesItsOwnColourJitter)
+{
+    // A colour seed of 0 or more gives each channel its own factor; the
+    // centre pixel then holds trunc(colour × 0.35 × factor) per channel.
+    // The three hash indices never all differ: seed 1 shares red's with
+    // blue, seed 2 green's with blue, so between them every pair of
+    // channels meets different factors.
+    for (const std::int16_t colourSeed : {std::int16_t{1}, std::int16_t{2}}) {
+        QFElementRecord element = onCentre(kQFHorizontalSpread);
+        element.aux1 = 20.0f;
+        element.seed3 = colourSeed;
+        element.color1 = {250, 120, 30, 255};
+        const QFSpreadColour f = spreadColourFactors(0, 0, -1, colourSeed);
+        ASSERT_TRUE(f.red != f.green || f.green != f.blue) << colourSeed;
+        const auto frame = drawn(element, 0);
+        EXPECT_EQ(frame->colour(320, 180, 0), static_cast<int>(250.0f * 0.35f * f.red)) << colourSeed;
+        EXPECT_EQ(frame->colour(320, 180, 1), static_cast<int>(120.0f * 0.35f * f.green)) << colourSeed;
+        EXPECT_EQ(frame->colour(320, 180, 2), static_cast<int>(30.0f * 0.35f * f.blue)) << colourSeed;
     }
 }
 

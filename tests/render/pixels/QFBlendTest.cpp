@@ -83,6 +83,30 @@ TEST(BlendCallbacks, OverlayLimitsTheHardLightValue)
     EXPECT_EQ(overlayBlend16(40000, 20000, 65535, 0, 1.0f), 40000);
 }
 
+TEST(HardLight, BranchesSwitchBetweenTheMiddleValues)
+{
+    // 127 and 32767 take a / half × b; 128 and 32768 the upper branch,
+    // (white − a) / half × b + (2a − white), which adds 1 right there.
+    const struct {
+        int a;
+        int b;
+        int value;
+    } eight[] = {{126, 100, 99}, {127, 100, 100}, {128, 100, 101}, {129, 100, 102}, {127, 254, 254}, {128, 254, 255}},
+      sixteen[] = {{32766, 10000, 9999}, {32767, 10000, 10000}, {32768, 10000, 10001}, {32769, 10000, 10002}};
+    for (const auto& c : eight) {
+        EXPECT_EQ(hardLightValue8(c.a, c.b), c.value) << c.a << " over " << c.b;
+        // The Overlay callback at full coverage is the hard-light value.
+        EXPECT_EQ(overlayBlend8(c.a, c.b, 255, 255, 1.0f), c.value) << c.a << " over " << c.b;
+    }
+    for (const auto& c : sixteen) {
+        EXPECT_EQ(hardLightValue16(c.a, c.b), c.value) << c.a << " over " << c.b;
+        EXPECT_EQ(overlayBlend16(c.a, c.b, 65535, 65535, 1.0f), c.value) << c.a << " over " << c.b;
+    }
+    // In float both branches meet at 0.5.
+    EXPECT_FLOAT_EQ(hardLightValueF(0.5f, 0.6f), 0.6f);
+    EXPECT_FLOAT_EQ(hardLightValueF(0.75f, 0.6f), 0.8f);
+}
+
 TEST(BlendCallbacks, MultiplyAndOpaqueMixByCoverage)
 {
     EXPECT_EQ(multiplyBlend8(200, 255, 255, 255, 1.0f), 200);

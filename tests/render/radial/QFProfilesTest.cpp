@@ -297,6 +297,83 @@ TEST(ProfileBuilders, RingAndFadeDiscFallOverTheirWidth)
     EXPECT_FLOAT_EQ(buildRingProfile(1.0f, {255, 255, 255}, QFProfileMode::replace, 0, small.context), 16.0f);
 }
 
+/// One replacing build at every depth: the exact red values it must give
+/// at a few entries (red is 255), and how its depths relate.
+struct DepthBuild {
+    const char* name;
+    std::function<void(QFRenderContext&)> build;
+    /// The float value times this is the 16-bit one: colours stand for
+    /// c × 256 at 16 bits and c / 255 in float (65280), except in the
+    /// builders whose float level is c × level / 256 (65536).
+    double floatTo16;
+    struct Entry {
+        int index;
+        double eight;
+        double sixteen;
+        float floating;
+    };
+    std::vector<Entry> entries;
+};
+
+const std::vector<DepthBuild>& depthBuilds()
+{
+    constexpr QFProfileColour kColour{255, 200, 97};
+    const float softRim = 255.0f * (1.0f - 0.12549f) / 256.0f;
+    static const std::vector<DepthBuild> builds = {
+        // f = 8: (f − (i + 1))² / f / f of the colour.
+        {"glow", [=](QFRenderContext& c) { buildGlowProfile(0.0f, kColour, QFProfileMode::replace, c); }, 65280.0,
+         {{0, 195, 49980, 0.765625f}, {3, 63, 16320, 0.25f}}},
+        // n = 40, rim from 32: levels 255 − 32 s, 65535 − 8192 s, 1 − 0.12549 s.
+        {"soft disc", [=](QFRenderContext& c) { buildSoftDiscProfile(10.0f, kColour, QFProfileMode::replace, c); },
+         65536.0, {{0, 254, 65279, 0.99609375f}, {33, 222, 57119, softRim}}},
+        // h = 40, width 4, peak 36: levels 255 − 64 s, 65535 − 16384 s, 1 − s / 4.
+        {"ring", [=](QFRenderContext& c) { buildRingProfile(10.0f, kColour, QFProfileMode::replace, 4, c); }, 65536.0,
+         {{36, 254, 65279, 0.99609375f}, {38, 126, 32639, 0.498046875f}}},
+        {"fade disc",
+         [=](QFRenderContext& c) { buildFadeDiscProfile(10.0f, kColour, QFProfileMode::replace, 4, c); }, 65536.0,
+         {{20, 254, 65279, 0.99609375f}, {37, 190, 48959, 0.7470703125f}}},
+        // f = 72: ((i + 1) / 72)² of the colour.
+        {"rising disc", [=](QFRenderContext& c) { buildRisingDiscProfile(20.0f, kColour, c); }, 65280.0,
+         {{35, 63, 16320, 0.25f}, {71, 255, 65280, 1.0f}}},
+        // Offset 20 entries, inner ramp 4, band 40, outer ramp 8, power 1.
+        {"ramp",
+         [=](QFRenderContext& c) { buildRampProfile(-1.0f, 10.0f, 2.0f, 5.0f, kColour, 90, 90, c); }, 65280.0,
+         {{21, 63, 16320, 0.25f}, {30, 255, 65280, 1.0f}, {65, 223, 57120, 0.875f}}},
+    };
+    return builds;
+}
+
+TEST(ProfileBuilders, SixteenBitAndFloatValuesAtEveryEntry)
+{
+    for (const DepthBuild& b : depthBuilds()) {
+        SCOPED_TRACE(b.name);
+        ProfileContext eight(8, 400);
+        ProfileContext sixteen(16, 400);
+        ProfileContext floats(32, 400);
+        for (ProfileContext* profile : {&eight, &sixteen, &floats}) {
+            profile->fill(0.0);
+            b.build(profile->context);
+        }
+        for (const auto& e : b.entries) {
+            EXPECT_EQ(eight.at(0, e.index), e.eight) << e.index;
+            EXPECT_EQ(sixteen.at(0, e.index), e.sixteen) << e.index;
+            EXPECT_FLOAT_EQ(static_cast<float>(floats.at(0, e.index)), e.floating) << e.index;
+        }
+        for (int c = 0; c < 3; ++c) {
+            for (int i = 0; i < eight.length(); ++i) {
+                const double v8 = eight.at(c, i);
+                const double v16 = sixteen.at(c, i);
+                // 16 bits keep the fraction the 8-bit truncation drops, and
+                // their soft-rim and ring levels are 256 × the 8-bit level
+                // plus 255: at most two 8-bit steps apart.
+                ASSERT_GE(v16, 256.0 * v8 - 1.0) << c << " " << i;
+                ASSERT_LE(v16, 256.0 * v8 + 511.0) << c << " " << i;
+                ASSERT_NEAR(v16, floats.at(c, i) * b.floatTo16, 260.0) << c << " " << i;
+            }
+        }
+    }
+}
+
 TEST(ProfileBuilders, RisingDiscHoldsAFloorOfOneInIntegerDepths)
 {
     for (const int depth : {8, 16, 32}) {

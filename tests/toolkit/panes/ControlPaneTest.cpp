@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,41 @@ TEST(ControlPaneTree, FrontChildIsHitFirstAndPaintedLast)
     parent.renderTree({0, 0, 100, 100}, {0, 0}, &buffer);
     EXPECT_EQ(journal, (Journal{"p:draw", "f:draw", "f:overlay", "d:draw", "d:overlay", "c:draw", "c:overlay",
                                 "e:draw", "e:overlay", "p:overlay"}));
+}
+
+TEST(ControlPaneTree, RaisingAPaneKeepsTheOrderOfTheOthers)
+{
+    // Front to back; the raised pane comes first and the rest keep their
+    // order behind it (not the front one swapped into its place).
+    const struct {
+        const char* order;
+        char raised;
+        const char* expected;
+    } cases[] = {
+        {"cab", 'b', "bca"}, {"cab", 'a', "acb"}, {"cab", 'c', "cab"},
+        {"cabd", 'd', "dcab"}, {"cabd", 'b', "bcad"}, {"cab", 'x', "cab"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " raising " + c.raised);
+        ControlPane parent(nullptr, {0, 0, 100, 100});
+        ControlPane stranger(nullptr, {0, 0, 10, 10});
+        std::vector<ControlPane*> panes;
+        for (const char* name = c.order; *name != '\0'; ++name) {
+            panes.push_back(new ControlPane(nullptr, {0, 0, 50, 50}));
+            parent.addChild(panes.back(), false);
+        }
+        const auto paneNamed = [&](char name) -> ControlPane* {
+            const char* at = std::strchr(c.order, name);
+            return at != nullptr ? panes[static_cast<std::size_t>(at - c.order)] : &stranger;
+        };
+        parent.bringChildToFront(paneNamed(c.raised));
+        std::vector<ControlPane*> expected;
+        for (const char* name = c.expected; *name != '\0'; ++name) {
+            expected.push_back(paneNamed(*name));
+        }
+        EXPECT_EQ(parent.children(), expected);
+        EXPECT_EQ(parent.paneAt({10, 10}, false), expected.front());
+    }
 }
 
 TEST(ControlPaneTree, RemoveTakesEveryOccurrenceAndAlwaysClearsTheParent)
