@@ -3,6 +3,7 @@
 #include "host/abstraction/HostHandle.h"
 #include "host/abstraction/HostSuites.h"
 #include "host/state/EffectGlobals.h"
+#include "render/gl/QFRendererGpu.h"
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
@@ -114,6 +115,11 @@ hostapi::Error globalSetupCommand(hostapi::InData& in, hostapi::OutData& out)
 
 hostapi::Error globalSetdownCommand(hostapi::InData& in, hostapi::OutData& out) noexcept
 {
+    // The GL layer holds a context, a pbuffer and the display: all go.
+    EffectGlobals& globals = effectGlobals();
+    disableGpu(globals.effectRenderer);
+    disableGpu(globals.spareRenderer);
+    shutdownGpu();
     if (in.globalData != nullptr) {
         disposeHostHandle(in, in.globalData);
         in.globalData = nullptr;

@@ -2,6 +2,7 @@
 
 #include "flare/QFElementType.h"
 #include "render/elements/QFElementRenderers.h"
+#include "render/gl/OGLFlag.h"
 
 bool hasElementRenderer(std::int16_t type) noexcept
 {
@@ -40,5 +41,25 @@ bool drawElementByType(QFElementRecord& element, QFRenderContext& context)
     case kQFGuides: return renderGuides(element, context);
     case kQFStarNouveau: return renderStarFilterNew(element, context);
     default: return true;
+    }
+}
+
+bool drawsOnlyOnGpu(const QFElementRecord& element) noexcept
+{
+    if (!oglIsEnabled(kOglGpu) || oglIsEnabled(kOglSoftwareFallback)) {
+        return false;
+    }
+    switch (element.type) {
+    case kQFGlowBall:
+    case kQFCircleSpread:
+    case kQFEllipticalCaustic:
+    case kQFFadedRing:
+    case kQFEllipse:
+        return true;
+    case kQFDisc:
+        // A noise texture is drawn by the CPU sweep.
+        return element.textureId == 0;
+    default:
+        return false;
     }
 }
