@@ -3,12 +3,14 @@
 #include "host/abstraction/HostHandle.h"
 #include "host/abstraction/HostSuites.h"
 #include "host/state/EffectGlobals.h"
+#include "render/gl/QFRendererGpu.h"
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <span>
 
 namespace {
@@ -130,6 +132,16 @@ hostapi::Error globalSetupCommand(hostapi::InData& in, hostapi::OutData& out)
 
 hostapi::Error globalSetdownCommand(hostapi::InData& in, hostapi::OutData& out) noexcept
 {
+    EffectGlobals& globals = effectGlobals();
+    {
+        const std::lock_guard<std::recursive_mutex> lock(renderLock());
+        globals.cachedHostFrame.release();
+        globals.cachedFrameRowsDoubled = false;
+    }
+    // The GL layer holds a context, a pbuffer and the display: all go.
+    disableGpu(globals.effectRenderer);
+    disableGpu(globals.spareRenderer);
+    shutdownGpu();
     if (in.globalData != nullptr) {
         disposeHostHandle(in, in.globalData);
         in.globalData = nullptr;

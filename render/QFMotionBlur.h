@@ -103,9 +103,9 @@ void compositeFlareScreen(QFRenderer& renderer, void* layerPixels, int layerRowB
 /// the renderer's threads (QFRenderer::workers), each with a working block
 /// of its own; each tile's pixels are those of the tiles drawn one after the
 /// other. The host hears of every element of every sub-frame pass on the
-/// calling thread, before it is drawn, with the progress values of the
-/// calling order (base = element count × (k + samples × tile index)); a
-/// non-zero answer stops every tile and is returned. A failing element ends
+/// calling thread, before it is drawn, its progress climbing one step an
+/// element from 0 (to element count × samples × tiles) in the order the
+/// passes come; a non-zero answer stops every tile and is returned. A failing element ends
 /// only its own sub-frame pass, as in the calling order. The renderer's
 /// `noUpload` is set for the sub-frames; its context is the caller's again
 /// afterwards.

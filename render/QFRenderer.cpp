@@ -68,13 +68,44 @@ void applyEdgeReaction(QFRenderContext& context) noexcept
     context.colorB = context.baseB * context.brightness;
 }
 
-void prepareLight(QFRenderContext& context, bool hostPass)
+/// The edge band (when asked for) and the edge reaction. False when the
+/// GL frame cannot be read back for the band, which is drawn on the CPU.
+bool prepareLight(QFRenderContext& context, bool hostPass, bool gpu)
 {
     if (context.edgeWidth > 0.0f && context.edgeVisualize != 0) {
+        if (gpu && !oglBeforeCpuDraw()) {
+            return false;
+        }
         drawEdgeVisualization(context, hostPass);
     }
     applyEdgeReaction(context);
+    return true;
 }
+
+/// While the GPU path is on, a frame's scratch and the GL frame's
+/// bookkeeping live from the frame's start to its end. However the pass
+/// leaves (a failing element, a host stop), both are released, unless a
+/// pass that succeeded leaves its frame open for the next one to end.
+class GpuFrameScope {
+public:
+    GpuFrameScope(QFRenderer& renderer, bool gpu) noexcept : renderer_(renderer), gpu_(gpu) {}
+    GpuFrameScope(const GpuFrameScope&) = delete;
+    GpuFrameScope& operator=(const GpuFrameScope&) = delete;
+    ~GpuFrameScope()
+    {
+        if (gpu_ && !keepOpen_) {
+            oglAbandonFrameSync();
+            releaseGpuScratch(renderer_);
+        }
+    }
+    /// The pass succeeded without ending its frame.
+    void keepOpen() noexcept { keepOpen_ = true; }
+
+private:
+    QFRenderer& renderer_;
+    bool gpu_;
+    bool keepOpen_ = false;
+};
 
 /// The number of elements a pass walks: the flare's count, never beyond the
 /// record's slots.
@@ -200,7 +231,11 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
     if (progress != nullptr) {
         progress->lastResult = 0;
     }
+    // The GL frame brackets the pass while the GPU path is on: set up
+    // before the first element (the host layer goes up when the first GPU
+    // draw needs it), read back after the last.
     const bool gpu = oglIsEnabled(kOglGpu);
+    GpuFrameScope frame(renderer, gpu);
     if (beginFrame && gpu && !beginHostFrame(renderer, false)) {
         return false;
     }
@@ -209,7 +244,9 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
     }
     {
         const SavedLight saved(*renderer.context);
-        prepareLight(*renderer.context, true);
+        if (!prepareLight(*renderer.context, true, gpu)) {
+            return false;
+        }
         const std::int16_t count = elementCount(*renderer.flare);
         if (gpu) {
             // The GPU path draws into the one GL frame: element after
@@ -232,6 +269,7 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
     if (endFrame && gpu) {
         return endHostFrame(renderer);
     }
+    frame.keepOpen();
     return true;
 }
 
@@ -244,11 +282,14 @@ bool renderFlarePreview(QFRenderer& renderer)
     renderer.uploadRowLength = rowLengthInPixels(context);
     renderer.readbackRowLength = renderer.uploadRowLength;
     const bool gpu = oglIsEnabled(kOglGpu);
+    GpuFrameScope frame(renderer, gpu);
     if (gpu && !beginPreviewFrame(renderer)) {
         return false;
     }
     const SavedLight saved(context);
-    prepareLight(context, false);
+    if (!prepareLight(context, false, gpu)) {
+        return false;
+    }
     const std::int16_t count = elementCount(*renderer.flare);
     if (gpu) {
         for (std::int16_t index = 0; index < count; ++index) {
@@ -259,7 +300,7 @@ bool renderFlarePreview(QFRenderer& renderer)
     } else if (!drawPassElements(renderer, context, nullptr, count)) {
         return false;
     }
-    if (context.showGuides != 0 && !drawPreviewGuides(context)) {
+    if (context.showGuides != 0 && ((gpu && !oglBeforeCpuDraw()) || !drawPreviewGuides(context))) {
         return false;
     }
     return gpu ? endPreviewFrame(renderer) : true;
@@ -292,12 +333,18 @@ bool renderElementInto(QFRenderer& renderer, QFElementRecord& element, QFRenderC
     }
     updateFlareCentre(context, *renderer.flare);
     context.textureCache = renderer.textureCache;
+    // Within a GL frame an element drawn on the CPU first takes in what the
+    // GPU drew before it, so that the elements stack in flare order.
+    const bool gpu = oglIsEnabled(kOglGpu);
+    if (gpu && !drawsOnlyOnGpu(element) && !oglBeforeCpuDraw()) {
+        return false;
+    }
     bool drawn = true;
     if (hasElementRenderer(element.type)) {
         drawn = renderer.elementDispatch != nullptr ? renderer.elementDispatch(element, context)
                                                     : drawElementByType(element, context);
     }
-    // On the GPU path a GL error raised by any element fails the pass; the
-    // element's own answer is not used there.
-    return oglIsEnabled(kOglGpu) ? oglResetTexEnv() : drawn;
+    // On the GPU path a GL error raised by any element fails the pass, as
+    // does an element that failed.
+    return gpu ? oglResetTexEnv() && drawn : drawn;
 }

@@ -8,6 +8,8 @@
 #include "host/frame/CameraProjection.h"
 #include "host/frame/EngineProgress.h"
 #include "host/frame/FrameTiming.h"
+#include "host/frame/GpuChoice.h"
+#include "host/frame/LayerBuffer.h"
 #include "host/frame/LightPass.h"
 #include "host/frame/LocationLayer.h"
 #include "host/frame/ObscurationSample.h"
@@ -23,6 +25,7 @@
 #include "render/radial/QFProfileBlock.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -250,6 +253,30 @@ hostapi::Error unMultiplyOutput(const RenderTarget& target, QFRenderContext& con
     return hostapi::kErrNone;
 }
 
+/// One GPU attempt: the GL layer made for this output, the pass, and the
+/// context unbound afterwards however the pass ended (a context left bound
+/// to this thread could not be bound by the next thread the host renders
+/// on). `path` records what drew or why the attempt failed.
+bool renderOnGpu(QFRenderer& renderer, QFRenderContext& context, FramePath& path)
+{
+    struct UnbindAtExit {
+        QFRenderer& renderer;
+        ~UnbindAtExit() { releaseGLCurrent(renderer); }
+    } unbind{renderer};
+    if (!setupGpuForHost(renderer, context.bytesPerPixel == 8)) {
+        path.why = "OpenGL set-up failed: " + gpuFailure();
+        return false;
+    }
+    if (renderFlare(renderer, true, true)) {
+        path.gpu = true;
+        path.why = gpuDescription();
+        return true;
+    }
+    const std::string failure = gpuFailure();
+    path.why = failure.empty() ? "the pass on the GPU failed" : "the pass on the GPU failed: " + failure;
+    return false;
+}
+
 /// Hands the instance's flare to the engine and puts the input into the
 /// output. 512 when the instance has no live sequence data.
 hostapi::Error loadSequenceFlare(const RenderTarget& target, SequenceFlareData* live)
@@ -343,16 +370,41 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
     motionBlurPassFlag = 0;
     renderer.noUpload = 0;
 
-    bool done = renderFlare(renderer, true, true);
-    for (int attempt = 1; !done && attempt <= kGpuRetries; ++attempt) {
-        restoreOutput();
-        setupGpuForHost(renderer, context.bytesPerPixel == 8);
+    const GpuRequest request = gpuRequestFromEnvironment();
+    FramePath path;
+    bool done = false;
+    bool drawn = false;
+    if (request.choice != GpuChoice::on) {
         done = renderFlare(renderer, true, true);
+        drawn = true;
+        path.why = request.choice == GpuChoice::off ? "the GPU path is switched off" : "the first pass succeeded";
     }
     if (!done) {
-        restoreOutput();
-        disableGpu(renderer);
-        renderFlare(renderer, true, true);
+        // The GPU takes frames up to 2048 × 2048 in 8 and 16 bits; a frame
+        // it cannot take goes straight to the last pass on the CPU.
+        const char* refusal = gpuFrameRefusal(context);
+        path.why = request.choice == GpuChoice::off ? "the GPU path is switched off"
+                   : refusal != nullptr             ? refusal
+                                                    : "";
+        const bool tryGpu = request.choice != GpuChoice::off && refusal == nullptr;
+        for (int attempt = 1; !done && tryGpu && attempt <= kGpuRetries; ++attempt) {
+            if (drawn) {
+                restoreOutput();
+            }
+            drawn = true;
+            done = renderOnGpu(renderer, context, path);
+        }
+        if (!done) {
+            if (drawn) {
+                restoreOutput();
+            }
+            disableGpu(renderer);
+            renderFlare(renderer, true, true);
+            path.gpu = false;
+        }
+    }
+    if (request.report) {
+        std::fprintf(stderr, "%s\n", framePathLine(path).c_str());
     }
     return progress.lastResult;
 }
@@ -380,5 +432,12 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
         return hostapi::kErrBadCallbackParam;
     }
     const RenderTarget target{host, in, out, params, *output, depth, clippedExtent(*output)};
+    if (in.appId == hostapi::kAppPremierePro) {
+        // Premiere Pro gives the dialog command no frame: the editor shows
+        // the last one rendered. Taken from the input layer itself, before
+        // the output is widened to the engine's 16-bit range.
+        const hostapi::World* input = inputWorld(target);
+        cacheHostFrame(host, input != nullptr ? *input : hostapi::World{});
+    }
     return renderFrame(target, settings, live);
 }

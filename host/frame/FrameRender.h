@@ -37,8 +37,12 @@ void restoreOutputFromInput(const RenderTarget& target);
 
 /// One engine pass over `flare` into `context`. A pass that fails is
 /// retried on the GPU up to three times and then once more on the CPU,
-/// each time after `restoreOutput` has undone what the failed pass drew.
-/// Returns what the host last answered to a progress report (517 when the
-/// user cancelled); the passes' own outcome does not fail the command.
+/// each time after `restoreOutput` has undone what the failed pass drew;
+/// a frame the GPU cannot take (wider or taller than 2048, float) goes
+/// straight to the CPU. ORVANE_GPU can force the GPU first or keep it out
+/// (GpuChoice.h). The GL context is unbound from the calling thread
+/// afterwards. Returns what the host last answered to a progress report
+/// (517 when the user cancelled); the passes' own outcome does not fail the
+/// command.
 hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, const hostapi::InData& in,
                                const std::function<void()>& restoreOutput);

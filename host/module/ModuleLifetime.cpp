@@ -2,18 +2,21 @@
 // unloads it.
 
 #include "host/state/EffectGlobals.h"
+#include "render/gl/OGLContext.h"
 
 #include <dlfcn.h>
 
 namespace {
 
-/// Keeps the module's base address for the parts that name the module.
+/// Keeps the module's base address for the parts that name the module,
+/// the GL layer among them.
 __attribute__((constructor)) void moduleStart()
 {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&moduleStart), &info) != 0) {
         moduleInstance() = info.dli_fbase;
     }
+    oglSetInstance(moduleInstance());
 }
 
 __attribute__((destructor)) void moduleEnd()

@@ -5,6 +5,7 @@
 #include "render/base/QFRenderContext.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFLensTexture.h"
+#include "render/gl/OGLFlag.h"
 
 bool hasElementRenderer(std::int16_t type) noexcept
 {
@@ -71,6 +72,26 @@ bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& cont
     case kQFVerticalPolySpread:
         // Blurred shapes, when their softness asks for a blur.
         return true;
+    default:
+        return false;
+    }
+}
+
+bool drawsOnlyOnGpu(const QFElementRecord& element) noexcept
+{
+    if (!oglIsEnabled(kOglGpu) || oglIsEnabled(kOglSoftwareFallback)) {
+        return false;
+    }
+    switch (element.type) {
+    case kQFGlowBall:
+    case kQFCircleSpread:
+    case kQFEllipticalCaustic:
+    case kQFFadedRing:
+    case kQFEllipse:
+        return true;
+    case kQFDisc:
+        // A noise texture is drawn by the CPU sweep.
+        return element.textureId == 0;
     default:
         return false;
     }

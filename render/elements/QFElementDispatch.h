@@ -26,3 +26,9 @@ void prepareElementRecords(QFFlareRecord& flare, int count) noexcept;
 /// element is drawn once into an empty band before the bands of a pass
 /// start, which makes its set-ups for all of them.
 bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& context) noexcept;
+
+/// True when the element draws only into the GL frame, never into the
+/// output buffer: while the GPU path (OGLFlag 1003) is on and the software
+/// fall-back (1004) off, the radial types other than Disc, and a Disc
+/// without a noise texture. Every other element draws on the CPU.
+bool drawsOnlyOnGpu(const QFElementRecord& element) noexcept;

@@ -164,7 +164,7 @@ bool renderLensTexture(QFElementRecord& element, QFRenderContext& context)
     blurProfile(blur, radius * 1.3f, context);
 
     if (element.check2 != 0) {
-        return drawDiscGL(centre.x, centre.y, radius, context, QFGpuProfileRow{true, false, 0});
+        return drawDiscGL(centre.x, centre.y, radius, context, kUnkeyedProfileRow);
     }
     return drawLensTexture(centre.x, centre.y, radius, context, &element);
 }

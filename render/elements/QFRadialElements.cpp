@@ -465,7 +465,7 @@ bool renderEllipticalCaustic(const QFElementRecord& element, QFRenderContext& co
 
     const float length = (w / 40.0f * k + w / 40.0f) * size;
     const QFGpuProfileRow causticRow =
-        gpuPathOn() ? findGpuProfileRow(element, 1, context, true) : QFGpuProfileRow{true, false, 0};
+        gpuPathOn() ? findGpuProfileRow(element, 1, context, true) : kUnkeyedProfileRow;
     if (!causticRow.hit) {
         buildCausticProfile(k, colour, size, context);
     }
@@ -476,7 +476,7 @@ bool renderEllipticalCaustic(const QFElementRecord& element, QFRenderContext& co
 
     const float rim = w * 0.125f * size;
     const QFGpuProfileRow rimRow =
-        gpuPathOn() ? findGpuProfileRow(element, 2, context, true) : QFGpuProfileRow{true, false, 0};
+        gpuPathOn() ? findGpuProfileRow(element, 2, context, true) : kUnkeyedProfileRow;
     if (!rimRow.hit) {
         buildCausticRimProfile(rim, k, colour, size, context);
     }
@@ -497,7 +497,7 @@ bool renderFadedRing(const QFElementRecord& element, QFRenderContext& context)
         return true;
     }
     const QFGpuProfileRow row =
-        gpuPathOn() ? findGpuProfileRow(element, element.count, context, true) : QFGpuProfileRow{true, false, 0};
+        gpuPathOn() ? findGpuProfileRow(element, element.count, context, true) : kUnkeyedProfileRow;
     if (!row.hit) {
         buildFadedRingProfile(radius, lean.k, gainR, gainG, gainB, size, context);
     }
@@ -547,5 +547,5 @@ bool renderEllipse(const QFElementRecord& element, QFRenderContext& context)
     }
     buildDiscRamps(element, ramps, context);
     return drawEllipseElementGL(context, element, centre.x, centre.y, ramps.total, leanAspect(lean), leanAngle(lean),
-                                2.0f * lean.k, 0.0f, element.check1 != 0, QFGpuProfileRow{true, false, 0});
+                                2.0f * lean.k, 0.0f, element.check1 != 0, kUnkeyedProfileRow);
 }

@@ -3,6 +3,7 @@
 #include "render/base/QFApproxLength.h"
 #include "render/base/QFHookArray.h"
 #include "render/gl/OGLFlag.h"
+#include "render/radial/QFCausticCurves.h"
 #include "render/radial/QFSweep.h"
 
 #include <algorithm>
@@ -12,70 +13,38 @@
 
 namespace {
 
-// The caustic's curves are tabled over the rotated coordinate u × 250 in
-// −495 .. 499.
-constexpr int kCurveFirst = -495;
-constexpr int kCurveLast = 499;
-constexpr std::size_t kCurveCount = kCurveLast - kCurveFirst + 1;
-
-int curveIndex(float coordinate) noexcept
-{
-    return std::clamp(truncToInt(coordinate * 250.0f), kCurveFirst, kCurveLast) - kCurveFirst;
-}
-
-/// The per-call tables: the curves (lift, bend, stretch, weight) and, for
-/// the clipped columns and rows only, the rotated coordinate terms.
+/// The per-call tables: the curves and, for the clipped columns and rows
+/// only, the rotated coordinate terms.
 class CausticTables {
 public:
     CausticTables(std::size_t columns, std::size_t rows) noexcept
-        : floats_(3 * kCurveCount + 2 * columns + 2 * rows), weights_(kCurveCount)
+        : floats_(3 * kCausticCurveCount + 2 * columns + 2 * rows), weights_(kCausticCurveCount)
     {
         if (!floats_ || !weights_) {
             return;
         }
-        lift = floats_.get();
-        bend = lift + kCurveCount;
-        stretch = bend + kCurveCount;
-        columnSin = stretch + kCurveCount;
+        curves.lift = floats_.get();
+        curves.bend = curves.lift + kCausticCurveCount;
+        curves.stretch = curves.bend + kCausticCurveCount;
+        columnSin = curves.stretch + kCausticCurveCount;
         columnCos = columnSin + columns;
         rowSin = columnCos + columns;
         rowCos = rowSin + rows;
-        weight = weights_.get();
+        curves.weight = weights_.get();
     }
 
     bool allocated() const noexcept { return static_cast<bool>(floats_) && static_cast<bool>(weights_); }
 
-    float* lift = nullptr;
-    float* bend = nullptr;
-    float* stretch = nullptr;
+    QFCausticCurves curves;
     float* columnSin = nullptr;
     float* columnCos = nullptr;
     float* rowSin = nullptr;
     float* rowCos = nullptr;
-    std::uint8_t* weight = nullptr;
 
 private:
     QFHookArray<float> floats_;
     QFHookArray<std::uint8_t> weights_;
 };
-
-void fillCurves(CausticTables& tables, float bend, float lift, float shading, float stretch) noexcept
-{
-    for (int i = kCurveFirst; i <= kCurveLast; ++i) {
-        const std::size_t n = static_cast<std::size_t>(i - kCurveFirst);
-        const float t = static_cast<float>(i) / 250.0f;
-        const float angle = (t + 1.0f) * 0.5f * 3.141592f;
-        const float sinN = std::sin(angle);
-        const float cosN = std::cos(angle);
-        tables.lift[n] = sinN * lift;
-        tables.bend[n] = -(cosN * (sinN * sinN) * bend);
-        const float spread = t * t + 1.2f;
-        tables.stretch[n] = spread * spread * stretch + (1.0f - stretch);
-        const float sin2N = std::sin(2.0f * angle);
-        const float weight = 255.0f * (1.0f - shading) + 255.0f * shading * (sin2N * sin2N);
-        tables.weight[n] = static_cast<std::uint8_t>(std::clamp(truncToInt(weight), 0, 255));
-    }
-}
 
 /// A profile value shaded by a curve weight w (0..255): 8 bits p × w / 256,
 /// 16 bits p × w / 255 (exact integers), float w × p / 255.
@@ -116,7 +85,7 @@ bool sweepCausticAt(QFRenderContext& context, float x, float y, float radius, fl
     if (!tables.allocated()) {
         return false;
     }
-    fillCurves(tables, bend, lift, shading, stretch);
+    fillCausticCurves(tables.curves, bend, lift, shading, stretch);
     const float g = -angle / 57.2f;
     const float sinG = std::sin(g);
     const float cosG = std::cos(g);
@@ -142,13 +111,10 @@ bool sweepCausticAt(QFRenderContext& context, float x, float y, float radius, fl
         for (int c = 0; c < columns.size(); ++c, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
             const float u = tables.columnCos[c] + tables.rowSin[r];
             const float v = tables.rowCos[r] - tables.columnSin[c];
-            const int iu = curveIndex(u);
-            const int iv = curveIndex(v);
-            const int across = truncToInt((u + tables.bend[iu]) * 255.0f);
-            const int along = truncToInt((v - tables.lift[iv]) * tables.stretch[iu] * 255.0f);
+            const QFCausticSample sample = causticSample(tables.curves, u, v);
             // Past its end the caustic reads the profile's last entry.
-            const std::size_t index = static_cast<std::size_t>(std::min(approxLength(across, along), last));
-            const std::uint8_t weight = tables.weight[iu];
+            const std::size_t index = static_cast<std::size_t>(std::min(sample.index, last));
+            const std::uint8_t weight = sample.weight;
             for (int channel = 0; channel < 3; ++channel) {
                 const T value = shadedValue(profile.channel(channel)[index], weight);
                 pixel[channel] = QFPixelTraits<T>::screen(pixel[channel], value, target.table);
@@ -160,14 +126,32 @@ bool sweepCausticAt(QFRenderContext& context, float x, float y, float radius, fl
 
 } // namespace
 
+void fillCausticCurves(const QFCausticCurves& curves, float bend, float lift, float shading, float stretch) noexcept
+{
+    for (int i = kCausticCurveFirst; i <= kCausticCurveLast; ++i) {
+        const std::size_t n = static_cast<std::size_t>(i - kCausticCurveFirst);
+        const float t = static_cast<float>(i) / 250.0f;
+        const float angle = (t + 1.0f) * 0.5f * 3.141592f;
+        const float sinN = std::sin(angle);
+        const float cosN = std::cos(angle);
+        curves.lift[n] = sinN * lift;
+        curves.bend[n] = -(cosN * (sinN * sinN) * bend);
+        const float spread = t * t + 1.2f;
+        curves.stretch[n] = spread * spread * stretch + (1.0f - stretch);
+        const float sin2N = std::sin(2.0f * angle);
+        const float weight = 255.0f * (1.0f - shading) + 255.0f * shading * (sin2N * sin2N);
+        curves.weight[n] = static_cast<std::uint8_t>(std::clamp(truncToInt(weight), 0, 255));
+    }
+}
+
 bool drawCausticGL(QFRenderContext& context, float x, float y, float radius, float bend, float lift, float angle,
                    float shading, float stretch, bool wide, QFGpuProfileRow row)
 {
-    if (oglIsEnabled(kOglGpu)) {
-        return drawCausticOnGpu(context, x, y, radius, bend, lift, angle, shading, stretch, wide, row);
-    }
-    return !oglIsEnabled(kOglSoftwareFallback) ||
-           sweepCaustic(context, x, y, radius, bend, lift, angle, shading, stretch, wide);
+    const bool drawn = !oglIsEnabled(kOglGpu) ||
+                       drawCausticOnGpu(context, x, y, radius, bend, lift, angle, shading, stretch, wide, row);
+    return (!oglIsEnabled(kOglSoftwareFallback) ||
+            sweepCaustic(context, x, y, radius, bend, lift, angle, shading, stretch, wide)) &&
+           drawn;
 }
 
 bool sweepCaustic(QFRenderContext& context, float x, float y, float radius, float bend, float lift, float angle,

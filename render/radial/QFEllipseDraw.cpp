@@ -258,20 +258,19 @@ float limitAspect(float aspect) noexcept
 bool drawRotatedEllipseGL(QFRenderContext& context, float x, float y, float radius, float aspect, float angle,
                           bool wide, QFGpuProfileRow row)
 {
-    if (oglIsEnabled(kOglGpu)) {
-        return drawRotatedEllipseOnGpu(context, x, y, radius, aspect, angle, wide, row);
-    }
-    return !oglIsEnabled(kOglSoftwareFallback) || sweepRotatedEllipse(context, x, y, radius, aspect, angle, wide);
+    const bool drawn = !oglIsEnabled(kOglGpu) || drawRotatedEllipseOnGpu(context, x, y, radius, aspect, angle, wide, row);
+    return (!oglIsEnabled(kOglSoftwareFallback) || sweepRotatedEllipse(context, x, y, radius, aspect, angle, wide)) &&
+           drawn;
 }
 
 bool drawEllipseElementGL(QFRenderContext& context, const QFElementRecord& element, float x, float y, float radius,
                           float aspect, float angle, float taper, float offset, bool wide, QFGpuProfileRow row)
 {
-    if (oglIsEnabled(kOglGpu)) {
-        return drawEllipseElementOnGpu(context, element, x, y, radius, aspect, angle, taper, offset, wide, row);
-    }
-    return !oglIsEnabled(kOglSoftwareFallback) ||
-           sweepEllipseElement(context, x, y, radius, aspect, angle, taper, offset, wide);
+    const bool drawn = !oglIsEnabled(kOglGpu) ||
+                       drawEllipseElementOnGpu(context, element, x, y, radius, aspect, angle, taper, offset, wide, row);
+    return (!oglIsEnabled(kOglSoftwareFallback) ||
+            sweepEllipseElement(context, x, y, radius, aspect, angle, taper, offset, wide)) &&
+           drawn;
 }
 
 bool sweepRotatedEllipse(QFRenderContext& context, float x, float y, float radius, float aspect, float angle,

@@ -10,10 +10,11 @@ struct QFRenderContext;
 // `aspect` is the minor axis over the major one, kept away from 0: values in
 // (−0.1, 0.1) become −0.1 or 0.1 by their sign (0 becomes 0.1). Wide
 // (anamorphic) ellipses are twice as wide. Each routine takes the GPU path
-// while OGLFlag 1003 is on, else its CPU sweep while OGLFlag 1004 is on, else
-// draws nothing (true). The sweeps return false when their work tables
-// cannot be allocated or the context cannot be drawn into; a non-finite
-// argument draws nothing. The output's alpha is never written.
+// while OGLFlag 1003 is on and its CPU sweep while OGLFlag 1004 is on (both,
+// GPU first, when both are); false when either fails. The sweeps return
+// false when their work tables cannot be allocated or the context cannot be
+// drawn into; a non-finite argument draws nothing. The output's alpha is
+// never written.
 
 /// The plain rotated ellipse (the Elliptical Caustic's rim).
 bool drawRotatedEllipseGL(QFRenderContext& context, float x, float y, float radius, float aspect, float angle,

@@ -111,7 +111,7 @@ bool drawTextured(float x, float y, float radius, bool wide, QFRenderContext& co
 
 bool drawRadial(float x, float y, float radius, bool wide, QFRenderContext& context, const QFElementRecord* texture)
 {
-    const QFGpuProfileRow row{true, false, 0};
+    const QFGpuProfileRow row = kUnkeyedProfileRow;
     if (texture != nullptr && context.texturePixels != nullptr && texture->textureId != 0) {
         // A texture that does not fit the output's depth or is malformed
         // draws as no texture.
@@ -128,18 +128,14 @@ bool drawRadial(float x, float y, float radius, bool wide, QFRenderContext& cont
 
 bool drawDiscGL(float x, float y, float radius, QFRenderContext& context, QFGpuProfileRow row)
 {
-    if (oglIsEnabled(kOglGpu)) {
-        return drawDiscOnGpu(x, y, radius, false, context, row);
-    }
-    return !oglIsEnabled(kOglSoftwareFallback) || sweepDisc(x, y, radius, false, context);
+    const bool drawn = !oglIsEnabled(kOglGpu) || drawDiscOnGpu(x, y, radius, false, context, row);
+    return (!oglIsEnabled(kOglSoftwareFallback) || sweepDisc(x, y, radius, false, context)) && drawn;
 }
 
 bool drawWideDiscGL(float x, float y, float radius, QFRenderContext& context, QFGpuProfileRow row)
 {
-    if (oglIsEnabled(kOglGpu)) {
-        return drawDiscOnGpu(x, y, radius, true, context, row);
-    }
-    return !oglIsEnabled(kOglSoftwareFallback) || sweepDisc(x, y, radius, true, context);
+    const bool drawn = !oglIsEnabled(kOglGpu) || drawDiscOnGpu(x, y, radius, true, context, row);
+    return (!oglIsEnabled(kOglSoftwareFallback) || sweepDisc(x, y, radius, true, context)) && drawn;
 }
 
 bool sweepDisc(float x, float y, float radius, bool wide, QFRenderContext& context) noexcept

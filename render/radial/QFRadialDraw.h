@@ -23,8 +23,9 @@ struct QFRenderContext;
 /// `noiseAmount`) before screening it.
 bool drawRadial(float x, float y, float radius, bool wide, QFRenderContext& context, const QFElementRecord* texture);
 
-/// The disc: the GPU path while OGLFlag 1003 is on, else the CPU sweep while
-/// OGLFlag 1004 is on, else nothing (true).
+/// The disc: the GPU path while OGLFlag 1003 is on and the CPU sweep while
+/// OGLFlag 1004 is on (both, GPU first, when both are); false when either
+/// fails.
 bool drawDiscGL(float x, float y, float radius, QFRenderContext& context, QFGpuProfileRow row);
 bool drawWideDiscGL(float x, float y, float radius, QFRenderContext& context, QFGpuProfileRow row);
 

@@ -421,8 +421,7 @@ TEST(QFRendererSetUp, DisablingTheGpuReturnsEveryRendererToTheCpu)
     EXPECT_TRUE(isGpuEnabled());
     disableGpu(renderer);
     EXPECT_FALSE(isGpuEnabled());
-    // No GL layer yet: a retry on the GPU cannot be set up.
-    EXPECT_FALSE(setupGpuForHost(renderer, false));
+    EXPECT_TRUE(isSoftwareFallback());
 }
 
 TEST(QFRendererSetUp, LightColourGoesToTheRenderersContext)

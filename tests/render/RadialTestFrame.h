@@ -24,6 +24,7 @@ public:
     TestFrame& operator=(const TestFrame&) = delete;
 
     QFRenderContext& context() noexcept { return context_; }
+    const QFRenderContext& context() const noexcept { return context_; }
 
     /// Draws only into [left, right) × [top, bottom) from now on.
     void setClip(int left, int top, int right, int bottom) noexcept;

@@ -246,6 +246,7 @@ TEST_F(OrvaneHostCli, CommandLineMistakesAreNamedWithSuggestions)
         {{"render", "--size", "8x8", "--time", "-1", "--out", "o.png"}, "--time takes seconds from 0 to 3600", ""},
         {{"render", "--size", "8x8", "--shutter", "-90", "--out", "o.png"}, "--shutter takes an angle", ""},
         {{"render", "--size", "8x8", "--shutter", "721", "--out", "o.png"}, "--shutter takes an angle", ""},
+        {{"render", "--size", "8x8", "--gpu", "maybe", "--out", "o.png"}, "--gpu takes on, off or auto", ""},
         {{"render", "--size", "8x8", "--size", "9x9", "--out", "o.png"}, "--size is given more than once", ""},
         {{"render", "--size", "8x8", "--png-level", "10", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
         {{"render", "--size", "8x8", "--png-level", "-1", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},

@@ -3,6 +3,7 @@
 #include "EffectFixture.h"
 
 #include "host/api/HostFlags.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 #include "tools/host/ImageFiles.h"
 
@@ -186,19 +187,20 @@ TEST_F(RenderTest, UserCancelEndsTheRenderWithItsNumber)
     EXPECT_EQ(1u, session->progressReports.size());
 }
 
-TEST_F(RenderTest, AFailingPassIsRetriedThenRunOnceMoreOnTheCpu)
+TEST_F(RenderTest, WithTheGpuSwitchedOffAFailingPassRunsOnceMoreOnTheCpu)
 {
+    const testing_support::ScopedEnv gpuOff("ORVANE_GPU", "off");
     setUpInstance();
     session->progressAnswer = [](std::int32_t, std::int32_t) { return 1; };
     const auto input = opaqueFrame(Depth::Bits8, 64, 36);
     renderOver(*input, 1);
-    // Every pass stops at its first report: the pass, three retries and
-    // the last pass on the CPU.
-    EXPECT_EQ(5u, session->progressReports.size());
+    // Each pass stops at its first report: the pass and the last one.
+    EXPECT_EQ(2u, session->progressReports.size());
 }
 
 TEST_F(RenderTest, ARetryStartsAgainFromTheInput)
 {
+    const testing_support::ScopedEnv gpuOff("ORVANE_GPU", "off");
     setUpInstance();
     const auto input = opaqueFrame(Depth::Bits8, 64, 36);
     const auto clean = renderOver(*input);

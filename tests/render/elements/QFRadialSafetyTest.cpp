@@ -112,24 +112,6 @@ TEST_F(RadialSafety, DefaultsDrawInsideTheClipAtEveryDepth)
     }
 }
 
-TEST_F(RadialSafety, TheGpuBranchesDrawThroughTheirStandIns)
-{
-    // Until the OpenGL back end supplies them, the GPU branches build every
-    // profile and draw it with the CPU sweeps.
-    const radial_test::ScopedGpuFlags gpu(true, false);
-    for (const RadialType& type : kTypes) {
-        for (const int depth : {8, 16, 32}) {
-            const auto frame = frameFor(depth);
-            QFElementRecord element = defaults(type.code);
-            element.check2 = 1;
-            frame->snapshot();
-            EXPECT_TRUE(type.render(element, frame->context())) << type.name;
-            EXPECT_GT(frame->changedBytes(), 0u) << type.name << " " << depth;
-            EXPECT_TRUE(frame->changesStayInClipColours()) << type.name << " " << depth;
-        }
-    }
-}
-
 TEST_F(RadialSafety, NonFinitePositionsAndScalesDrawNothing)
 {
     for (const RadialType& type : kTypes) {

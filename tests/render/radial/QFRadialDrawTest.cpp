@@ -22,7 +22,7 @@ using radial_test::ScopedGpuFlags;
 using radial_test::setProfileEntry;
 using radial_test::TestFrame;
 
-constexpr QFGpuProfileRow kNoRow{true, false, 0};
+constexpr QFGpuProfileRow kNoRow = kUnkeyedProfileRow;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -293,20 +293,29 @@ TEST(CausticSweep, IndicesPastTheProfileReadItsLastEntry)
     EXPECT_EQ(frame.colour(50, 50, 0), 0);
 }
 
-TEST(GpuFlags, TheGpuStandInDrawsTheCpuSweepAndNoFlagDrawsNothing)
+TEST(GpuFlags, EachFlagRunsItsPathAndNoFlagDrawsNothing)
 {
     TestFrame cpu(50, 50, 16);
-    TestFrame gpu(50, 50, 16);
+    TestFrame both(50, 50, 16);
+    TestFrame gpuOnly(50, 50, 16);
     TestFrame none(50, 50, 16);
-    for (TestFrame* frame : {&cpu, &gpu, &none}) {
+    for (TestFrame* frame : {&cpu, &both, &gpuOnly, &none}) {
         buildGlowProfile(20.0f, {255, 90, 30}, QFProfileMode::replace, frame->context());
     }
     EXPECT_TRUE(drawDiscGL(20.0f, 25.0f, 20.0f, cpu.context(), kNoRow));
     {
-        ScopedGpuFlags flags(true, false);
-        EXPECT_TRUE(drawDiscGL(20.0f, 25.0f, 20.0f, gpu.context(), kNoRow));
+        // No GL context here: the GPU path fails, and the CPU sweep still
+        // runs while the software fall-back is on.
+        ScopedGpuFlags flags(true, true);
+        EXPECT_FALSE(drawDiscGL(20.0f, 25.0f, 20.0f, both.context(), kNoRow));
     }
-    EXPECT_TRUE(cpu.samePixels(gpu));
+    EXPECT_TRUE(cpu.samePixels(both));
+    {
+        ScopedGpuFlags flags(true, false);
+        gpuOnly.snapshot();
+        EXPECT_FALSE(drawDiscGL(20.0f, 25.0f, 20.0f, gpuOnly.context(), kNoRow));
+        EXPECT_EQ(gpuOnly.changedBytes(), 0u);
+    }
     {
         ScopedGpuFlags flags(false, false);
         none.snapshot();

@@ -97,6 +97,14 @@ void storeShutter(ToolOptions& options, const std::string& value)
     options.shutterAngle = degrees;
 }
 
+void storeGpu(ToolOptions& options, const std::string& value)
+{
+    if (value != "on" && value != "off" && value != "auto") {
+        throw UsageError("--gpu takes on, off or auto");
+    }
+    options.gpu = value;
+}
+
 void storeOut(ToolOptions& options, const std::string& value)
 {
     if (value.empty()) {
@@ -114,6 +122,14 @@ void storePngLevel(ToolOptions& options, const std::string& value)
         throw UsageError("--png-level takes 0 (stored) to 9 (smallest)");
     }
     options.pngLevel = level;
+}
+
+void storeSave(ToolOptions& options, const std::string& value)
+{
+    if (value.empty() || value == "-") {
+        throw UsageError("--save needs a file name");
+    }
+    options.save = value;
 }
 
 void storeRaw(ToolOptions& options, const std::string&)
@@ -142,10 +158,17 @@ const std::array kOptions{
     OptionSpec{"--shutter", "DEGREES",
                "motion blur over this part of a frame (0 to 720); every tile is drawn once per sub-frame", "0",
                &storeShutter},
+    OptionSpec{"--gpu", "on|off|auto",
+               "the path the effect draws on: on draws the radial elements on the GPU first, off never uses "
+               "the GPU, auto leaves it to the effect (the CPU, and the GPU when a pass fails); with this "
+               "option the effect says on standard error which path drew each pass and why",
+               "auto, without the line", &storeGpu},
     OptionSpec{"--out", "OUT", "the file to write; - writes to standard output", {}, &storeOut},
     OptionSpec{"--png-level", "0-9",
                "how hard a PNG output is compressed: 0 stores, 1 is fastest, 9 makes the smallest file", "1",
                &storePngLevel},
+    OptionSpec{"--save", "F.qfp", "write the flare the editor hands back to this preset file, when it changed",
+               "nothing is written", &storeSave},
     OptionSpec{"--raw", {}, "list the declared table as the effect hands it to the host", {}, &storeRaw},
 };
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace hostcli {
@@ -127,6 +128,11 @@ int runRender(const ToolOptions& options)
     applyParams(session, options);
     session.setTime(options.time);
     session.in().shutterAngle = static_cast<hostapi::Fixed>(std::lround(options.shutterAngle * 65536.0));
+    if (!options.gpu.empty()) {
+        // The effect reads the choice at every render and then says on
+        // stderr which path drew the frame and why.
+        ::setenv("ORVANE_GPU", options.gpu.c_str(), 1);
+    }
 
     ProgressBar progress;
     session.progressAnswer = [&progress](std::int32_t done, std::int32_t total) {

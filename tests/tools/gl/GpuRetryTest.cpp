@@ -1,0 +1,165 @@
+// The render command's retry road on the GPU, through the module: a pass
+// that fails on the CPU is drawn again on the GPU (EGL on llvmpipe under
+// LIBGL_ALWAYS_SOFTWARE=1), and the stand-in host's --gpu choice.
+
+#include "tools/EffectFixture.h"
+
+#include "support/TempDir.h"
+#include "tools/host/Frame.h"
+#include "tools/host/ImageFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+
+namespace effecttest {
+namespace {
+
+using standin::Depth;
+using standin::Frame;
+
+std::unique_ptr<Frame> greyFrame(Depth depth, std::int32_t width, std::int32_t height)
+{
+    auto frame = std::make_unique<Frame>(depth, width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            frame->setChannel(x, y, 0, 1.0);
+            for (int c = 1; c < 4; ++c) {
+                frame->setChannel(x, y, c, 0.1);
+            }
+        }
+    }
+    return frame;
+}
+
+/// Mean and largest difference of the colour channels in 8-bit steps;
+/// `alphaSame` tells whether every alpha matched exactly.
+struct Difference {
+    double mean = 0.0;
+    double max = 0.0;
+    bool alphaSame = true;
+};
+
+Difference difference(const Frame& a, const Frame& b)
+{
+    Difference d;
+    double sum = 0.0;
+    for (std::int32_t y = 0; y < a.height(); ++y) {
+        for (std::int32_t x = 0; x < a.width(); ++x) {
+            d.alphaSame = d.alphaSame && a.channel(x, y, 0) == b.channel(x, y, 0);
+            for (int c = 1; c < 4; ++c) {
+                const double step = std::fabs(a.channel(x, y, c) - b.channel(x, y, c)) * 255.0;
+                sum += step;
+                d.max = std::max(d.max, step);
+            }
+        }
+    }
+    d.mean = sum / (3.0 * a.width() * a.height());
+    return d;
+}
+
+class GpuRetry : public EffectTest {
+protected:
+    std::unique_ptr<Frame> render(Frame& input, bool failFirstReport)
+    {
+        auto output = std::make_unique<Frame>(input.depth(), input.width(), input.height());
+        int reports = 0;
+        session->progressAnswer = [&](std::int32_t, std::int32_t) {
+            return ++reports == 1 && failFirstReport ? 1 : 0;
+        };
+        session->progressReports.clear();
+        EXPECT_EQ(hostapi::kErrNone, session->render(&input, *output));
+        return output;
+    }
+};
+
+TEST_F(GpuRetry, AFailingPassIsRetriedThreeTimesOnTheGpuThenOnceMoreOnTheCpu)
+{
+    setUpInstance();
+    session->progressAnswer = [](std::int32_t, std::int32_t) { return 1; };
+    const auto input = greyFrame(Depth::Bits8, 64, 36);
+    Frame output(Depth::Bits8, 64, 36);
+    EXPECT_EQ(1, session->render(input.get(), output));
+    // Every pass stops at its first report: the pass, three retries and
+    // the last pass on the CPU.
+    EXPECT_EQ(5u, session->progressReports.size());
+}
+
+TEST_F(GpuRetry, AFailedCpuPassEndsInAGpuPassCloseToTheCpuResultAndTheNextFrameIsOnTheCpu)
+{
+    setUpInstance();
+    for (const Depth depth : {Depth::Bits8, Depth::Bits16}) {
+        const auto input = greyFrame(depth, 320, 180);
+        const auto cpu = render(*input, false);
+        const auto gpu = render(*input, true);
+        const std::size_t elements = session->progressReports.size() - 1;
+        const Difference d = difference(*cpu, *gpu);
+        EXPECT_GT(d.max, 0.0);   // the GPU drew it...
+        EXPECT_LE(d.mean, 0.5);  // ...close to the CPU
+        EXPECT_TRUE(d.alphaSame);
+        const auto next = render(*input, false);
+        EXPECT_EQ(difference(*cpu, *next).max, 0.0); // back on the CPU
+        EXPECT_EQ(session->progressReports.size(), elements);
+    }
+}
+
+TEST_F(GpuRetry, AnOutputWiderThan2048FallsBackToTheCpuResultExactly)
+{
+    setUpInstance();
+    const auto input = greyFrame(Depth::Bits8, 2100, 24);
+    const auto cpu = render(*input, false);
+    const auto retried = render(*input, true);
+    EXPECT_EQ(difference(*cpu, *retried).max, 0.0);
+}
+
+struct RunResult {
+    int exitCode = -1;
+    std::string err;
+};
+
+RunResult runHost(const std::string& arguments, const std::filesystem::path& dir)
+{
+    const std::filesystem::path err = dir / "stderr.txt";
+    const std::string command = std::string("'") + ORV_HOST_EXE + "' " + arguments + " >/dev/null 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream file(err);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>())};
+}
+
+TEST(OrvaneHostGpu, TheDefaultFlareOnTheGpuIsCloseToTheCpuAndSaysSo)
+{
+    const testing_support::TempDir dir;
+    const std::string onPath = (dir / "on.png").string();
+    const std::string offPath = (dir / "off.png").string();
+    const RunResult on = runHost("render --size 1280x720 --gpu on --out '" + onPath + "'", dir.path());
+    ASSERT_EQ(on.exitCode, 0) << on.err;
+    EXPECT_NE(on.err.find("Orvane: GPU: "), std::string::npos) << on.err;
+    const RunResult off = runHost("render --size 1280x720 --gpu off --out '" + offPath + "'", dir.path());
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    EXPECT_NE(off.err.find("Orvane: CPU: the GPU path is switched off"), std::string::npos) << off.err;
+    std::string error;
+    const auto gpu = standin::readImage(onPath, Depth::Bits8, error);
+    const auto cpu = standin::readImage(offPath, Depth::Bits8, error);
+    ASSERT_NE(gpu, nullptr) << error;
+    ASSERT_NE(cpu, nullptr) << error;
+    const Difference d = difference(*cpu, *gpu);
+    std::cout << "default flare 1280x720, --gpu on against off: mean " << d.mean << ", max " << d.max << '\n';
+    EXPECT_GT(d.max, 0.0);
+    EXPECT_LE(d.mean, 0.25);
+
+    const RunResult wide = runHost("render --size 2100x40 --gpu on --out '" + (dir / "wide.png").string() + "'", dir.path());
+    EXPECT_NE(wide.err.find("Orvane: CPU: frame wider than 2048"), std::string::npos) << wide.err;
+    const RunResult automatic =
+        runHost("render --size 64x36 --gpu auto --out '" + (dir / "auto.png").string() + "'", dir.path());
+    EXPECT_NE(automatic.err.find("Orvane: CPU: the first pass succeeded"), std::string::npos) << automatic.err;
+}
+
+} // namespace
+} // namespace effecttest
