@@ -249,7 +249,7 @@ std::vector<Scene> allScenes()
     flares.emplace_back("default flare", kDefaultFlare);
     std::vector<Scene> scenes;
     for (const Mode mode : {Mode::wholeFrame, Mode::motionBlurTiles}) {
-        for (const auto& [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}}) {
+        for (const auto& [width, height] : {std::pair{320, 180}, std::pair{1280, 720}, std::pair{1920, 1080}}) {
             for (const int depth : {8, 16, 32}) {
                 for (const auto& [name, type] : flares) {
                     scenes.push_back({name, type, width, height, depth, mode});

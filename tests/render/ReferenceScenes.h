@@ -32,8 +32,9 @@ struct Scene {
     std::string key() const;
 };
 
-/// Every scene: each flare at 1280 × 720 and 1920 × 1080, at 8, 16 and 32
-/// bits, whole frame and motion-blurred tiles.
+/// Every scene: each flare at 320 × 180 (small enough for the sanitizers),
+/// 1280 × 720 and 1920 × 1080, at 8, 16 and 32 bits, whole frame and
+/// motion-blurred tiles.
 std::vector<Scene> allScenes();
 
 /// Called on the renderer before each pass, so that a test can choose how

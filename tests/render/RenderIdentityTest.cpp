@@ -11,9 +11,10 @@
 // seamless result, which the star's own test compares with an untiled
 // motion blur).
 //
-// Under the sanitizers the table's default-flare scenes run on 1 and 3
-// threads (ORV_FULL_RENDER_IDENTITY=1 runs all of it there too), and every
-// type is compared, banded against one thread, on small frames.
+// Under the sanitizers only the table's small frames run, at one depth per
+// type, on 1 and 3 threads (ORV_FULL_RENDER_IDENTITY=1 runs all of it there
+// too), and every type is compared, banded against one thread, on small
+// frames; the larger frames are checked in a Release tree.
 // ORV_WRITE_RENDER_REFERENCE=FILE writes the table of the scenes as they
 // are drawn now (in the form of RenderReferenceTable.inc) instead of
 // checking it.
@@ -72,9 +73,15 @@ bool fullTable()
     return !kSanitized || (full != nullptr && std::string(full) == "1");
 }
 
-/// The scenes a run checks: all of them, or under the sanitizers the
-/// default flare at 1280 × 720 in the whole frame at every depth and
-/// motion-blurred at 8 bits.
+/// The depth a type is checked at under the sanitizers: one of the three,
+/// turning with the type.
+int sanitizedDepth(const Scene& scene)
+{
+    return 8 << ((scene.type + 1) % 3);
+}
+
+/// The scenes a run checks: all of them, or under the sanitizers the small
+/// frames at one depth per type.
 std::vector<Scene> checkedScenes()
 {
     std::vector<Scene> scenes = reference_scenes::allScenes();
@@ -83,8 +90,7 @@ std::vector<Scene> checkedScenes()
     }
     std::vector<Scene> part;
     for (const Scene& scene : scenes) {
-        if (scene.type < 0 && scene.width == 1280 &&
-            (scene.mode == reference_scenes::Mode::wholeFrame || scene.bitDepth == 8)) {
+        if (scene.width == 320 && scene.bitDepth == sanitizedDepth(scene)) {
             part.push_back(scene);
         }
     }
@@ -130,7 +136,7 @@ TEST(BandIdentity, EveryTypeInBandsIsEveryTypeOnOneThread)
 {
     std::vector<Scene> scenes;
     for (const Scene& scene : reference_scenes::allScenes()) {
-        if (scene.width == 1280 && (fullTable() || scene.bitDepth == 8 << ((scene.type + 1) % 3))) {
+        if (scene.width == 1280 && (fullTable() || scene.bitDepth == sanitizedDepth(scene))) {
             scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode});
         }
     }
