@@ -1,10 +1,13 @@
 #include "toolkit/graphics/ImageBuffer.h"
 
+#include "platform/UserImageFile.h"
+
 #include <FreeImage.h>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -167,15 +170,9 @@ bool ImageBuffer::loadFile(const char* path, bool argbOrder)
     if (path == nullptr) {
         return false;
     }
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-    if (format == FIF_UNKNOWN) {
-        return false;
-    }
-    FIBITMAP* const bitmap = FreeImage_Load(format, path, 0);
-    if (bitmap == nullptr) {
-        return false;
-    }
-    return fromFreeImage(bitmap, 0, argbOrder);
+    std::string error;
+    platform::FreeImageBitmap bitmap = platform::loadUserImage(path, error);
+    return bitmap != nullptr && fromFreeImage(bitmap.release(), 0, argbOrder);
 }
 
 bool ImageBuffer::copyFrom(const ImageBuffer& source, int mode)

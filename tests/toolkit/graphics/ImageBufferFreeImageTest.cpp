@@ -1,6 +1,8 @@
 #include "toolkit/graphics/ImageBuffer.h"
 #include "toolkit/graphics/ImageResource.h"
 
+#include "support/ImageFileFixtures.h"
+
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
@@ -224,7 +226,17 @@ TEST(FreeImageFiles, LoadFileAndImageResourceReadPngsAndRejectTheRest)
     EXPECT_EQ(resource->buffer()->pixel(0, 1), 0x40000100u);
     EXPECT_EQ(resource->buffer()->rowBytes(), 12);
 
-    for (const char* name : {"garbage.png", "missing.png"}) {
+    // An OpenEXR file of float pixels comes in as 8-bit colour.
+    testing_support::writeFileBytes(dir.file("sound.exr"), testing_support::soundExrFile());
+    ASSERT_TRUE(b.loadFile(dir.file("sound.exr").c_str(), false));
+    EXPECT_EQ(b.width(), 13);
+    EXPECT_EQ(b.height(), 9);
+    // FreeImage's OpenEXR reader never returns on the cut file; the PNG's
+    // header claims 60000 x 60000 pixels.
+    testing_support::writeFileBytes(dir.file("cut.exr"), testing_support::exrCutInsideItsHeader());
+    testing_support::writeFileBytes(dir.file("huge.png"), testing_support::pngClaiming(60000, 60000));
+
+    for (const char* name : {"garbage.png", "missing.png", "cut.exr", "huge.png"}) {
         ImageBuffer kept = makeBuffer(1, 1, 0x01010101);
         EXPECT_FALSE(kept.loadFile(dir.file(name).c_str(), false)) << name;
         EXPECT_EQ(kept.pixel(0, 0), 0x01010101u);
