@@ -1,6 +1,7 @@
 #include "host/EntryPoint.h"
 
 #include "core/ExceptionInfo.h"
+#include "host/EditorLaunch.h"
 #include "host/GlobalCommands.h"
 #include "host/SmartRender.h"
 #include "host/abstraction/HostError.h"
@@ -111,10 +112,8 @@ hostapi::Error dispatch(std::int32_t command, hostapi::InData& in, hostapi::OutD
             return smartRender(in, out, *smart);
         }
         return hostapi::kErrBadCallbackParam;
-    // The dialog command opens the flare editor, which arrives with the
-    // editor itself. Until then it, like every command the effect does not
-    // handle, changes nothing.
     case Command::DoDialog:
+        return doDialog(in, out, params, output, effectGlobals().hostMainWindow);
     case Command::FrameSetup:
     case Command::FrameSetdown:
         break;

@@ -8,6 +8,7 @@
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
+#include <mutex>
 #include <span>
 
 namespace {
@@ -115,8 +116,13 @@ hostapi::Error globalSetupCommand(hostapi::InData& in, hostapi::OutData& out)
 
 hostapi::Error globalSetdownCommand(hostapi::InData& in, hostapi::OutData& out) noexcept
 {
-    // The GL layer holds a context, a pbuffer and the display: all go.
     EffectGlobals& globals = effectGlobals();
+    {
+        const std::lock_guard<std::recursive_mutex> lock(renderLock());
+        globals.cachedHostFrame.release();
+        globals.cachedFrameRowsDoubled = false;
+    }
+    // The GL layer holds a context, a pbuffer and the display: all go.
     disableGpu(globals.effectRenderer);
     disableGpu(globals.spareRenderer);
     shutdownGpu();

@@ -15,5 +15,6 @@ hostapi::Error about(const hostapi::InData& in, hostapi::OutData& out) noexcept;
 /// and declares the effect's output flags.
 hostapi::Error globalSetupCommand(hostapi::InData& in, hostapi::OutData& out);
 
-/// The global set-down command: frees the global tables.
+/// The global set-down command: frees the cached host frame and the global
+/// tables.
 hostapi::Error globalSetdownCommand(hostapi::InData& in, hostapi::OutData& out) noexcept;

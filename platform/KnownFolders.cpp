@@ -44,6 +44,13 @@ std::string homeFolder()
 
 std::string documentsFolder()
 {
+    // The variable of the desktop's user-dirs file, when set in the
+    // environment, wins: GLib reads that file once per process, so this is
+    // the one way to move the folder while running (tests do).
+    std::string fromEnvironment = absolutePathFromEnvironment("XDG_DOCUMENTS_DIR");
+    if (!fromEnvironment.empty()) {
+        return fromEnvironment;
+    }
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     return isAbsolute(documents) ? std::string(documents) : homeFolder();
 }

@@ -10,8 +10,8 @@ namespace platform {
 // that is unset, empty or not an absolute path is ignored: the fall-back is
 // used, and a folder is never relative to the working directory.
 
-/// The user's documents folder (the desktop's "Documents" setting); the home
-/// folder when none is configured.
+/// The user's documents folder: $XDG_DOCUMENTS_DIR, else the desktop's
+/// "Documents" setting, else the home folder.
 std::string documentsFolder();
 
 /// The folder of the data installed with the program: $ORVANE_SHARED_DATA,

@@ -53,6 +53,21 @@ struct FillMatteSuite2 {
     Error (*fill)(EffectRef effect, const Pixel8* color, const Rect* rect, World* world);
 };
 
+/// Premiere Pro's pixel formats, first character in the lowest byte: the
+/// formats the editor's frame conversion names by their memory order.
+inline constexpr PixelFormat kPremiereBgraFloat = lowFirstCode("BGra");
+inline constexpr PixelFormat kPremiereBgra8 = lowFirstCode("bgra");
+inline constexpr PixelFormat kPremiereArgbFloat = lowFirstCode("ARgb");
+/// The answer for a world whose format is not known.
+inline constexpr PixelFormat kPremiereInvalidFormat = lowFirstCode("badf");
+
+/// Premiere Pro's description of a world's pixels.
+struct PixelFormatSuite1 {
+    static constexpr const char* kName = "PF Pixel Format Suite";
+    static constexpr std::int32_t kVersion = 1;
+    Error (*pixelFormat)(const World* world, PixelFormat* out);
+};
+
 struct UtilitySuite7 {
     static constexpr const char* kName = "AEGP Utility Suite";
     static constexpr std::int32_t kVersion = 7;

@@ -9,6 +9,7 @@
 #include "host/frame/EngineProgress.h"
 #include "host/frame/FrameTiming.h"
 #include "host/frame/GpuChoice.h"
+#include "host/frame/LayerBuffer.h"
 #include "host/frame/LightPass.h"
 #include "host/frame/LocationLayer.h"
 #include "host/frame/ObscurationSample.h"
@@ -431,5 +432,12 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
         return hostapi::kErrBadCallbackParam;
     }
     const RenderTarget target{host, in, out, params, *output, depth, clippedExtent(*output)};
+    if (in.appId == hostapi::kAppPremierePro) {
+        // Premiere Pro gives the dialog command no frame: the editor shows
+        // the last one rendered. Taken from the input layer itself, before
+        // the output is widened to the engine's 16-bit range.
+        const hostapi::World* input = inputWorld(target);
+        cacheHostFrame(host, input != nullptr ? *input : hostapi::World{});
+    }
     return renderFrame(target, settings, live);
 }

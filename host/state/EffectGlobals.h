@@ -2,6 +2,7 @@
 
 #include "host/api/HostSuites.h"
 #include "host/state/LiveSequenceRecords.h"
+#include "host/state/ORVBufferDesc.h"
 #include "render/QFRenderer.h"
 
 #include <cstdint>
@@ -37,6 +38,12 @@ struct EffectGlobals {
     /// Every instance's live sequence record, registered when it is made
     /// and removed when it is disposed of.
     LiveSequenceRecords liveSequences;
+    /// Premiere Pro: the last input frame rendered, which the editor shows
+    /// (Premiere gives the dialog command no frame of its own). Read and
+    /// written under the render lock; freed at global set-down.
+    TempFrameBuffer cachedHostFrame;
+    /// The cache holds each row twice (a field-rendered frame).
+    bool cachedFrameRowsDoubled = false;
 };
 
 /// The one instance.

@@ -68,6 +68,18 @@ TEST(KnownFolders, HomeAndDocumentsAreAbsoluteEvenWithoutHome)
     EXPECT_EQ(platform::documentsFolder().front(), '/');
 }
 
+TEST(KnownFolders, DocumentsFollowTheEnvironmentWhenAbsolute)
+{
+    {
+        const ScopedEnv set("XDG_DOCUMENTS_DIR", "/srv/papers");
+        EXPECT_EQ(platform::documentsFolder(), "/srv/papers");
+    }
+    const ScopedEnv relative("XDG_DOCUMENTS_DIR", "papers");
+    const std::string folder = platform::documentsFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.front(), '/');
+}
+
 TEST(KnownFolders, JoinPathUsesOneSlash)
 {
     EXPECT_EQ(platform::joinPath("/a/b", "c"), "/a/b/c");

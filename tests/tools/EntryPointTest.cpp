@@ -124,7 +124,7 @@ TEST_F(EntryPointTest, UnhandledCommandsAnswerZeroAndChangeNothing)
     setUpInstance();
     const std::size_t handles = session->liveHandles();
     const hostapi::Handle data = session->in().sequenceData;
-    for (const std::int32_t command : {2, 9, 10, 12, 16, 17, 18, 19, 20, 21, 25, 1000, -1}) {
+    for (const std::int32_t command : {2, 10, 12, 16, 17, 18, 19, 20, 21, 25, 1000, -1}) {
         session->out().flags = 0;
         EXPECT_EQ(hostapi::kErrNone, session->send(static_cast<Command>(command))) << command;
         EXPECT_EQ(0u, session->out().flags) << command;

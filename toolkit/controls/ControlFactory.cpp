@@ -1,6 +1,7 @@
 #include "toolkit/controls/ControlFactory.h"
 
 #include "core/ExceptionInfo.h"
+#include "toolkit/controls/DropDownParamCell.h"
 #include "toolkit/controls/FlatButton.h"
 #include "toolkit/controls/FooterBar.h"
 #include "toolkit/controls/HeaderPane.h"
@@ -220,6 +221,11 @@ HeaderPane* ControlFactory::createHeaderPane(const std::string& title, bool high
         pane->setHighlighted(highlighted ? 1 : 0);
         return pane.release();
     });
+}
+
+DropDownParamCell* ControlFactory::createDropDownParamCell()
+{
+    return orNull([]() -> DropDownParamCell* { return new DropDownParamCell(); });
 }
 
 } // namespace VY

@@ -8,6 +8,7 @@
 
 namespace VY {
 
+class DropDownParamCell;
 class FlatButton;
 class FooterBar;
 class HeaderPane;
@@ -71,6 +72,9 @@ public:
     /// 31 x 65, the title in the header fonts at 14 (the list is built on
     /// the first call).
     HeaderPane* createHeaderPane(const std::string& title, bool highlighted);
+    /// A new drop-down cell without options (the caller holds it in a
+    /// counted reference); null when it cannot be made.
+    static DropDownParamCell* createDropDownParamCell();
 
     /// Makes a new shared button list; buttons made earlier keep the old one.
     void loadFonts();

@@ -96,7 +96,7 @@ NumericParamImpl<T>::NumericParamImpl(const NumericParamImpl& other)
       default_(other.default_),
       minimum_(other.minimum_),
       maximum_(other.maximum_),
-      inside_(*other.value_),
+      inside_(toStorage(other.value())),
       value_(other.isBound() ? other.value_ : &inside_),
       step_(other.step_),
       largeStep_(other.largeStep_)
@@ -109,7 +109,7 @@ NumericParamImpl<T>::~NumericParamImpl() = default;
 template <typename T>
 void NumericParamImpl<T>::resetToDefault()
 {
-    *value_ = default_;
+    *value_ = toStorage(default_);
 }
 
 template <typename T>
@@ -121,7 +121,7 @@ std::unique_ptr<Param> NumericParamImpl<T>::clone() const
 template <typename T>
 void NumericParamImpl<T>::detachStorage()
 {
-    inside_ = *value_;
+    inside_ = toStorage(value());
     value_ = &inside_;
 }
 
@@ -134,14 +134,14 @@ void NumericParamImpl<T>::accept(ParamVisitor& visitor, void* out)
 template <typename T>
 void NumericParamImpl<T>::store(T v)
 {
-    *value_ = v;
+    *value_ = toStorage(v);
     notifyParamChanged();
 }
 
 template <typename T>
 void NumericParamImpl<T>::nudge(float amount, bool large)
 {
-    const T old = *value_;
+    const T old = value();
     T result{};
     if constexpr (std::is_same_v<T, float>) {
         // The move grows with the square of the amount: 10 pixels across a
@@ -239,7 +239,7 @@ template <typename T>
 void NumericParamImpl<T>::toString(std::string& out) const
 {
     std::ostringstream stream = classicStream();
-    stream << *value_;
+    stream << value();
     out = stream.str();
 }
 
@@ -247,7 +247,7 @@ template <typename T>
 void NumericParamImpl<T>::setValue(double x)
 {
     T v{};
-    if (!valueInRange(x, minimum_, maximum_, v) || v == *value_) {
+    if (!valueInRange(x, minimum_, maximum_, v) || v == value()) {
         return;
     }
     store(v);
@@ -268,7 +268,7 @@ double NumericParamImpl<T>::getNormalized() const
     if (span == 0.0) {
         return 0.0;
     }
-    return (static_cast<double>(*value_) - lo) / span;
+    return (static_cast<double>(value()) - lo) / span;
 }
 
 template <typename T>
@@ -285,18 +285,18 @@ void NumericParamImpl<T>::rangeText(std::string& minimum, std::string& maximum) 
 template <typename T>
 bool NumericParamImpl<T>::isDefault() const
 {
-    return *value_ == default_;
+    return value() == default_;
 }
 
 template <typename T>
-void NumericParamImpl<T>::bindStorage(T* field)
+void NumericParamImpl<T>::bindStorage(Storage* field)
 {
     if (field == nullptr) {
         return;
     }
-    const T before = *value_;
+    const T before = value();
     value_ = field;
-    if (*field != before) {
+    if (value() != before) {
         notifyParamChanged();
     }
 }

@@ -21,6 +21,10 @@ namespace VY {
 /// from then on every read and write goes through to that field, which must
 /// outlive the parameter or be detached first. The parameter never owns it.
 ///
+/// A bool value is stored as a byte: a flag byte read from a file or a host
+/// record may hold any value, and reading such a byte as a C++ bool is
+/// undefined. Any non-zero byte reads as true; writes store 0 or 1.
+///
 /// Values handed in as doubles are range-checked in double before they are
 /// converted to T, so an out-of-range or non-finite input is dropped instead
 /// of wrapping into range or converting with undefined behaviour.
@@ -31,6 +35,9 @@ namespace VY {
 template <typename T>
 class NumericParamImpl : public Param {
 public:
+    /// What the value is stored as: T itself, a byte for bool.
+    using Storage = std::conditional_t<std::is_same_v<T, bool>, std::uint8_t, T>;
+
     /// Value 0 held inside, default 0, range 0..1; steps 1 and 10 (bool: 1
     /// and 1; float: 0.003125 and 0.015625, the steps of 0..1 at 2 decimals).
     NumericParamImpl(std::string name, std::string key);
@@ -84,16 +91,16 @@ public:
 
     /// Points the value at `field` (not owned); notifies when the field holds
     /// another value than the parameter did. Null is ignored.
-    void bindStorage(T* field);
+    void bindStorage(Storage* field);
 
-    T value() const noexcept { return *value_; }
+    T value() const noexcept { return load(*value_); }
     T defaultValue() const noexcept { return default_; }
     T minimum() const noexcept { return minimum_; }
     T maximum() const noexcept { return maximum_; }
     T step() const noexcept { return step_; }
     T largeStep() const noexcept { return largeStep_; }
     /// Where the value lives: the inside value or the bound field.
-    T* storage() const noexcept { return value_; }
+    Storage* storage() const noexcept { return value_; }
     bool isBound() const noexcept { return value_ != &inside_; }
 
     /// Plain setters for the makers that configure a parameter after binding
@@ -119,6 +126,16 @@ public:
         requires std::is_same_v<T, float>;
 
 private:
+    static T load(Storage stored) noexcept
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            return stored != 0;
+        } else {
+            return stored;
+        }
+    }
+    static Storage toStorage(T v) noexcept { return static_cast<Storage>(v); }
+
     /// The step rule of the instance for the current range.
     void recomputeSteps(int decimals);
     /// Writes a value that passed the checks and notifies.
@@ -127,8 +144,8 @@ private:
     T default_{};
     T minimum_{};
     T maximum_{};
-    T inside_{};
-    T* value_;
+    Storage inside_{};
+    Storage* value_;
     T step_{};
     T largeStep_{};
 };

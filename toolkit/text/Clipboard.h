@@ -1,9 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
-// The system clipboard's text, through GTK on the display the toolkit's
+class ImageBuffer;
+
+// The system clipboard's text and images, through GTK on the display the toolkit's
 // windows use. UI thread only; GTK must have been initialised (the window
 // binding does that). Text is UTF-8 on both sides.
 
@@ -22,3 +25,31 @@ bool setClipboardText(const std::string& text);
 
 /// True when the clipboard offers text; false without a display.
 bool clipboardHasText();
+
+/// Reads the clipboard's image straight into `out` (B, G, R, A, straight
+/// alpha; opaque when the image has no alpha), whatever format its owner
+/// offers it in. False when there is no display, the clipboard holds no
+/// image or its owner does not deliver it (`out` left as it was), or when
+/// the image is too large to hold (`out` released).
+bool getClipboardImage(ImageBuffer& out);
+
+/// Whether the clipboard offers an image, learnt without blocking: each
+/// poll asks the clipboard's owner for its formats unless a question is
+/// still open, and answers with the latest reply (false before the first).
+/// Replies arrive through the main loop. UI thread only.
+class ClipboardImageWatch {
+public:
+    ClipboardImageWatch();
+    ClipboardImageWatch(const ClipboardImageWatch&) = delete;
+    ClipboardImageWatch& operator=(const ClipboardImageWatch&) = delete;
+    ~ClipboardImageWatch();
+
+    bool poll();
+
+    /// What an open question shares with the watch.
+    struct State;
+
+private:
+    /// Shared with a question still open, which may outlive the watch.
+    std::shared_ptr<State> state_;
+};

@@ -147,6 +147,30 @@ hostapi::Error worldPixelFormat(const hostapi::World* world, hostapi::PixelForma
     return hostapi::kErrNone;
 }
 const hostapi::WorldSuite2 kWorldSuite{&newWorld, &disposeWorld, &worldPixelFormat};
+
+/// Premiere Pro names its formats in its own codes: the stand-in's 8-bit
+/// and float worlds (alpha first) are the formats it calls "argb" and
+/// "ARgb"; it has no 16-bit one.
+hostapi::Error premierePixelFormat(const hostapi::World* world, hostapi::PixelFormat* out)
+{
+    const Frame* frame = Frame::of(world);
+    if (frame == nullptr || out == nullptr) {
+        return hostapi::kErrBadCallbackParam;
+    }
+    switch (frame->depth()) {
+    case Depth::Bits8:
+        *out = hostapi::kPixelFormatArgb32;
+        break;
+    case Depth::Float:
+        *out = hostapi::kPremiereArgbFloat;
+        break;
+    default:
+        *out = hostapi::kPremiereInvalidFormat;
+        break;
+    }
+    return hostapi::kErrNone;
+}
+const hostapi::PixelFormatSuite1 kPixelFormatSuite{&premierePixelFormat};
 const hostapi::ColorParamSuite1 kColorParamSuite{};
 
 hostapi::Error updateParamUI(hostapi::EffectRef, std::int32_t index, const hostapi::ParamDef* def)
@@ -174,6 +198,7 @@ const SuiteEntry kSuites[] = {
     {hostapi::ParamUtilsSuite2::kName, hostapi::ParamUtilsSuite2::kVersion, &kParamUtilsSuite},
     {hostapi::FillMatteSuite2::kName, hostapi::FillMatteSuite2::kVersion, &kFillMatteSuite},
     {hostapi::UtilitySuite7::kName, hostapi::UtilitySuite7::kVersion, &kUtilitySuite},
+    {hostapi::PixelFormatSuite1::kName, hostapi::PixelFormatSuite1::kVersion, &kPixelFormatSuite},
 };
 
 // ---- Smart render callbacks --------------------------------------------------------
@@ -505,6 +530,26 @@ hostapi::Error HostSession::render(Frame* input, Frame& output)
     prepareRender(input, output);
     std::vector<hostapi::ParamDef*> params = paramPointers();
     return send(hostapi::Command::Render, params.data(), &output.world());
+}
+
+hostapi::Error HostSession::doDialog(Frame* input)
+{
+    renderInput_ = input;
+    if (input != nullptr) {
+        renderDepth_ = input->depth();
+        in_.width = input->width();
+        in_.height = input->height();
+    }
+    if (values_.empty()) {
+        values_.assign(1, hostapi::ParamDef{});
+        in_.paramCount = 1;
+    }
+    values_[0].type = hostapi::ParamType::Layer;
+    values_[0].u.layer.world = input != nullptr ? input->world() : hostapi::World{};
+    std::vector<hostapi::ParamDef*> params = paramPointers();
+    const hostapi::Error error = send(hostapi::Command::DoDialog, params.data());
+    renderInput_ = nullptr;
+    return error;
 }
 
 hostapi::Error HostSession::smartRender(Frame* input, Frame& output)

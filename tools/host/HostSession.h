@@ -75,6 +75,9 @@ public:
     hostapi::Error render(Frame* input, Frame& output);
     /// Smart pre-render, then smart render, as a host that supports it.
     hostapi::Error smartRender(Frame* input, Frame& output);
+    /// The dialog command (the flare editor) over `input` as the current
+    /// frame (null: an empty layer).
+    hostapi::Error doDialog(Frame* input);
     /// Arbitrary-data dispose of the parameter values, then sequence and
     /// global set-down; afterwards the effect holds nothing of the host's.
     void teardown();

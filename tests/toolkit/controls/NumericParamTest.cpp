@@ -355,6 +355,35 @@ TEST(NumericParam, BindingAFieldWithTheSameValueSendsNothing)
     EXPECT_EQ(s.storage(), &field);
 }
 
+TEST(NumericParam, BoolBoundToAFlagByteReadsAnyNonZeroByteAsTrueAndWritesZeroOrOne)
+{
+    // A flag byte from a file or a host record may hold any value.
+    std::uint8_t flag = 2;
+    Bool b("B", "test.num.bind.flag");
+    RecordingListener listener;
+    b.bindStorage(&flag);
+    EXPECT_EQ(listener.changes.size(), 1u); // false became true
+    EXPECT_TRUE(b.value());
+    EXPECT_FALSE(b.isDefault());
+    EXPECT_EQ(textOf(b), "1");
+
+    b.setValue(1.0); // already true: the byte is left as it is
+    EXPECT_EQ(flag, 2);
+    b.setValue(0.0);
+    EXPECT_EQ(flag, 0);
+    b.setValue(1.0);
+    EXPECT_EQ(flag, 1);
+
+    flag = 0x80;
+    const std::unique_ptr<VY::Param> clone = b.clone();
+    EXPECT_EQ(textOf(*clone), "1");
+    b.detachStorage();
+    EXPECT_EQ(*b.storage(), 1);
+    b.resetToDefault();
+    EXPECT_EQ(flag, 0x80);
+    EXPECT_FALSE(b.value());
+}
+
 TEST(NumericParam, ClonesDoNotTakeTheOriginalsRegistryEntry)
 {
     Short s("S", "test.num.registry");

@@ -114,6 +114,26 @@ const std::vector<CommandSpec>& commands()
             {"orvane-host about"},
             &runAbout,
         },
+        {
+            "edit",
+            "[--preset F.qfp] [--background IMG] [--save F.qfp]",
+            "open the flare editor on an instance and keep what it hands back",
+            "Sets up an instance (its flare from the preset, or the built-in default flare), opens the "
+            "host's main window and sends the dialog command over a frame, as a host does when the user "
+            "asks for the effect's options: the flare editor runs modally over that window until OK, "
+            "Cancel or its close box. When the flare it hands back differs from the one it was given, "
+            "--save writes it as a preset. Needs a display.",
+            {
+                {"--preset"},
+                {"--background", "the frame the editor shows behind the flare (default: a 320x240 gradient)"},
+                {"--save"},
+            },
+            {
+                "orvane-host edit --preset F.qfp --save edited.qfp",
+                "orvane-host edit --background plate.png",
+            },
+            &runEdit,
+        },
     };
     return table;
 }

@@ -15,5 +15,6 @@ int runInfo(const ToolOptions& options);
 int runSaveDefault(const ToolOptions& options);
 int runParams(const ToolOptions& options);
 int runAbout(const ToolOptions& options);
+int runEdit(const ToolOptions& options);
 
 } // namespace hostcli

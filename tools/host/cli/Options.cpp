@@ -113,6 +113,14 @@ void storeOut(ToolOptions& options, const std::string& value)
     options.out = value;
 }
 
+void storeSave(ToolOptions& options, const std::string& value)
+{
+    if (value.empty() || value == "-") {
+        throw UsageError("--save needs a file name");
+    }
+    options.save = value;
+}
+
 void storeRaw(ToolOptions& options, const std::string&)
 {
     options.raw = true;
@@ -145,6 +153,8 @@ const std::array kOptions{
                "option the effect says on standard error which path drew each pass and why",
                "auto, without the line", &storeGpu},
     OptionSpec{"--out", "OUT", "the file to write; - writes to standard output", {}, &storeOut},
+    OptionSpec{"--save", "F.qfp", "write the flare the editor hands back to this preset file, when it changed",
+               "nothing is written", &storeSave},
     OptionSpec{"--raw", {}, "list the declared table as the effect hands it to the host", {}, &storeRaw},
 };
 

@@ -24,6 +24,7 @@ struct ToolOptions {
     double shutterAngle = 0.0; ///< degrees of a frame the shutter is open; 0: no motion blur
     std::string gpu; ///< "on", "off" or "auto": the path the effect draws on; empty: not given
     std::string out; ///< "-": standard output
+    std::string save; ///< edit: where an edited flare goes; empty: nowhere
     bool raw = false;
 };
 

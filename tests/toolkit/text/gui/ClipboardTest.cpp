@@ -1,5 +1,7 @@
 #include "toolkit/text/Clipboard.h"
 
+#include "toolkit/graphics/ImageBuffer.h"
+
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
@@ -60,6 +62,89 @@ TEST_F(Clipboard, AHugeTextIsCutAtACharacterBoundary)
     EXPECT_EQ(read, huge.substr(0, read.size()));
 }
 
+/// Puts a 3 x 2 picture on the clipboard: RGBA with alpha, or RGB.
+void putPicture(bool withAlpha)
+{
+    GdkPixbuf* const pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, withAlpha, 8, 3, 2);
+    guchar* const pixels = gdk_pixbuf_get_pixels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const int channels = withAlpha ? 4 : 3;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            guchar* p = pixels + y * stride + x * channels;
+            p[0] = static_cast<guchar>(10 + x);  // red
+            p[1] = static_cast<guchar>(100 + y); // green
+            p[2] = 200;                          // blue
+            if (withAlpha) {
+                p[3] = static_cast<guchar>(x == 0 ? 255 : 128);
+            }
+        }
+    }
+    gtk_clipboard_set_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pixbuf);
+    g_object_unref(pixbuf);
+}
+
+/// Polls the watch, running the main loop, until it answers `expected` or
+/// a generous number of rounds has passed.
+bool watchSettlesOn(ClipboardImageWatch& watch, bool expected)
+{
+    for (int round = 0; round < 2000; ++round) {
+        if (watch.poll() == expected) {
+            return true;
+        }
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    return false;
+}
+
+TEST_F(Clipboard, ImagesAreReadIntoAnImageBufferAsBgra)
+{
+    for (const bool withAlpha : {true, false}) {
+        SCOPED_TRACE(withAlpha);
+        putPicture(withAlpha);
+        ImageBuffer image;
+        ASSERT_TRUE(getClipboardImage(image));
+        ASSERT_EQ(image.width(), 3);
+        ASSERT_EQ(image.height(), 2);
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < 3; ++x) {
+                const std::uint32_t alpha = !withAlpha || x == 0 ? 255u : 128u;
+                const std::uint32_t expected = alpha << 24 | (10u + static_cast<std::uint32_t>(x)) << 16 |
+                                               (100u + static_cast<std::uint32_t>(y)) << 8 | 200u;
+                EXPECT_EQ(image.pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(Clipboard, TextIsNoImageAndTheWatchFollowsWhatTheClipboardHolds)
+{
+    ClipboardImageWatch watch;
+    putPicture(false);
+    EXPECT_TRUE(watchSettlesOn(watch, true));
+
+    ASSERT_TRUE(setClipboardText("not a picture"));
+    ImageBuffer image;
+    image.allocate(4, 4, false);
+    EXPECT_FALSE(getClipboardImage(image));
+    EXPECT_EQ(image.width(), 4);
+    EXPECT_TRUE(watchSettlesOn(watch, false));
+}
+
+TEST_F(Clipboard, AWatchMayGoWhileItsQuestionIsOpen)
+{
+    putPicture(true);
+    {
+        ClipboardImageWatch watch;
+        watch.poll();
+    }
+    // The reply arrives after the watch has gone.
+    for (int round = 0; round < 50; ++round) {
+        g_main_context_iteration(nullptr, FALSE);
+    }
+    SUCCEED();
+}
+
 TEST(ClipboardWithoutDisplay, ReadsAndWritesReportFailure)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -71,7 +156,10 @@ TEST(ClipboardWithoutDisplay, ReadsAndWritesReportFailure)
             std::string text = "stale";
             const bool failed = !gtk_init_check(nullptr, nullptr) && !getClipboardText(text) && text.empty() &&
                                 !setClipboardText("x") && !clipboardHasText();
-            std::exit(failed ? 0 : 1);
+            ImageBuffer image;
+            ClipboardImageWatch watch;
+            const bool noImage = !getClipboardImage(image) && !watch.poll() && image.width() == 0;
+            std::exit(failed && noImage ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

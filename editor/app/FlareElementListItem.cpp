@@ -1,0 +1,336 @@
+#include "editor/app/FlareElementListItem.h"
+
+#include "core/ExceptionInfo.h"
+
+#include "editor/library/EditorLog.h"
+#include "editor/library/FlareThumbnailLoader.h"
+#include "flare/QFElementType.h"
+#include "toolkit/controls/ControlFactory.h"
+#include "toolkit/controls/RoundedPushButton.h"
+#include "toolkit/text/TextRenderer.h"
+
+#include <ostream>
+
+namespace ORV {
+
+namespace {
+
+constexpr std::uint32_t kRowBackground = 0x00303233;
+constexpr std::uint32_t kSelectionColour = 0xFFCBA62C;
+constexpr int kSelectionAlpha = 156;
+constexpr std::uint32_t kLineLight = 0x003A3C3C;
+constexpr std::uint32_t kLineDark = 0x001C1E1E;
+constexpr std::uint32_t kPreviewFrame = 0xFF3A3C3C;
+constexpr std::uint32_t kNameColour = 0xFFCCCCCC;
+constexpr int kWriteAlpha = 256;
+constexpr int kRowToggleWidth = 55;
+constexpr int kToggleGap = 5;
+constexpr int kToggleX = 74;
+
+/// Element types whose previews need a brighter light to read at 60 × 49.
+bool previewNeedsBrightLight(int type) noexcept
+{
+    switch (type) {
+    case 1: case 2: case 6: case 11: case 12: case 19: case 23:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// One pixel row of the buffer from x = left to right (exclusive), written
+/// as is; clipped only to the buffer.
+void setPixelRow(ImageBuffer& buffer, int y, int left, int right, std::uint32_t colour)
+{
+    Rect row{left, y, right, y + 1};
+    buffer.fillRect(row, colour, kWriteAlpha, nullptr);
+}
+
+std::shared_ptr<const VY::TextRenderer> sharedNameRenderer()
+{
+    static std::weak_ptr<VY::TextRenderer> shared;
+    std::shared_ptr<VY::TextRenderer> renderer = shared.lock();
+    if (!renderer) {
+        renderer = std::make_shared<VY::TextRenderer>(12.0f);
+        renderer->useDefaultFont();
+        shared = renderer;
+    }
+    return renderer;
+}
+
+} // namespace
+
+float listPreviewScale(int type) noexcept
+{
+    switch (type) {
+    case 0:
+        return 1.5f;
+    case 1: case 4: case 6: case 11: case 12: case 21:
+        return 3.0f;
+    case 2: case 16: case 22: case 29:
+        return 5.0f;
+    case 3: case 5: case 18: case 27:
+        return 2.0f;
+    case 15:
+        return 0.1f;
+    case 17:
+        return 2.25f;
+    case 19: case 24:
+        return 4.0f;
+    default:
+        return 1.0f;
+    }
+}
+
+FlareElementListItem::FlareElementListItem(FlareElement* active, FlareElement* reference,
+                                           std::shared_ptr<const VY::TextRenderer> names)
+    : active_(active), reference_(reference), names_(std::move(names)), renderer_(std::make_unique<FlareRenderer>())
+{
+}
+
+FlareElementListItem::~FlareElementListItem() = default;
+
+VY::Button* FlareElementListItem::makeToggle(const char* title, const char* onTitle, int width,
+                                             const EventAction& action, const char* tooltip)
+{
+    VY::RoundedToggleButton* toggle =
+        VY::ControlFactory::instance().createSmallRoundedToggleButton(title, width, false);
+    if (toggle == nullptr) {
+        App::throwOutOfMemory();
+    }
+    if (onTitle != nullptr) {
+        toggle->setOnTitle(onTitle);
+    }
+    toggle->addEventAction(VY::kEventPressed, action);
+    toggle->setTooltip(tooltip);
+    return toggle;
+}
+
+void FlareElementListItem::showHiddenState()
+{
+    if (active_ != nullptr && active_->record.visible == 0 && !hide_->isSelected()) {
+        hide_->setSelected(true);
+        hide_->requestRedraw();
+    }
+}
+
+void FlareElementListItem::createControls()
+{
+    std::unique_ptr<VY::Button> hide(makeToggle("Hide", "Unhide", kRowToggleWidth, hideAction,
+                                                "Hide element (persistent)"));
+    std::unique_ptr<VY::Button> solo(makeToggle("Solo", nullptr, kRowToggleWidth, soloAction,
+                                                "Hide all other elements (not persistent)"));
+    hide_ = hide.get();
+    solo_ = solo.get();
+    Rect frame;
+    solo->getFrame(frame);
+    const int top = kPreviewHeight - frame.height();
+    Rect hideFrame;
+    hide->getFrame(hideFrame);
+    hide->moveTo(kToggleX, top);
+    solo->moveTo(kToggleX + hideFrame.width() + kToggleGap, top);
+    preview_.allocate(kPreviewWidth, kPreviewHeight, false);
+    addChild(solo.release(), true);
+    addChild(hide.release(), true);
+    showHiddenState();
+    renderPreview();
+}
+
+void FlareElementListItem::renderPreview()
+{
+    if (active_ == nullptr) {
+        return;
+    }
+    QFElementRecord& record = active_->record;
+    const std::uint8_t visible = record.visible;
+    const std::uint8_t check2 = record.check2;
+    const float blend = record.blend;
+    const int type = active_->type;
+    try {
+        ElementList single;
+        single.push_back(*active_);
+        QFElementRecord& drawn = single.front().record;
+        drawn.visible = 1;
+        if (type == kQFImageSprite) {
+            drawn.check2 = 0;
+            drawn.blend = 0.0f;
+        }
+        renderer_->input = &single;
+        renderer_->target = &preview_;
+        renderer_->outputWidth = preview_.width();
+        renderer_->outputHeight = preview_.height();
+        renderer_->resetRenderContext();
+        QFRenderContext& context = renderer_->renderContext();
+        renderer_->prepareRenderBuffers(&preview_, &context);
+        if (previewNeedsBrightLight(type)) {
+            context.brightness = 3.0f;
+            context.colorR = context.baseR * 3.0f;
+            context.colorG = context.baseG * 3.0f;
+            context.colorB = context.baseB * 3.0f;
+        }
+        const ThumbnailLight light = type >= 3 && type <= 27 ? thumbnailLightPosition(type - 3)
+                                                             : ThumbnailLight{0.5f, 0.5f};
+        context.lightX = static_cast<float>(static_cast<int>(static_cast<float>(kPreviewWidth) * light.x));
+        context.lightY = static_cast<float>(static_cast<int>(static_cast<float>(kPreviewHeight) * light.y));
+        context.scale = listPreviewScale(type);
+        renderer_->renderNow(nullptr);
+    } catch (...) {
+        // The preview keeps what it held.
+    }
+    renderer_->input = nullptr;
+    // The row drew a copy: the element keeps its own values.
+    record.visible = visible;
+    record.check2 = check2;
+    record.blend = blend;
+    requestRedraw();
+}
+
+void FlareElementListItem::prepareLayout()
+{
+    setFrame(Rect{0, 0, kWidth, kHeight});
+}
+
+void FlareElementListItem::drawRow(const Rect& localRect, ImageBuffer& buffer, const Point& at,
+                                   const Rect& selectionFrame, Point nameAt)
+{
+    Rect bounds;
+    getBounds(bounds);
+    const int left = at.x - localRect.left;
+    const int top = at.y - localRect.top;
+    const Rect b{left, top, left + bounds.width(), top + bounds.height()};
+    const Rect clip{at.x, at.y, at.x + localRect.width(), at.y + localRect.height()};
+
+    Rect background = b;
+    buffer.fillRect(background, kRowBackground, kWriteAlpha, &clip);
+    if (isSelected() || getTrackingMode() == kTrackDrag) {
+        buffer.tintRect(Rect{b.left, b.top, b.right, b.bottom - 2}, 0xFFFFFFFF, &clip);
+        buffer.frameRect(selectionFrame, kSelectionColour, 2, kSelectionAlpha, &clip);
+    }
+    if (hasInsertionMark() && !isSelected()) {
+        setPixelRow(buffer, b.top - 3, b.left, b.right, kLineDark);
+        setPixelRow(buffer, b.top - 2, b.left, b.right, kLineLight);
+    }
+    setPixelRow(buffer, b.bottom - 2, b.left, b.right, kLineLight);
+    setPixelRow(buffer, b.bottom - 3, b.left, b.right, kLineDark);
+    if (names_ != nullptr && active_ != nullptr) {
+        const std::uint32_t colour = isSelected() ? kSelectionColour : kNameColour;
+        names_->draw(buffer, active_->displayName().c_str(), b.left + nameAt.x, b.top + nameAt.y, &colour, &clip);
+    }
+}
+
+void FlareElementListItem::draw(const Rect& localRect, ImageBuffer* buffer, const Point& at)
+{
+    if (buffer == nullptr) {
+        return;
+    }
+    const int left = at.x - localRect.left;
+    const int top = at.y - localRect.top;
+    Rect bounds;
+    getBounds(bounds);
+    const int right = left + bounds.width();
+    const int bottom = top + bounds.height();
+    drawRow(localRect, *buffer, at, Rect{left + 2, top, right - 1, bottom - 4}, Point{kToggleX, 13});
+
+    const Rect clip{at.x, at.y, at.x + localRect.width(), at.y + localRect.height()};
+    const Rect box{left + 8, top + 6, left + 8 + preview_.width(), bottom - 10};
+    Rect boxArea = box;
+    buffer->fillRect(boxArea, 0xFF000000, kWriteAlpha, &clip);
+    const Rect previewClip = intersectRect(box, clip);
+    if (!previewClip.isEmpty() && preview_.pixels() != nullptr) {
+        Rect whole = preview_.bounds();
+        preview_.copyTo(whole, *buffer, left + 8, top + 6, kWriteAlpha, &previewClip);
+    }
+    buffer->frameRect(box, kPreviewFrame, 1, kWriteAlpha, &clip);
+}
+
+void FlareElementListItem::mouseDown(WindowContext* ctx, Point local)
+{
+    VY::ListControlItem::mouseDown(ctx, local);
+    setTrackingMode(kTrackMove);
+}
+
+void FlareElementListItem::trackMove(WindowContext*, Point)
+{
+    setTrackingMode(kTrackDrag);
+    ControlPane* const view = parent() != nullptr ? parent()->parent() : nullptr;
+    if (view != nullptr) {
+        view->beginDrag(this);
+    }
+}
+
+void CompressedFlareElementListItem::createControls()
+{
+    std::unique_ptr<VY::Button> hide(makeToggle("Hide", "Unhide", kToggleWidth, hideAction,
+                                                "Hide element (persistent)"));
+    std::unique_ptr<VY::Button> solo(makeToggle("Solo", nullptr, kToggleWidth, soloAction,
+                                                "Hide all other elements (not persistent)"));
+    hide_ = hide.get();
+    solo_ = solo.get();
+    Rect soloFrame;
+    solo->getFrame(soloFrame);
+    Rect hideFrame;
+    hide->getFrame(hideFrame);
+    const int w = soloFrame.width();
+    const int hideX = 247 - 2 * w;
+    const int soloX = 252 - 2 * w + hideFrame.width();
+    hide->moveTo(hideX, 7);
+    solo->moveTo(soloX, 7);
+    // Both follow the row's right edge.
+    hide->rightAnchor() = LayoutAnchor{LayoutAnchor::kOffset, static_cast<double>(hideX + hideFrame.width() - 260)};
+    solo->rightAnchor() = LayoutAnchor{LayoutAnchor::kOffset, static_cast<double>(soloX + soloFrame.width() - 260)};
+    showHiddenState();
+    addChild(hide.release(), false);
+    addChild(solo.release(), false);
+}
+
+void CompressedFlareElementListItem::prepareLayout()
+{
+    setFrame(Rect{0, 0, kWidth, kHeight});
+}
+
+void CompressedFlareElementListItem::draw(const Rect& localRect, ImageBuffer* buffer, const Point& at)
+{
+    if (buffer == nullptr) {
+        return;
+    }
+    const int left = at.x - localRect.left;
+    const int top = at.y - localRect.top;
+    Rect bounds;
+    getBounds(bounds);
+    drawRow(localRect, *buffer, at, Rect{left + 2, top + 1, left + bounds.width() - 1, top + bounds.height() - 4},
+            Point{10, 10});
+}
+
+FlareElementsList::FlareElementsList() : names_(sharedNameRenderer()) {}
+
+FlareElementsList::~FlareElementsList() = default;
+
+int FlareElementsList::getItemCountForListControl(VY::ListControl*)
+{
+    return static_cast<int>(activeElements.size());
+}
+
+bool FlareElementsList::getItemAtIdxForListControl(VY::ListControl*, int index, VY::ListControlItem*& out)
+{
+    const auto count = static_cast<int>(activeElements.size());
+    if (index < 0 || index >= count) {
+        editorLog("FlareElementsList").error() << "getItemAtIdxForListControl: index out of bounds [idx: " << index
+                                               << " max: " << count << " ]" << std::endl;
+        return false;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    FlareElement* reference = i < referenceElements.size() ? &referenceElements[i] : nullptr;
+    std::unique_ptr<FlareElementListItem> row;
+    if (compactRows) {
+        row = std::make_unique<CompressedFlareElementListItem>(&activeElements[i], reference, names_);
+    } else {
+        row = std::make_unique<FlareElementListItem>(&activeElements[i], reference, names_);
+    }
+    row->hideAction = hideAction;
+    row->soloAction = soloAction;
+    row->createControls();
+    out = row.release();
+    return true;
+}
+
+} // namespace ORV

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "core/SharedRef.h"
+#include "editor/library/FlareElement.h"
+#include "editor/library/FlareRenderer.h"
+#include "toolkit/controls/ListControl.h"
+#include "toolkit/graphics/ImageBuffer.h"
+
+#include <memory>
+
+namespace VY {
+class Button;
+class TextRenderer;
+} // namespace VY
+
+namespace ORV {
+
+/// Flare scale of an element row's preview by type code.
+float listPreviewScale(int type) noexcept;
+
+/// One row of the current flare's element list: a small rendered preview
+/// of its element (with its own renderer), the element's name and two
+/// toggles, "Hide" and "Solo", whose presses fire the row's actions.
+class FlareElementListItem : public VY::ListControlItem {
+public:
+    static constexpr int kWidth = 261;
+    static constexpr int kHeight = 65;
+    static constexpr int kPreviewWidth = 60;
+    static constexpr int kPreviewHeight = 49;
+
+    /// A row for an entry of the active list and its twin in the reference
+    /// list (neither owned); `names` draws the name.
+    FlareElementListItem(FlareElement* active, FlareElement* reference,
+                         std::shared_ptr<const VY::TextRenderer> names);
+    ~FlareElementListItem() override;
+
+    /// The two toggles (a Hide toggle starts on for a hidden element), the
+    /// preview image and its first render.
+    virtual void createControls();
+    /// Renders the element alone into the preview, shown even when it is
+    /// hidden; the element itself is left as it was.
+    virtual void renderPreview();
+
+    void prepareLayout() override;
+    void draw(const Rect& localRect, ImageBuffer* buffer, const Point& at) override;
+    /// Selects the row; the next pointer move starts dragging it.
+    void mouseDown(WindowContext* ctx, Point local) override;
+    void trackMove(WindowContext* ctx, Point local) override;
+
+    FlareElement* activeElement() const noexcept { return active_; }
+    FlareElement* referenceElement() const noexcept { return reference_; }
+    VY::Button* hideToggle() const noexcept { return hide_; }
+    VY::Button* soloToggle() const noexcept { return solo_; }
+    const ImageBuffer& preview() const noexcept { return preview_; }
+
+    EventAction hideAction;
+    EventAction soloAction;
+
+protected:
+    /// Makes one toggle bound to `action`, not yet added.
+    VY::Button* makeToggle(const char* title, const char* onTitle, int width, const EventAction& action,
+                           const char* tooltip);
+    /// Turns the Hide toggle on when the element is hidden.
+    void showHiddenState();
+    /// Steps 1, 2, 4 and 5 of both row kinds: background, selection frame
+    /// (`selectionFrame`), insertion mark and bottom separator; then the
+    /// name at `nameAt` (row coordinates).
+    void drawRow(const Rect& localRect, ImageBuffer& buffer, const Point& at, const Rect& selectionFrame,
+                 Point nameAt);
+
+    FlareElement* active_;
+    FlareElement* reference_;
+    std::shared_ptr<const VY::TextRenderer> names_;
+    VY::Button* hide_ = nullptr;
+    VY::Button* solo_ = nullptr;
+    ImageBuffer preview_;
+    std::unique_ptr<FlareRenderer> renderer_;
+};
+
+/// The compact row: no preview, 35 high, narrow toggles near its right edge.
+class CompressedFlareElementListItem final : public FlareElementListItem {
+public:
+    static constexpr int kHeight = 35;
+    static constexpr int kToggleWidth = 40;
+
+    using FlareElementListItem::FlareElementListItem;
+
+    void createControls() override;
+    void renderPreview() override {}
+    void prepareLayout() override;
+    void draw(const Rect& localRect, ImageBuffer* buffer, const Point& at) override;
+};
+
+/// The element list's data source: one row per entry of the active element
+/// list, the reference list beside it entry for entry. The owner fills both
+/// lists and sets the actions; every row made gets copies of them.
+class FlareElementsList final : public VY::ListControlDataSource {
+public:
+    FlareElementsList();
+    ~FlareElementsList() override;
+
+    int getItemCountForListControl(VY::ListControl* list) override;
+    /// A new row for `index`; false ("getItemAtIdxForListControl: index out
+    /// of bounds ..." on "FlareElementsList") outside the active list.
+    bool getItemAtIdxForListControl(VY::ListControl* list, int index, VY::ListControlItem*& out) override;
+
+    VY::Control::EventAction hideAction;
+    VY::Control::EventAction soloAction;
+    SharedRef<QFFlareRecord> flare;
+    ElementList activeElements;
+    ElementList referenceElements;
+    bool compactRows = false;
+
+private:
+    std::shared_ptr<const VY::TextRenderer> names_;
+};
+
+} // namespace ORV

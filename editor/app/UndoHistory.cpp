@@ -1,0 +1,156 @@
+#include "editor/app/UndoHistory.h"
+
+#include <algorithm>
+#include <new>
+#include <utility>
+
+namespace ORV {
+
+std::unique_ptr<QFFlareRecord> copyFlareWhole(const QFFlareRecord& flare)
+{
+    std::unique_ptr<QFFlareRecord> copy(new (std::nothrow) QFFlareRecord(flare));
+    if (!copy) {
+        return nullptr;
+    }
+    // The record's copy leaves an element without pixels when they cannot
+    // be had; such a copy would lose a sprite on undo.
+    for (std::int32_t i = 0; i < kMaxElements; ++i) {
+        const QFElementImage& source = flare.elements[i].image;
+        if (source.imagePixels != nullptr && imageByteCount(source) != 0 &&
+            copy->elements[i].image.imagePixels == nullptr) {
+            return nullptr;
+        }
+    }
+    return copy;
+}
+
+std::uint64_t flareBytes(const QFFlareRecord& flare) noexcept
+{
+    std::uint64_t bytes = sizeof(QFFlareRecord);
+    for (const QFElementRecord& element : flare.elements) {
+        if (element.image.imagePixels != nullptr) {
+            bytes += imageByteCount(element.image);
+        }
+    }
+    return bytes;
+}
+
+bool UndoHistory::record(const QFFlareRecord& active, const QFFlareRecord& reference, std::int32_t selectedRow)
+{
+    while (snapshots_.size() > cursor_) {
+        bytes_ -= snapshots_.back().bytes;
+        snapshots_.pop_back();
+    }
+    clearPending();
+    Snapshot snapshot;
+    snapshot.active = copyFlareWhole(active);
+    snapshot.reference = copyFlareWhole(reference);
+    if (!snapshot.active || !snapshot.reference) {
+        return false;
+    }
+    snapshot.selectedRow = selectedRow;
+    snapshot.bytes = flareBytes(*snapshot.active) + flareBytes(*snapshot.reference);
+    try {
+        snapshots_.push_back(std::move(snapshot));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    bytes_ += snapshots_.back().bytes;
+    cursor_ = snapshots_.size();
+    enforceLimits();
+    return true;
+}
+
+void UndoHistory::enforceLimits() noexcept
+{
+    // The newest snapshot always stays: the edit about to be made must be
+    // undoable.
+    std::size_t drop = 0;
+    std::uint64_t bytes = bytes_;
+    while (snapshots_.size() - drop > 1 &&
+           (snapshots_.size() - drop > limits_.maxSnapshots || bytes > limits_.maxBytes)) {
+        bytes -= snapshots_[drop].bytes;
+        ++drop;
+    }
+    if (drop == 0) {
+        return;
+    }
+    snapshots_.erase(snapshots_.begin(), snapshots_.begin() + static_cast<std::ptrdiff_t>(drop));
+    bytes_ = bytes;
+    cursor_ -= drop;
+}
+
+std::optional<FlareState> UndoHistory::restore(const Snapshot& snapshot) const
+{
+    std::unique_ptr<QFFlareRecord> active = copyFlareWhole(*snapshot.active);
+    std::unique_ptr<QFFlareRecord> reference = copyFlareWhole(*snapshot.reference);
+    if (!active || !reference) {
+        return std::nullopt;
+    }
+    FlareState state;
+    state.active = SharedRef<QFFlareRecord>(active.release());
+    state.reference = SharedRef<QFFlareRecord>(reference.release());
+    state.selectedRow = snapshot.selectedRow;
+    return state;
+}
+
+std::optional<FlareState> UndoHistory::undo(const FlareState& current)
+{
+    if (snapshots_.empty() || cursor_ == 0) {
+        return std::nullopt;
+    }
+    std::optional<FlareState> state = restore(snapshots_[cursor_ - 1]);
+    if (!state) {
+        return std::nullopt;
+    }
+    if (!pending_) {
+        pending_ = current;
+    }
+    --cursor_;
+    return state;
+}
+
+std::optional<FlareState> UndoHistory::redo()
+{
+    if (snapshots_.empty() || cursor_ >= snapshots_.size()) {
+        return std::nullopt;
+    }
+    if (cursor_ + 1 < snapshots_.size()) {
+        std::optional<FlareState> state = restore(snapshots_[cursor_ + 1]);
+        if (state) {
+            ++cursor_;
+        }
+        return state;
+    }
+    ++cursor_;
+    if (!pending_) {
+        return std::nullopt;
+    }
+    std::optional<FlareState> state = std::move(pending_);
+    pending_.reset();
+    return state;
+}
+
+void UndoHistory::dropLast() noexcept
+{
+    if (snapshots_.empty()) {
+        return;
+    }
+    bytes_ -= snapshots_.back().bytes;
+    snapshots_.pop_back();
+    cursor_ = std::min(cursor_, snapshots_.size());
+}
+
+void UndoHistory::clearPending() noexcept
+{
+    pending_.reset();
+}
+
+void UndoHistory::setSelectedRow(std::size_t index, std::int32_t row) noexcept
+{
+    if (index < snapshots_.size()) {
+        snapshots_[index].selectedRow = row;
+    }
+}
+
+} // namespace ORV

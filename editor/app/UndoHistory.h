@@ -1,0 +1,92 @@
+#pragma once
+
+#include "core/SharedRef.h"
+#include "flare/QFFlareRecord.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace ORV {
+
+/// The state of the current flare at one moment: the active and the
+/// reference flare and the selected list row (-1 for none).
+struct FlareState {
+    SharedRef<QFFlareRecord> active;
+    SharedRef<QFFlareRecord> reference;
+    std::int32_t selectedRow = -1;
+};
+
+/// The editor's undo history. Snapshot k holds the state before the k-th
+/// recorded edit; the cursor counts the snapshots behind the current state.
+/// At the first undo after an edit the current state is set aside as the
+/// pending state, which the last redo returns to. The history is bounded by
+/// a number of snapshots and by the bytes they hold; the oldest go first.
+class UndoHistory {
+public:
+    struct Limits {
+        std::size_t maxSnapshots = 200;
+        std::uint64_t maxBytes = std::uint64_t{512} << 20;
+    };
+
+    UndoHistory() = default;
+    explicit UndoHistory(Limits limits) : limits_(limits) {}
+
+    /// Records the state before an edit: the redo tail and the pending state
+    /// are dropped, then deep copies of both flares (embedded images
+    /// included) are appended. A snapshot either is taken whole or not at
+    /// all: false, with only the redo tail dropped, when a copy cannot be
+    /// made in full.
+    bool record(const QFFlareRecord& active, const QFFlareRecord& reference, std::int32_t selectedRow);
+
+    /// Steps back: the state to show (new deep copies of the snapshot), or
+    /// nothing when there is nothing to undo. `current` is set aside as the
+    /// pending state at the first undo after an edit.
+    std::optional<FlareState> undo(const FlareState& current);
+    /// Steps forward: a later snapshot (deep copies), the pending state
+    /// itself at the end, or nothing when there is nothing to redo.
+    std::optional<FlareState> redo();
+
+    /// Removes the newest snapshot (an edit that changed nothing); a cursor
+    /// beyond it steps back. Nothing when the history is empty.
+    void dropLast() noexcept;
+    void clearPending() noexcept;
+
+    std::size_t size() const noexcept { return snapshots_.size(); }
+    std::size_t cursor() const noexcept { return cursor_; }
+    bool hasPending() const noexcept { return pending_.has_value(); }
+    /// Bytes the snapshots hold (records and images).
+    std::uint64_t bytes() const noexcept { return bytes_; }
+
+    /// The selected row stored with snapshot `index` (for the callers that
+    /// adjust it right after recording).
+    void setSelectedRow(std::size_t index, std::int32_t row) noexcept;
+
+private:
+    struct Snapshot {
+        std::unique_ptr<QFFlareRecord> active;
+        std::unique_ptr<QFFlareRecord> reference;
+        std::int32_t selectedRow = -1;
+        std::uint64_t bytes = 0;
+    };
+
+    std::optional<FlareState> restore(const Snapshot& snapshot) const;
+    void enforceLimits() noexcept;
+
+    Limits limits_{};
+    std::vector<Snapshot> snapshots_;
+    std::size_t cursor_ = 0;
+    std::uint64_t bytes_ = 0;
+    std::optional<FlareState> pending_;
+};
+
+/// A deep copy of `flare` whose every image was copied, or null when the
+/// record or an image could not be had.
+std::unique_ptr<QFFlareRecord> copyFlareWhole(const QFFlareRecord& flare);
+
+/// Bytes a flare record holds: the record and the pixels of its images.
+std::uint64_t flareBytes(const QFFlareRecord& flare) noexcept;
+
+} // namespace ORV

@@ -1,0 +1,278 @@
+#include "editor/library/LibraryFiles.h"
+
+#include "editor/library/LibraryPaths.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileDescriptor.h"
+
+#include <boost/filesystem.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <functional>
+#include <random>
+
+namespace ORV {
+
+namespace {
+
+namespace fs = boost::filesystem;
+using platform::FileDescriptor;
+
+constexpr mode_t kNewFileMode = 0644;
+/// Names tried before giving up when other writers keep taking them.
+constexpr int kMaxNameAttempts = 100;
+constexpr std::size_t kCopyChunk = 1 << 16;
+
+std::error_code lastError() noexcept
+{
+    return {errno, std::generic_category()};
+}
+
+std::error_code errorOf(int code) noexcept
+{
+    return {code, std::generic_category()};
+}
+
+bool isTaken(const std::string& path) noexcept
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool isFolder(const std::string& path)
+{
+    boost::system::error_code error;
+    return fs::is_directory(fs::status(path, error));
+}
+
+std::size_t lastSeparator(const std::string& path) noexcept
+{
+    return path.find_last_of('/');
+}
+
+/// The folder a new file of `path` is made in.
+std::string folderOf(const std::string& path)
+{
+    const std::size_t separator = lastSeparator(path);
+    if (separator == std::string::npos) {
+        return ".";
+    }
+    return separator == 0 ? "/" : path.substr(0, separator);
+}
+
+/// Opens the regular file at `path` for reading: the descriptor, or -1 with
+/// errno set (a pipe or device is never read: it could block or never end).
+int openRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+/// Copies everything `from` holds to `to`.
+bool copyBytes(int from, int to)
+{
+    std::array<std::uint8_t, kCopyChunk> chunk{};
+    while (true) {
+        const ssize_t got = ::read(from, chunk.data(), chunk.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        if (!platform::writeAll(to, std::span<const std::uint8_t>(chunk.data(), static_cast<std::size_t>(got)))) {
+            return false;
+        }
+    }
+}
+
+/// Syncs and closes a file just written; false with errno set when either
+/// fails (a full disk may only show at the close).
+bool finish(FileDescriptor& file)
+{
+    if (::fsync(file.get()) != 0) {
+        const int error = errno;
+        file.reset(-1);
+        errno = error;
+        return false;
+    }
+    return file.close();
+}
+
+/// A hidden, unused name for a temporary beside `target`'s file name.
+std::string temporaryNameFor(const std::string& targetName, std::mt19937& random)
+{
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr std::size_t kRoom = NAME_MAX - 8; // ".", "." and six characters
+    std::string name(1, '.');
+    name.append(targetName, 0, kRoom);
+    name += '.';
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
+    for (int i = 0; i < 6; ++i) {
+        name += kAlphabet[pick(random)];
+    }
+    return name;
+}
+
+/// Creates a new file under `path` made unique, retrying when another
+/// writer takes the name first, writes it with `write` and syncs it. A file
+/// that fails is removed again.
+std::error_code createAndWrite(std::string& path, const std::function<bool(int)>& write)
+{
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        std::string candidate;
+        makeUniqueFileName(path, candidate);
+        // O_EXCL never opens what exists, a link of that name included.
+        FileDescriptor file(
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
+        if (!file.valid()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return lastError();
+        }
+        if (!write(file.get()) || !finish(file)) {
+            const std::error_code error = lastError();
+            ::unlink(candidate.c_str());
+            return error;
+        }
+        path = std::move(candidate);
+        return {};
+    }
+    return errorOf(EEXIST);
+}
+
+} // namespace
+
+bool pathExists(const std::string& path)
+{
+    boost::system::error_code error;
+    const bool exists = fs::exists(fs::path(path), error);
+    return exists && !error;
+}
+
+bool createDirectories(const std::string& path, bool withParents)
+{
+    boost::system::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (fs::exists(status)) {
+        return fs::is_directory(status);
+    }
+    std::string parent;
+    if (!parentPath(path, parent)) {
+        return false;
+    }
+    const bool parentMade = withParents && createDirectories(parent, true);
+    if (!parentMade && !isFolder(parent)) {
+        return false;
+    }
+    fs::create_directory(path, error);
+    return !error && isFolder(path);
+}
+
+bool makeUniqueFileName(const std::string& path, std::string& out)
+{
+    const std::size_t separator = lastSeparator(path);
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::string folder = path.substr(0, nameStart);
+    const std::string name = path.substr(nameStart);
+    const std::size_t dot = name.rfind('.');
+    const std::string base = name.substr(0, dot);
+    const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+
+    std::string candidate = path;
+    for (unsigned long long n = 1; isTaken(candidate); ++n) {
+        candidate = folder + base + " " + std::to_string(n) + extension;
+    }
+    out = std::move(candidate);
+    return true;
+}
+
+bool copyFileReplacing(const std::string& source, const std::string& target)
+{
+    FileDescriptor input(openRegularFile(source));
+    if (!input.valid()) {
+        return false;
+    }
+    // Replacing a file with itself would remove what it is copied from.
+    struct stat from {};
+    struct stat onto {};
+    if (::fstat(input.get(), &from) != 0 ||
+        (::lstat(target.c_str(), &onto) == 0 && from.st_dev == onto.st_dev && from.st_ino == onto.st_ino)) {
+        return false;
+    }
+    const std::string folder = folderOf(target);
+    const std::string targetName = target.substr(lastSeparator(target) + 1);
+    if (targetName.empty() || targetName == "." || targetName == "..") {
+        return false;
+    }
+    createDirectories(folder, true);
+
+    std::mt19937 random(std::random_device{}());
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        const std::string temporary = folder + "/" + temporaryNameFor(targetName, random);
+        FileDescriptor output(
+            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
+        if (!output.valid()) {
+            if (errno == EEXIST) {
+                continue;
+            }
+            return false;
+        }
+        // rename replaces a link at the target itself, never what it names.
+        if (!copyBytes(input.get(), output.get()) || !finish(output) ||
+            ::rename(temporary.c_str(), target.c_str()) != 0) {
+            ::unlink(temporary.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool removeFile(const std::string& path)
+{
+    boost::system::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (status.type() == fs::file_not_found) {
+        return true;
+    }
+    if (error || fs::is_directory(status)) {
+        return false;
+    }
+    fs::remove(path, error);
+    return !error && !isTaken(path);
+}
+
+std::error_code writeNewFile(std::string& path, std::span<const std::uint8_t> bytes)
+{
+    return createAndWrite(path, [bytes](int fd) { return platform::writeAll(fd, bytes); });
+}
+
+std::error_code copyToNewFile(const std::string& source, std::string& path)
+{
+    FileDescriptor input(openRegularFile(source));
+    if (!input.valid()) {
+        return lastError();
+    }
+    return createAndWrite(path, [&input](int fd) {
+        // A retry starts the copy again from the source's first byte.
+        return ::lseek(input.get(), 0, SEEK_SET) == 0 && copyBytes(input.get(), fd);
+    });
+}
+
+} // namespace ORV

@@ -1,0 +1,75 @@
+#include "editor/EditorFixture.h"
+
+#include "toolkit/controls/Button.h"
+#include "toolkit/panes/Menu.h"
+
+namespace editortest {
+
+void EditorFixture::SetUp()
+{
+    configHome = std::make_unique<testing_support::ScopedEnv>("XDG_CONFIG_HOME", config.string());
+}
+
+void EditorFixture::TearDown()
+{
+    controller.reset();
+    if (root) {
+        root->clearWindowContext();
+    }
+    root.reset();
+    currentModifiers = Modifiers{};
+}
+
+void EditorFixture::open(std::unique_ptr<QFFlareRecord> flare)
+{
+    root = std::make_unique<ORV::ApplicationFrame>(Rect{0, 0, 1000, 800});
+    root->setWindowContext(&tc.context);
+    controller = std::make_unique<ORV::AppController>(root.get());
+    auto fakePreview = std::make_unique<FakePreview>();
+    preview = fakePreview.get();
+    controller->setPreviewPanel(std::move(fakePreview));
+    auto fakeProperties = std::make_unique<FakePropertyEditor>();
+    properties = fakeProperties.get();
+    controller->flareController()->setPropertyEditor(std::move(fakeProperties));
+    controller->buildMenu(menu);
+    controller->init(false);
+    if (flare) {
+        controller->setActiveFlare(SharedRef<QFFlareRecord>(flare.release()));
+    }
+}
+
+void EditorFixture::pressToggle(VY::Button* toggle)
+{
+    ASSERT_NE(toggle, nullptr);
+    toggle->setSelected(!toggle->isSelected());
+    VY::ControlEventInfo event;
+    event.eventId = VY::kEventPressed;
+    event.sender = toggle;
+    toggle->fireEventIfBound(event);
+}
+
+bool EditorFixture::shortcut(int key, bool shift)
+{
+    Modifiers modifiers;
+    modifiers.ctrl = true;
+    modifiers.command = true;
+    modifiers.shift = shift;
+    SharedRef<VY::MenuItem> item;
+    if (!menu->findByShortcut(KeyShortcut{key, modifiers}, item)) {
+        return false;
+    }
+    item->invoke();
+    return true;
+}
+
+std::vector<std::uint8_t> EditorFixture::visibleBytes() const
+{
+    std::vector<std::uint8_t> bytes;
+    const QFFlareRecord& flare = *controller->activeFlare();
+    for (int i = 0; i < flare.count; ++i) {
+        bytes.push_back(flare.elements[i].visible);
+    }
+    return bytes;
+}
+
+} // namespace editortest

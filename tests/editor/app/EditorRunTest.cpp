@@ -1,0 +1,336 @@
+// The editor end to end on the X display: the dialog command of the effect
+// (linked into the test, with the real editor installed) through the
+// stand-in host, driven with real key presses and clicks from the X
+// server's test extension while the editor's own loop runs.
+
+#include "toolkit/window/WindowTestSupport.h"
+
+#include "editor/EditorTestSupport.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include "editor/app/AppController.h"
+#include "editor/app/ApplicationFrame.h"
+#include "editor/app/FlareController.h"
+#include "editor/app/FlareEditorEntry.h"
+#include "editor/app/FlareElementListItem.h"
+#include "flare/FlareReader.h"
+#include "flare/FlareWriter.h"
+#include "flare/QFElementType.h"
+#include "host/EntryPoint.h"
+#include "toolkit/controls/Button.h"
+#include "toolkit/window/WTLControlsFrame.h"
+#include "tools/host/Frame.h"
+#include "tools/host/HostSession.h"
+
+#include <gtk/gtk.h>
+#include <X11/keysym.h>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+using namespace window_testing;
+
+int threadCount()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Threads:", 0) == 0) {
+            return std::stoi(line.substr(8));
+        }
+    }
+    return -1;
+}
+
+std::vector<std::uint8_t> presetBytes(const QFFlareRecord& flare)
+{
+    std::ostringstream stream(std::ios::binary);
+    FlareStreamWriter writer{stream};
+    EXPECT_TRUE(writeFlare(flare, writer));
+    const std::string bytes = stream.str();
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+/// Three elements, the last an Image Sprite with an image of its own.
+std::unique_ptr<QFFlareRecord> startingFlare()
+{
+    auto flare = editortest::flareOfTypes({kQFGlowBall, kQFDisc, kQFImageSprite});
+    editortest::giveImage(flare->elements[2], 7, 5, 33);
+    return flare;
+}
+
+/// The editor the command opened: its frame, root and controller.
+struct OpenEditor {
+    VY::WTLControlsFrame* frame = nullptr;
+    ORV::ApplicationFrame* root = nullptr;
+    ORV::AppController* controller = nullptr;
+};
+
+OpenEditor findEditor()
+{
+    for (VY::WTLControlsFrame* frame : VY::openFrames()) {
+        auto* root = dynamic_cast<ORV::ApplicationFrame*>(frame->view.root);
+        if (root != nullptr && frame->isVisible()) {
+            return {frame, root, static_cast<ORV::AppController*>(root->keyDownCallback.userData)};
+        }
+    }
+    return {};
+}
+
+/// The centre of a pane on the screen.
+Point centreOnScreen(const OpenEditor& editor, ControlPane& pane)
+{
+    Rect inWindow;
+    pane.getFrameInWindow(inWindow);
+    const Rect view = screenRect(editor.frame->view.widget());
+    return {view.left + (inWindow.left + inWindow.right) / 2, view.top + (inWindow.top + inWindow.bottom) / 2};
+}
+
+/// Steps run one after the other from the editor's own loop, each until
+/// it reports done. A step that never finishes fails the test and closes
+/// the editor, so the run cannot hang.
+class Script {
+public:
+    using Step = std::function<bool(OpenEditor&)>;
+
+    explicit Script(std::vector<Step> steps) : steps_(std::move(steps))
+    {
+        source_ = g_timeout_add(30, &Script::tick, this);
+    }
+    Script(const Script&) = delete;
+    Script& operator=(const Script&) = delete;
+    ~Script()
+    {
+        if (source_ != 0) {
+            g_source_remove(source_);
+        }
+    }
+
+    bool finished() const noexcept { return next_ == steps_.size(); }
+
+private:
+    static gboolean tick(gpointer data)
+    {
+        auto* self = static_cast<Script*>(data);
+        OpenEditor editor = findEditor();
+        if (editor.frame == nullptr) {
+            return self->giveUpAfter(200) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        }
+        if (self->steps_[self->next_](editor)) {
+            self->waited_ = 0;
+            if (++self->next_ == self->steps_.size()) {
+                self->source_ = 0;
+                return G_SOURCE_REMOVE;
+            }
+        } else if (self->giveUpAfter(150)) {
+            editor.frame->closeByUser();
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    bool giveUpAfter(int ticks)
+    {
+        if (++waited_ < ticks) {
+            return false;
+        }
+        ADD_FAILURE() << "script step " << next_ << " never finished";
+        source_ = 0;
+        return true;
+    }
+
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+    int waited_ = 0;
+    guint source_ = 0;
+};
+
+class EditorRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        requireDisplay();
+        configHome = std::make_unique<testing_support::ScopedEnv>("XDG_CONFIG_HOME", config.string());
+        setFlareEditorEntry(&runFlareEditor);
+        session = std::make_unique<standin::HostSession>(&EntryPointFunc);
+        hostWindow = session->panel.openMainWindow();
+        ASSERT_NE(hostWindow, nullptr);
+        pumpFor(50);
+        ASSERT_EQ(session->globalSetup(), hostapi::kErrNone);
+        ASSERT_EQ(session->paramsSetup(), hostapi::kErrNone);
+        ASSERT_EQ(session->sequenceResetupFromPreset(presetBytes(*startingFlare())), hostapi::kErrNone);
+    }
+    void TearDown() override
+    {
+        input::releaseAll();
+        session->teardown();
+        EXPECT_EQ(session->liveHandles(), 0u);
+        EXPECT_EQ(session->outstandingCheckouts(), 0);
+        session.reset();
+        setFlareEditorEntry(nullptr);
+        pumpFor(20);
+    }
+
+    /// The instance's flare as the host would save it.
+    std::unique_ptr<QFFlareRecord> savedFlare()
+    {
+        EXPECT_EQ(session->sequenceFlatten(), hostapi::kErrNone);
+        const std::vector<std::uint8_t> flat = session->bytesOf(session->out().sequenceData);
+        auto flare = std::make_unique<QFFlareRecord>();
+        EXPECT_TRUE(readFlattenedFlare(*flare, flat.data() + 4, flat.size() - 4, false));
+        EXPECT_EQ(session->sequenceResetup(session->in().sequenceData), hostapi::kErrNone);
+        return flare;
+    }
+
+    /// Steps that wait for the editor, check what it shows and put the
+    /// pointer over it (the display has no window manager: the keyboard
+    /// goes to the window under the pointer).
+    Script::Step opened()
+    {
+        return [this](OpenEditor& editor) {
+            if (editor.controller == nullptr || editor.controller->flareController()->rows().size() != 3) {
+                return false;
+            }
+            title = gtk_window_get_title(GTK_WINDOW(editor.frame->window()));
+            hostSensitiveDuringRun = gtk_widget_get_sensitive(hostWindow) != FALSE;
+            gtk_window_move(GTK_WINDOW(editor.frame->window()), 0, 0);
+            pumpFor(100);
+            input::moveTo(centreOnScreen(editor, *editor.controller->flareController()->panel()));
+            return true;
+        };
+    }
+    static Script::Step clickOn(std::function<ControlPane*(OpenEditor&)> pane)
+    {
+        return [pane](OpenEditor& editor) {
+            ControlPane* target = pane(editor);
+            if (target == nullptr) {
+                return false;
+            }
+            input::moveTo(centreOnScreen(editor, *target));
+            input::click(1);
+            return true;
+        };
+    }
+    static Script::Step tap(unsigned keysym, bool ctrl = false, bool shift = false)
+    {
+        return [=](OpenEditor&) {
+            if (ctrl) {
+                input::key(XK_Control_L, true);
+            }
+            if (shift) {
+                input::key(XK_Shift_L, true);
+            }
+            input::tapKey(keysym);
+            if (shift) {
+                input::key(XK_Shift_L, false);
+            }
+            if (ctrl) {
+                input::key(XK_Control_L, false);
+            }
+            return true;
+        };
+    }
+    static Script::Step until(std::function<bool(ORV::AppController&)> condition)
+    {
+        return [condition](OpenEditor& editor) { return condition(*editor.controller); };
+    }
+
+    testing_support::TempDir config;
+    std::unique_ptr<testing_support::ScopedEnv> configHome;
+    GtkWidget* hostWindow = nullptr;
+    std::unique_ptr<standin::HostSession> session;
+    standin::Frame frame{standin::Depth::Bits8, 320, 240};
+    std::string title;
+    bool hostSensitiveDuringRun = true;
+};
+
+float brightnessOf(ORV::AppController& controller, int index)
+{
+    return controller.activeFlare()->elements[index].brightness;
+}
+
+TEST_F(EditorRun, EditsUndoneAndRedoneWithRealKeysAreHandedBackOnOk)
+{
+    const int threadsBefore = threadCount();
+    const std::vector<std::uint8_t> sprite = editortest::imageBytes(startingFlare()->elements[2]);
+    const float original = startingFlare()->elements[0].brightness;
+    Script script({
+        opened(),
+        [](OpenEditor& editor) {
+            // What the property editor does for an edit of element 0.
+            ORV::FlareController& flares = *editor.controller->flareController();
+            flares.createUndoSnapshot();
+            flares.rows()[0]->activeElement()->record.brightness = 2.5f;
+            flares.applyListChanges();
+            return true;
+        },
+        tap(XK_z, true),
+        until([original](ORV::AppController& c) { return brightnessOf(c, 0) == original; }),
+        tap(XK_z, true, true),
+        until([](ORV::AppController& c) { return brightnessOf(c, 0) == 2.5f; }),
+        clickOn([](OpenEditor& e) -> ControlPane* {
+            const auto rows = e.controller->flareController()->rows();
+            return rows.size() > 1 ? rows[1] : nullptr;
+        }),
+        until([](ORV::AppController& c) { return c.flareController()->selectedRowIndex() == 1; }),
+        tap(XK_Delete),
+        until([](ORV::AppController& c) { return c.activeFlare()->count == 2; }),
+        clickOn([](OpenEditor& e) -> ControlPane* { return e.controller->okButton(); }),
+    });
+    ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(title, "Zarnel Orvane Vantorel");
+    EXPECT_FALSE(hostSensitiveDuringRun);
+    EXPECT_TRUE(gtk_widget_get_sensitive(hostWindow));
+
+    const auto flare = savedFlare();
+    ASSERT_EQ(flare->count, 2);
+    EXPECT_EQ(flare->elements[0].brightness, 2.5f);
+    EXPECT_EQ(flare->elements[1].type, kQFImageSprite);
+    EXPECT_EQ(editortest::imageBytes(flare->elements[1]), sprite);
+    EXPECT_EQ(threadCount(), threadsBefore);
+}
+
+TEST_F(EditorRun, CancelAndTheCloseBoxChangeNothing)
+{
+    const std::vector<std::uint8_t> before = session->bytesOf(session->in().sequenceData);
+    {
+        Script script({
+            opened(),
+            tap(XK_Delete),
+            until([](ORV::AppController& c) { return c.activeFlare()->count == 2; }),
+            clickOn([](OpenEditor& e) -> ControlPane* { return e.controller->cancelButton(); }),
+        });
+        ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(session->bytesOf(session->in().sequenceData), before);
+    {
+        Script script({
+            opened(),
+            tap(XK_Delete),
+            until([](ORV::AppController& c) { return c.activeFlare()->count == 2; }),
+            [](OpenEditor& editor) {
+                // The window manager's close: a delete event for the window.
+                GdkEvent* event = gdk_event_new(GDK_DELETE);
+                event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(editor.frame->window())));
+                event->any.send_event = TRUE;
+                gtk_main_do_event(event);
+                gdk_event_free(event);
+                return true;
+            },
+        });
+        ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(session->bytesOf(session->in().sequenceData), before);
+    EXPECT_TRUE(gtk_widget_get_sensitive(hostWindow));
+}
+
+} // namespace

@@ -1,0 +1,172 @@
+#include "editor/EditorFixture.h"
+
+#include "editor/app/FlareElementListItem.h"
+#include "flare/QFElementType.h"
+#include "toolkit/controls/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+using ORV::CompressedFlareElementListItem;
+using ORV::ElementList;
+using ORV::FlareElementListItem;
+using ORV::FlareElementsList;
+
+TEST(ListPreviewScale, ByTypeCode)
+{
+    const std::vector<std::pair<std::vector<int>, float>> table = {
+        {{0}, 1.5f}, {{1, 4, 6, 11, 12, 21}, 3.0f}, {{2, 16, 22, 29}, 5.0f}, {{3, 5, 18, 27}, 2.0f},
+        {{15}, 0.1f}, {{17}, 2.25f}, {{19, 24}, 4.0f}, {{7, 8, 9, 10, 13, 14, 20, 23, 25, 26, 28, -1, 30}, 1.0f},
+    };
+    for (const auto& [types, scale] : table) {
+        for (const int type : types) {
+            EXPECT_EQ(ORV::listPreviewScale(type), scale) << type;
+        }
+    }
+}
+
+/// A data source over a flare of the given types (the reference list a copy).
+class Rows : public testing::Test {
+protected:
+    void fill(std::initializer_list<int> types)
+    {
+        ORV::storeTo(*editortest::flareOfTypes(types), source.activeElements, false);
+        source.referenceElements = source.activeElements;
+    }
+    std::unique_ptr<FlareElementListItem> row(int index)
+    {
+        VY::ListControlItem* made = nullptr;
+        EXPECT_TRUE(source.getItemAtIdxForListControl(nullptr, index, made));
+        return std::unique_ptr<FlareElementListItem>(static_cast<FlareElementListItem*>(made));
+    }
+
+    FlareElementsList source;
+};
+
+TEST_F(Rows, AnIndexOutsideTheListIsRefusedWithALogLine)
+{
+    fill({kQFGlowBall, kQFDisc, kQFStripe});
+    for (const int index : {3, -1}) {
+        VY::ListControlItem* made = nullptr;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(source.getItemAtIdxForListControl(nullptr, index, made));
+        const std::string log = testing::internal::GetCapturedStdout();
+        EXPECT_NE(log.find("[ERR] FlareElementsList: getItemAtIdxForListControl: index out of bounds [idx: " +
+                           std::to_string(index) + " max: 3 ]"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(made, nullptr);
+    }
+}
+
+TEST_F(Rows, AHiddenElementsRowStartsWithHideOnAndStillShowsItsPreview)
+{
+    fill({kQFGlowBall});
+    source.activeElements[0].record.visible = 0;
+    const auto hidden = row(0);
+    EXPECT_TRUE(hidden->hideToggle()->isSelected());
+    EXPECT_EQ(hidden->hideToggle()->onTitle(), "Unhide");
+    EXPECT_FALSE(hidden->soloToggle()->isSelected());
+    EXPECT_EQ(source.activeElements[0].record.visible, 0);
+
+    source.activeElements[0].record.visible = 1;
+    const auto shown = row(0);
+    EXPECT_EQ(std::memcmp(hidden->preview().pixels(), shown->preview().pixels(), 60u * 49u * 4u), 0);
+    EXPECT_NE(hidden->preview().pixel(30, 24) & 0xFFFFFFu, 0u); // lit where the light stands
+}
+
+/// The element drawn directly at a light and scale, as its row should show it.
+std::vector<std::uint8_t> drawnDirectly(const ORV::FlareElement& element, float x, float y, float scale,
+                                        float brightness)
+{
+    ORV::FlareRenderer renderer;
+    ElementList elements{element};
+    elements.front().record.visible = 1;
+    ImageBuffer image;
+    image.allocate(60, 49, false);
+    renderer.input = &elements;
+    renderer.target = &image;
+    renderer.resetRenderContext();
+    QFRenderContext& context = renderer.renderContext();
+    context.lightX = x;
+    context.lightY = y;
+    context.scale = scale;
+    context.brightness = brightness;
+    context.colorR = context.baseR * brightness;
+    context.colorG = context.baseG * brightness;
+    context.colorB = context.baseB * brightness;
+    renderer.renderNow(nullptr);
+    return std::vector<std::uint8_t>(image.pixels(), image.pixels() + 60 * 49 * 4);
+}
+
+std::vector<std::uint8_t> pixelsOf(const ImageBuffer& image)
+{
+    return std::vector<std::uint8_t>(image.pixels(), image.pixels() + image.rowBytes() * image.height());
+}
+
+TEST_F(Rows, PreviewsUseTheTypesLightScaleAndBrightness)
+{
+    fill({kQFGlowBall, kQFSpikeBall, kQFPolySpread});
+    EXPECT_EQ(pixelsOf(row(0)->preview()), drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f));
+    EXPECT_EQ(pixelsOf(row(1)->preview()), drawnDirectly(source.activeElements[1], 30, 24, 3.0f, 3.0f));
+    EXPECT_NE(pixelsOf(row(1)->preview()), drawnDirectly(source.activeElements[1], 30, 24, 3.0f, 1.0f));
+    // Polygon Spread: light at (0.8, 0.4) of 60 × 49, truncated.
+    EXPECT_EQ(pixelsOf(row(2)->preview()), drawnDirectly(source.activeElements[2], 48, 19, 2.0f, 1.0f));
+}
+
+TEST_F(Rows, ASpritesPreviewLeavesTheElementsOwnValues)
+{
+    fill({kQFImageSprite});
+    QFElementRecord& record = source.activeElements[0].record;
+    editortest::giveImage(record, 8, 8, 200);
+    record.check2 = 1;
+    record.blend = 3.0f;
+    record.visible = 0;
+    const auto sprite = row(0);
+    sprite->renderPreview();
+    EXPECT_EQ(record.check2, 1);
+    EXPECT_EQ(record.blend, 3.0f);
+    EXPECT_EQ(record.visible, 0);
+}
+
+TEST_F(Rows, CompactRowsHaveNoPreviewAndNarrowTogglesAtTheRight)
+{
+    fill({kQFGlowBall});
+    source.compactRows = true;
+    const auto compact = row(0);
+    ASSERT_NE(dynamic_cast<CompressedFlareElementListItem*>(compact.get()), nullptr);
+    compact->prepareLayout();
+    Rect frame;
+    compact->getFrame(frame);
+    EXPECT_EQ(frame.height(), 35);
+    EXPECT_EQ(compact->preview().pixels(), nullptr);
+    Rect hide;
+    Rect solo;
+    compact->hideToggle()->getFrame(hide);
+    compact->soloToggle()->getFrame(solo);
+    EXPECT_EQ(hide, (Rect{167, 7, 207, 25}));
+    EXPECT_EQ(solo, (Rect{212, 7, 252, 25}));
+}
+
+TEST_F(Rows, AFullRowIsDrawnWithItsSeparatorsAndPreviewFrame)
+{
+    fill({kQFGlowBall});
+    const auto full = row(0);
+    full->prepareLayout();
+    Rect hide;
+    full->hideToggle()->getFrame(hide);
+    EXPECT_EQ(hide, (Rect{74, 31, 129, 49}));
+    ImageBuffer buffer;
+    buffer.allocate(261, 65, false);
+    full->draw(Rect{0, 0, 261, 65}, &buffer, Point{0, 0});
+    EXPECT_EQ(buffer.pixel(250, 2), 0x00303233u);  // background, alpha 0
+    EXPECT_EQ(buffer.pixel(10, 63), 0x003A3C3Cu);  // bottom separator, light
+    EXPECT_EQ(buffer.pixel(10, 62), 0x001C1E1Eu);  // and dark
+    EXPECT_EQ(buffer.pixel(8, 6) & 0xFFFFFFu, 0x3A3C3Cu); // the preview's frame
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+#include "editor/EditorTestSupport.h"
+#include "support/TempDir.h"
+
+#include "editor/library/FlareThumbnailLoader.h"
+#include "flare/FlareFile.h"
+#include "flare/QFElementType.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ORV::FlareThumbnailInfo;
+using ORV::FlareThumbnailLoader;
+using ORV::ThumbnailLight;
+using ORV::ThumbnailSize;
+
+TEST(ThumbnailTables, ScaleByTypeCode)
+{
+    const std::vector<std::pair<std::vector<int>, float>> table = {
+        {{0, 5, 18, 19}, 2.0f},
+        {{1, 3, 6, 11, 12, 21, 27}, 3.0f},
+        {{2, 29}, 5.0f},
+        {{4}, 15.0f},
+        {{14}, 6.0f},
+        {{15}, 0.1f},
+        {{16}, 10.0f},
+        {{17}, 2.25f},
+        {{22, 24}, 4.0f},
+        {{7, 8, 9, 10, 13, 20, 23, 25, 26, 28, -1, 30, 1000}, 1.0f},
+    };
+    for (const auto& [types, scale] : table) {
+        for (const int type : types) {
+            EXPECT_EQ(ORV::thumbnailScale(type), scale) << type;
+        }
+    }
+}
+
+TEST(ThumbnailTables, LightPositionByTypeCode)
+{
+    const std::vector<std::pair<std::vector<int>, ThumbnailLight>> table = {
+        {{3, 4, 22}, {0.8f, 0.4f}},
+        {{5}, {0.6f, 0.5f}},
+        {{6}, {0.3f, 0.0f}},
+        {{14}, {0.0f, 0.5f}},
+        {{15}, {0.05f, 0.1f}},
+        {{27}, {0.7f, 0.3f}},
+        {{7, 8, 9, 10, 11, 12, 13, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26}, {0.5f, 0.5f}},
+    };
+    for (const auto& [types, light] : table) {
+        for (const int type : types) {
+            EXPECT_EQ(ORV::thumbnailLightPosition(type - 3), light) << type;
+        }
+    }
+}
+
+/// Records every delivery.
+struct Receiver {
+    void onThumbnail(FlareThumbnailInfo* info)
+    {
+        requesters.push_back(info->requester);
+        paths.push_back(info->path);
+        images.push_back(info->image.get());
+        flares.push_back(info->flare.get());
+    }
+    ORV::ThumbnailAction action() { return VY::makeAction<FlareThumbnailInfo>(this, &Receiver::onThumbnail); }
+
+    std::vector<const void*> requesters;
+    std::vector<std::string> paths;
+    std::vector<ImageBuffer*> images;
+    std::vector<QFFlareRecord*> flares;
+};
+
+class ThumbnailLoaderTest : public testing::Test {
+protected:
+    std::string writePreset(const std::string& name, const QFFlareRecord& flare)
+    {
+        const std::string path = (folder / name).string();
+        EXPECT_TRUE(writeFlareFile(flare, path));
+        return path;
+    }
+
+    testing_support::TempDir folder;
+    Receiver receiver;
+    FlareThumbnailLoader loader;
+    int itemA = 0;
+    int itemB = 0;
+};
+
+TEST_F(ThumbnailLoaderTest, QueuedRequestsForOneFileRenderItOnce)
+{
+    const std::string path = writePreset("Sun.qfp", *editortest::flareOfTypes({kQFGlowBall, kQFDisc}));
+    loader.requestPresetThumbnail(path, receiver.action(), {40, 30}, &itemA);
+    loader.requestPresetThumbnail(path, receiver.action(), {40, 30}, &itemB);
+    EXPECT_TRUE(receiver.images.empty());
+    EXPECT_EQ(loader.queuedRequests(), 2u);
+
+    loader.processNextRequest();
+    loader.processNextRequest();
+    loader.processNextRequest(); // nothing left
+    ASSERT_EQ(receiver.images.size(), 2u);
+    EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemA, &itemB}));
+    EXPECT_EQ(receiver.paths, (std::vector<std::string>{path, path}));
+    EXPECT_EQ(receiver.images[0], receiver.images[1]);
+    EXPECT_EQ(receiver.flares[0], receiver.flares[1]);
+    EXPECT_EQ(receiver.flares[0]->count, 2);
+    EXPECT_EQ(receiver.images[0]->width(), 40);
+
+    // Another size renders again and replaces the entry.
+    loader.loadPresetThumbnail(path, receiver.action(), {20, 10}, &itemA, false);
+    ASSERT_EQ(receiver.images.size(), 3u);
+    EXPECT_NE(receiver.images[2], receiver.images[0]);
+    EXPECT_EQ(loader.cachedPresetImage(path).get(), receiver.images[2]);
+}
+
+TEST_F(ThumbnailLoaderTest, AnUnreadableFileIsCachedBlankAndNeverDelivered)
+{
+    const std::string path = (folder / "Broken.qfp").string();
+    std::ofstream(path, std::ios::binary) << "FP\0\0 not a flare";
+    testing::internal::CaptureStdout();
+    loader.loadPresetThumbnail(path, receiver.action(), {16, 16}, &itemA, false);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("[ERR] Flare: Error reading file " + path), std::string::npos) << log;
+    EXPECT_TRUE(receiver.images.empty());
+
+    // Made readable, it is still not read again at that size ...
+    writePreset("Broken.qfp", *editortest::flareOfTypes({kQFGlowBall}));
+    loader.loadPresetThumbnail(path, receiver.action(), {16, 16}, &itemA, false);
+    EXPECT_TRUE(receiver.images.empty());
+    // ... until its cached thumbnail is forgotten, as a save or removal does.
+    loader.forgetThumbnail(path);
+    loader.loadPresetThumbnail(path, receiver.action(), {16, 16}, &itemA, false);
+    EXPECT_EQ(receiver.images.size(), 1u);
+}
+
+TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNeverDelivered)
+{
+    const std::string path = writePreset("Ring.qfp", *editortest::flareOfTypes({kQFFadedRing}));
+    loader.requestPresetThumbnail(path, receiver.action(), {8, 8}, &itemA);
+    loader.requestPresetThumbnail(path, receiver.action(), {8, 8}, &itemB);
+    loader.requestPresetThumbnail(path, receiver.action(), {8, 8}, &itemA);
+    loader.cancelRequests(&itemA);
+    EXPECT_EQ(loader.queuedRequests(), 1u);
+    while (loader.queuedRequests() != 0) {
+        loader.processNextRequest();
+    }
+    EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemB}));
+}
+
+TEST_F(ThumbnailLoaderTest, ElementThumbnailsAreSharedPerTypeAndAlwaysDelivered)
+{
+    ORV::FlareElement glow(editortest::flareOfTypes({kQFGlowBall})->elements[0]);
+    ORV::FlareElement other = glow;
+    other.record.brightness = 3.0f;
+    loader.elementThumbnail(glow, receiver.action(), {24, 24}, &itemA);
+    loader.elementThumbnail(other, receiver.action(), {24, 24}, &itemB);
+    ASSERT_EQ(receiver.images.size(), 2u);
+    EXPECT_EQ(receiver.images[0], receiver.images[1]);
+    EXPECT_EQ(receiver.flares[0], nullptr);
+    loader.elementThumbnail(glow, receiver.action(), {12, 24}, &itemA);
+    EXPECT_NE(receiver.images[2], receiver.images[0]);
+}
+
+/// The same flare drawn directly with the renderer at a light position and
+/// scale, as the thumbnail should be.
+std::vector<std::uint8_t> drawnDirectly(const QFFlareRecord& flare, ThumbnailSize size, float x, float y, float scale)
+{
+    ORV::FlareRenderer renderer;
+    ORV::ElementList elements;
+    ORV::storeTo(flare, elements, false);
+    ImageBuffer image;
+    image.allocate(size.width, size.height, false);
+    renderer.input = &elements;
+    renderer.target = &image;
+    renderer.resetRenderContext();
+    renderer.renderContext().lightX = x;
+    renderer.renderContext().lightY = y;
+    renderer.renderContext().scale = scale;
+    renderer.renderNow(nullptr);
+    return std::vector<std::uint8_t>(image.pixels(), image.pixels() + image.rowBytes() * image.height());
+}
+
+std::vector<std::uint8_t> pixelsOf(const ImageBuffer& image)
+{
+    return std::vector<std::uint8_t>(image.pixels(), image.pixels() + image.rowBytes() * image.height());
+}
+
+TEST(ThumbnailRendering, OneElementIsLitAndAdjustedForItsTypeAndSeveralAreNot)
+{
+    FlareThumbnailLoader loader;
+    const ThumbnailSize size{80, 60};
+
+    auto tilted = editortest::flareOfTypes({kQFTiltedEllipses});
+    auto adjusted = std::make_unique<QFFlareRecord>(*tilted);
+    QFElementRecord& e = adjusted->elements[0];
+    e.angle = 0.0f;
+    e.softness = 20.0f;
+    e.ext[0] = 4.5f;
+    e.brightness = 2.0f;
+    const auto thumbnail = loader.renderPresetThumbnail(SharedRef<QFFlareRecord>(new QFFlareRecord(*tilted)), size);
+    EXPECT_EQ(pixelsOf(*thumbnail), drawnDirectly(*adjusted, size, 48.0f, 33.0f, 4.0f));
+    EXPECT_NE(pixelsOf(*thumbnail), drawnDirectly(*tilted, size, 48.0f, 33.0f, 4.0f));
+    EXPECT_NE(pixelsOf(*thumbnail), drawnDirectly(*adjusted, size, 48.0f, 24.0f, 4.0f));
+
+    // Aperture Reflection: the light just left of the image, truncated.
+    auto aperture = editortest::flareOfTypes({kQFApertureReflection});
+    auto apertureAdjusted = std::make_unique<QFFlareRecord>(*aperture);
+    apertureAdjusted->elements[0].brightness = 0.35f;
+    apertureAdjusted->elements[0].scale = 0.85f;
+    const auto apertureThumbnail =
+        loader.renderPresetThumbnail(SharedRef<QFFlareRecord>(new QFFlareRecord(*aperture)), size);
+    EXPECT_EQ(pixelsOf(*apertureThumbnail), drawnDirectly(*apertureAdjusted, size, -2.0f, 30.0f, 6.0f));
+    EXPECT_NE(pixelsOf(*apertureThumbnail), drawnDirectly(*apertureAdjusted, size, 0.0f, 30.0f, 6.0f));
+
+    auto two = editortest::flareOfTypes({kQFTiltedEllipses, kQFGlowBall});
+    const auto pair = loader.renderPresetThumbnail(SharedRef<QFFlareRecord>(new QFFlareRecord(*two)), size);
+    EXPECT_EQ(pixelsOf(*pair), drawnDirectly(*two, size, 48.0f, 24.0f, 1.0f));
+
+    // No flare: a blank image of the size.
+    const auto blank = loader.renderPresetThumbnail(SharedRef<QFFlareRecord>(), size);
+    EXPECT_EQ(blank->width(), 80);
+    EXPECT_EQ(blank->pixel(40, 30), 0u);
+}
+
+TEST(ThumbnailLoaderInstance, IsMadeOnUseAndDestroyedWithItsCaches)
+{
+    EXPECT_EQ(FlareThumbnailLoader::instance(), nullptr);
+    FlareThumbnailLoader& loader = FlareThumbnailLoader::ensureInstance();
+    EXPECT_EQ(&FlareThumbnailLoader::ensureInstance(), &loader);
+    FlareThumbnailLoader::destroyInstance();
+    EXPECT_EQ(FlareThumbnailLoader::instance(), nullptr);
+}
+
+} // namespace

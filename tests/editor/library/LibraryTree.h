@@ -1,0 +1,55 @@
+#pragma once
+
+#include "editor/library/LibraryFolders.h"
+#include "flare/QFFlareRecord.h"
+#include "support/TempDir.h"
+
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace librarytest {
+
+/// Library roots in a temporary folder: "shared/" and "user/" under it.
+struct LibraryTree {
+    LibraryTree();
+
+    std::filesystem::path sharedPresets() const { return ORV::sharedPresetsFolder(roots); }
+    std::filesystem::path userPresets() const { return ORV::userPresetsFolder(roots); }
+    std::filesystem::path sharedElements() const { return ORV::sharedElementsFolder(roots); }
+    std::filesystem::path userElements() const { return ORV::userElementsFolder(roots); }
+
+    testing_support::TempDir dir;
+    ORV::LibraryRoots roots;
+};
+
+/// Files of the process can grow to `bytes` only while the object lives;
+/// a write beyond fails with EFBIG (the signal it would raise is ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit();
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+/// Writes a preset of `elements` Glow Balls (brightness 0, 1, 2, ...),
+/// making its folders.
+void writePreset(const std::filesystem::path& path, int elements = 1);
+
+/// Writes `text` as a file, making its folders.
+void writeText(const std::filesystem::path& path, const std::string& text);
+
+/// The flare a preset file holds, or null when it does not read.
+std::unique_ptr<QFFlareRecord> readPreset(const std::filesystem::path& path);
+
+/// The element count of a preset file, or -1 when it does not read.
+int elementsIn(const std::filesystem::path& path);
+
+} // namespace librarytest
