@@ -7,8 +7,8 @@
 //
 // Only images whose size the loader's header check can tell, and that
 // claim at most kLargestPixels, are decoded: a few bytes may claim a
-// picture of up to the loader's largest side, which the loaders then
-// allocate as they are meant to, beyond the fuzzer's memory limit.
+// picture of up to the loaders' largest side, which they then allocate as
+// they are meant to, beyond the fuzzer's memory limit.
 
 #include "flare/QFElementRecord.h"
 #include "platform/UserImageFile.h"

@@ -92,8 +92,8 @@ public:
         return true;
     }
 
-    /// The size the header claims, where it can be read without decoding,
-    /// held to kLargestUserImageSide; an OpenEXR header is checked whole.
+    /// The size the header claims, where it can be read without decoding;
+    /// an OpenEXR header is checked whole.
     bool readSize(std::string& error)
     {
         if (header_.format == FIF_EXR) {
@@ -110,11 +110,16 @@ public:
         }
         header_.width = FreeImage_GetWidth(header.get());
         header_.height = FreeImage_GetHeight(header.get());
-        return fitsLargestSide(header_.width, header_.height, error);
+        return true;
     }
 
+    /// Decodes the image whose header claims at most kLargestUserImageSide
+    /// pixels on a side (or does not tell), and holds the result to it too.
     FreeImageBitmap decode(std::string& error)
     {
+        if (!fitsLargestSide(header_.width, header_.height, error)) {
+            return nullptr;
+        }
         FreeImageBitmap bitmap(rewind() ? FreeImage_LoadFromHandle(header_.format, &io_, file_.get(), 0) : nullptr);
         if (bitmap == nullptr) {
             error = cannotRead();

@@ -77,15 +77,19 @@ TEST(UserImageFile, DamagedAndOversizedFilesAreRefusedWithAClearMessage)
     for (const Case& c : cases) {
         const std::string path = (dir / c.name).string();
         std::string error;
-        EXPECT_FALSE(readUserImageHeader(path.c_str(), error).has_value()) << c.name;
-        EXPECT_EQ(error, "cannot read " + path + c.message);
-        error.clear();
         EXPECT_EQ(loadUserImage(path.c_str(), error), nullptr) << c.name;
         EXPECT_EQ(error, "cannot read " + path + c.message);
     }
+    // The header alone tells what a PNG claims, for callers with a cap of
+    // their own; a damaged OpenEXR header is refused there already.
+    std::string error;
+    const auto huge = readUserImageHeader((dir / "huge.png").c_str(), error);
+    ASSERT_TRUE(huge.has_value()) << error;
+    EXPECT_EQ(huge->width, 60000u);
+    EXPECT_FALSE(readUserImageHeader((dir / "cut.exr").c_str(), error).has_value());
+    EXPECT_EQ(error, "cannot read " + (dir / "cut.exr").string() + cutProblem);
     // A pipe nobody writes to is never waited on.
     for (const std::string& path : {dir.string(), (dir / "pipe.png").string()}) {
-        std::string error;
         EXPECT_EQ(loadUserImage(path.c_str(), error), nullptr);
         EXPECT_EQ(error, path + " is not a regular file");
     }
