@@ -8,6 +8,7 @@
 #include "toolkit/params/Notification.h"
 
 #include <memory>
+#include <utility>
 
 class ScrollPane;
 
@@ -27,6 +28,7 @@ namespace ORV {
 
 class AppController;
 class ElementParamFactory;
+class FlareController;
 
 /// The element property editor, the lower pane of the current-flare panel:
 /// one row per parameter of the selected element (which rows, labels,
@@ -92,6 +94,7 @@ public:
 
     FlareElement* element() const noexcept { return element_; }
     VY::ParamGroup* group() const noexcept { return group_.get(); }
+    ScrollPane* scrollPane() const noexcept { return scrollPane_; }
     VY::Button* saveButton() const noexcept { return saveButton_; }
     VY::Button* resetAllButton() const noexcept { return resetAllButton_; }
     VY::HeaderPane* header() const noexcept { return header_; }
@@ -102,6 +105,12 @@ private:
     /// After a reset or an import: the element goes back into the flare and
     /// the preview renders it.
     void applyChanges();
+    FlareController* flareController() const;
+    /// The rows' shared reset cell (acting on this controller) and label cell.
+    std::pair<SharedRef<VY::ParamCell>, SharedRef<VY::ParamCell>> makeSharedCells();
+    void setButtons(bool save, bool resetAll);
+    /// Lays the rows out again and marks the header, group and scroll pane.
+    void redrawRows();
 
     AppController* owner_;
     PaneRef<VY::SimplePane> root_;
