@@ -189,7 +189,7 @@ void LiveAreaController::init()
     row_ = row;
     SharedRef<VY::ParamCell> brightnessCell(new VY::NumericParamCell);
     auto* const scaleCell = new VY::NumericParamCell;
-    scaleCell->unitSuffix = "%";
+    scaleCell->unitSuffix.assign(1, '%');
     SharedRef<VY::ParamCell> scaleCellRef(scaleCell);
     auto* const colourCell = new VY::ColorParamCell;
     colourCell->setDialogOnClick(true);

@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -55,26 +56,43 @@ int main(int argc, char** argv)
     if (!display) {
         return fail("cannot open the display");
     }
+    // The window's pixels are read from the screen (the root window), so
+    // that any kind of window, decorated or not, can be grabbed; the part
+    // outside the screen is left out.
     const Window window = id;
+    const Window root = DefaultRootWindow(display.get());
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display.get(), window, &attributes) == 0 || attributes.width <= 0 ||
-        attributes.height <= 0) {
-        return fail("no such window");
+    XWindowAttributes screen{};
+    if (XGetWindowAttributes(display.get(), window, &attributes) == 0 ||
+        XGetWindowAttributes(display.get(), root, &screen) == 0 || attributes.map_state != IsViewable) {
+        return fail("no such window on the screen");
     }
-    const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(display.get(), window, 0, 0,
-                                                                 static_cast<unsigned>(attributes.width),
-                                                                 static_cast<unsigned>(attributes.height),
-                                                                 AllPlanes, ZPixmap));
+    int left = 0;
+    int top = 0;
+    Window child = 0;
+    XTranslateCoordinates(display.get(), window, root, 0, 0, &left, &top, &child);
+    const int right = std::min(left + attributes.width, screen.width);
+    const int bottom = std::min(top + attributes.height, screen.height);
+    left = std::max(left, 0);
+    top = std::max(top, 0);
+    if (right <= left || bottom <= top) {
+        return fail("the window lies outside the screen");
+    }
+    const int width = right - left;
+    const int height = bottom - top;
+    const std::unique_ptr<XImage, ImageDestroyer> shot(XGetImage(display.get(), root, left, top,
+                                                                 static_cast<unsigned>(width),
+                                                                 static_cast<unsigned>(height), AllPlanes, ZPixmap));
     if (!shot || shot->bits_per_pixel < 24) {
-        return fail("the window's pixels cannot be read (a true-colour display is needed)");
+        return fail("the screen's pixels cannot be read (a true-colour display is needed)");
     }
     ImageBuffer image;
-    image.allocate(attributes.width, attributes.height, false);
+    image.allocate(width, height, false);
     if (image.pixels() == nullptr) {
         return fail("out of memory");
     }
-    for (int y = 0; y < attributes.height; ++y) {
-        for (int x = 0; x < attributes.width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const unsigned long pixel = XGetPixel(shot.get(), x, y);
             image.setPixel(x, y,
                            0xFF000000u | channel(pixel, shot->red_mask) << 16 | channel(pixel, shot->green_mask) << 8 |
