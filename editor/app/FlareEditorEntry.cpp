@@ -2,6 +2,7 @@
 
 #include "editor/app/AppController.h"
 #include "editor/app/ApplicationFrame.h"
+#include "editor/app/EditorPanelSet.h"
 #include "editor/app/UndoHistory.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/panes/Menu.h"
@@ -91,6 +92,7 @@ bool runFlareEditor(void* hostWindow, QFFlareRecord* flare, const ORVBufferDesc*
     SharedRef<VY::Menu> menu;
     controller->buildMenu(menu);
     window->menu = menu;
+    ORV::installEditorPanels(*controller, asyncPreview);
     controller->init(asyncPreview);
     if (flare != nullptr) {
         if (std::unique_ptr<QFFlareRecord> copy = ORV::copyFlareWhole(*flare)) {
