@@ -1,7 +1,7 @@
-// The built-in default flare on the CPU, single-threaded: the whole flare at
-// 1920 × 1080 and 3840 × 2160, each of its elements alone (so the slowest
-// element type shows), and the flare motion-blurred over three sub-frames,
-// at 8, 16 and 32 bits per channel.
+// The built-in default flare on the CPU: the whole flare at 1920 × 1080 and
+// 3840 × 2160 on one thread and on eight, each of its elements alone (so
+// the slowest element type shows), and the flare motion-blurred over three
+// sub-frames on one thread and on eight, at 8, 16 and 32 bits per channel.
 #include "bench/BenchFrame.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
@@ -15,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,6 +53,7 @@ void wholeFlare(benchmark::State& state)
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     DefaultFlareFrame frame(width, height, static_cast<int>(state.range(2)));
+    frame.renderer().workers = static_cast<std::int16_t>(state.range(3));
     for (auto _ : state) {
         benchmark::DoNotOptimize(renderFlare(frame.renderer(), true, true));
         benchmark::ClobberMemory();
@@ -70,44 +72,25 @@ void oneElement(benchmark::State& state, std::int16_t slot)
 }
 
 /// Three sub-frames between a light at the open shutter and one 40 px
-/// further right at the close, rendered tile by tile into alpha-less tiles,
-/// averaged and screened over the frame, as a motion-blurred host pass does.
+/// further right at the close, drawn tile by tile over the renderer's
+/// threads, averaged and screened over the frame, as a motion-blurred host
+/// pass does.
 void motionBlurredFlare(benchmark::State& state)
 {
-    constexpr std::int16_t kSamples = 3;
-    const int depth = static_cast<int>(state.range(0));
-    DefaultFlareFrame frame(1920, 1080, depth);
+    DefaultFlareFrame frame(1920, 1080, static_cast<int>(state.range(0)));
     QFRenderer& renderer = frame.renderer();
+    renderer.workers = static_cast<std::int16_t>(state.range(1));
     const QFRenderContext open = frame.context();
     QFRenderContext close = open;
     close.lightX += 40.0f;
-    QFMotionBlurBuffers buffers{};
-    if (!allocMotionBlurBuffers(renderer, buffers, frame.height(), frame.width(), depth / 8 * 3)) {
-        state.SkipWithError("no motion-blur buffers");
-        return;
-    }
-    const QFMotionBlurTiles tiles = motionBlurTiles(buffers, frame.width(), frame.height());
-    QFRenderContext tile{};
-    setRenderContext(renderer, &tile);
+    const std::vector<float> positions{0.0f, 0.5f, 1.0f};
     for (auto _ : state) {
-        for (int row = 0; row < tiles.rows; ++row) {
-            for (int column = 0; column < tiles.columns; ++column) {
-                clearAccumulation(renderer, buffers);
-                for (std::int16_t sample = 0; sample < kSamples; ++sample) {
-                    interpolateContext(open, close, tile, static_cast<float>(sample) / (kSamples - 1));
-                    clipToMotionBlurTile(tile, buffers, column, row);
-                    clearFrameTile(buffers);
-                    benchmark::DoNotOptimize(renderFlare(renderer, true, true));
-                    accumulateFrame(renderer, buffers, tile);
-                }
-                resolveAccumulation(buffers, kSamples, tile);
-                compositeFlareScreen(renderer, frame.pixels(), open.rowBytes, tile);
-            }
+        if (!renderMotionBlurred(renderer, open, close, positions, nullptr).allocated) {
+            state.SkipWithError("no motion-blur buffers");
+            break;
         }
         benchmark::ClobberMemory();
     }
-    setRenderContext(renderer, &frame.context());
-    freeMotionBlurBuffers(renderer, buffers);
     frame.reportRate(state);
 }
 
@@ -131,13 +114,13 @@ bool registerElementBenchmarks()
 [[maybe_unused]] const bool elementBenchmarksRegistered = registerElementBenchmarks();
 
 BENCHMARK(wholeFlare)
-    ->Args({1920, 1080, 8})
-    ->Args({1920, 1080, 16})
-    ->Args({1920, 1080, 32})
-    ->Args({3840, 2160, 8})
-    ->Args({3840, 2160, 16})
-    ->Args({3840, 2160, 32})
+    ->ArgsProduct({{1920}, {1080}, {8, 16, 32}, {1, 8}})
+    ->ArgsProduct({{3840}, {2160}, {8, 16, 32}, {1, 8}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(motionBlurredFlare)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(motionBlurredFlare)
+    ->ArgsProduct({{8, 16, 32}, {1, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <mutex>
 #include <span>
 
@@ -39,10 +41,24 @@ hostapi::Handle newGlobalTables(const hostapi::InData& in) noexcept
     return handle.release();
 }
 
+/// The threads a renderer draws a pass with: ORVANE_RENDER_THREADS when it
+/// holds a whole number from 1 to 256, else one per processor.
+std::int16_t renderThreads() noexcept
+{
+    const char* const text = std::getenv("ORVANE_RENDER_THREADS");
+    if (text == nullptr) {
+        return 0;
+    }
+    char* end = nullptr;
+    const long threads = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && threads >= 1 && threads <= 256 ? static_cast<std::int16_t>(threads) : 0;
+}
+
 void configureRenderer(QFRenderer& renderer) noexcept
 {
     disableDirectPbuffer(renderer);
     setGLWindowOption(renderer, true);
+    renderer.workers = renderThreads();
 }
 
 void installAllocationHooks(QFRenderer& renderer) noexcept

@@ -294,6 +294,8 @@ private:
         std::copy(std::begin(saved_.profile16), std::end(saved_.profile16), context.profile16);
         std::copy(std::begin(saved_.profileF), std::end(saved_.profileF), context.profileF);
         context.profileLength = saved_.profileLength;
+        // The reduced passes drew into the same block, carved otherwise.
+        context.profileZeroTail = 0;
         context.scale = saved_.scale;
     }
 

@@ -1,11 +1,23 @@
 #include "render/QFMotionBlur.h"
 
+#include "flare/QFFlareRecord.h"
+#include "render/HostProgress.h"
+#include "render/QFPassWorkers.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFWorkerPool.h"
+#include "render/elements/QFElementDispatch.h"
 #include "render/base/QFRenderContext.h"
 #include "render/gl/OGLFlag.h"
+#include "render/pixels/QFTextureCache.h"
+#include "render/radial/QFProfileBlock.h"
 
 #include <algorithm>
+#include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 
 namespace {
 
@@ -108,7 +120,30 @@ void screenTile(std::uint8_t* layerPixels, int layerRowBytes, const QFRenderCont
     }
 }
 
+struct TileSize {
+    std::int32_t rows;
+    std::int32_t width;
+};
+
+TileSize tileSize(int rows, int width, int bytesPerPixel) noexcept
+{
+    // 64-bit: in 32 bits the product wraps for large frames and would ask
+    // for one tiny tile of the whole frame.
+    const std::uint64_t frameBytes = std::uint64_t(rows) * std::uint64_t(width) * std::uint64_t(bytesPerPixel) * 3u;
+    const bool tiled = frameBytes > kLargestSingleBlock;
+    return {tiled ? std::min(rows, kTileSide) : rows, tiled ? std::min(width, kTileSide) : width};
+}
+
 } // namespace
+
+QFMotionBlurTiles motionBlurTiling(int rows, int width, int bytesPerPixel) noexcept
+{
+    if (rows <= 0 || width <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 6 && bytesPerPixel != 12)) {
+        return {0, 0};
+    }
+    const TileSize size = tileSize(rows, width, bytesPerPixel);
+    return {(width + size.width - 1) / size.width, (rows + size.rows - 1) / size.rows};
+}
 
 bool allocMotionBlurBuffers(QFRenderer& renderer, QFMotionBlurBuffers& buffers, int rows, int width,
                             int bytesPerPixel) noexcept
@@ -117,12 +152,9 @@ bool allocMotionBlurBuffers(QFRenderer& renderer, QFMotionBlurBuffers& buffers, 
     if (rows <= 0 || width <= 0 || (bytesPerPixel != 3 && bytesPerPixel != 6 && bytesPerPixel != 12)) {
         return false;
     }
-    // 64-bit: in 32 bits the product wraps for large frames and would ask
-    // for one tiny tile of the whole frame.
-    const std::uint64_t frameBytes = std::uint64_t(rows) * std::uint64_t(width) * std::uint64_t(bytesPerPixel) * 3u;
-    const bool tiled = frameBytes > kLargestSingleBlock;
-    const std::int32_t tileRows = tiled ? std::min(rows, kTileSide) : rows;
-    const std::int32_t tileWidth = tiled ? std::min(width, kTileSide) : width;
+    const TileSize size = tileSize(rows, width, bytesPerPixel);
+    const std::int32_t tileRows = size.rows;
+    const std::int32_t tileWidth = size.width;
     const std::size_t tileBytes = std::size_t(bytesPerPixel) * std::size_t(tileRows) * std::size_t(tileWidth);
     const QFAllocHook allocate = renderer.zeroAllocHook != nullptr ? renderer.zeroAllocHook : zeroAllocViaHook;
     auto* const block = static_cast<std::uint8_t*>(allocate(tileBytes * 3));
@@ -252,4 +284,270 @@ void compositeFlareScreen(QFRenderer&, void* layerPixels, int layerRowBytes, con
     case 32: screenTile<float>(layer, layerRowBytes, tileContext, screenFloat); break;
     default: break;
     }
+}
+
+namespace {
+
+/// The progress of every sub-frame pass is told to the host on the calling
+/// thread: a tile asks for its pass (its elements) and waits; the calling
+/// thread reports each element and lets the tile draw as many as the host
+/// allowed. Passes are counted in the order they are heard, so the host
+/// sees its progress climb one step at a time whichever tile comes first.
+std::int32_t saturatedSum(std::int32_t value, int step) noexcept
+{
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{value} + step, INT32_MAX));
+}
+
+class SubFrameGate {
+public:
+    SubFrameGate(HostProgress* progress, int tiles) noexcept : progress_(progress), tilesLeft_(tiles) {}
+
+    /// Waits until the pass's elements have been reported; how many of them
+    /// may be drawn (fewer when the host said stop), or -1 once stopped.
+    int enter(int elements)
+    {
+        if (progress_ == nullptr) {
+            return elements;
+        }
+        std::unique_lock lock(mutex_);
+        if (stopped_) {
+            return -1;
+        }
+        const std::size_t ticket = requests_.size();
+        requests_.push_back({elements, -2});
+        coordinator_.notify_one();
+        tiles_.wait(lock, [&] { return requests_[ticket].allowed != -2; });
+        return requests_[ticket].allowed;
+    }
+
+    void tileDone()
+    {
+        const std::lock_guard lock(mutex_);
+        --tilesLeft_;
+        coordinator_.notify_one();
+    }
+
+    /// The calling thread's part, until every tile has ended; the host's
+    /// answer that stopped the pass, or 0.
+    std::int32_t coordinate()
+    {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            coordinator_.wait(lock, [&] { return tilesLeft_ == 0 || next_ < requests_.size(); });
+            if (next_ == requests_.size()) {
+                return answer_;
+            }
+            Request request = requests_[next_];
+            int allowed = request.elements;
+            if (!stopped_) {
+                lock.unlock();
+                progress_->base = heard_;
+                heard_ = saturatedSum(heard_, request.elements);
+                for (int index = 0; index < request.elements; ++index) {
+                    const std::int32_t answer = progress_->report(index);
+                    if (answer != 0) {
+                        allowed = index;
+                        lock.lock();
+                        stopped_ = true;
+                        answer_ = answer;
+                        lock.unlock();
+                        break;
+                    }
+                }
+                lock.lock();
+            } else {
+                allowed = -1;
+            }
+            requests_[next_++].allowed = allowed;
+            tiles_.notify_all();
+        }
+    }
+
+private:
+    struct Request {
+        int elements;
+        int allowed; ///< -2 while waiting
+    };
+
+    HostProgress* progress_;
+    std::mutex mutex_;
+    std::condition_variable coordinator_;
+    std::condition_variable tiles_;
+    std::vector<Request> requests_;
+    std::size_t next_ = 0;
+    std::int32_t heard_ = 0; ///< progress value of the next pass heard
+    int tilesLeft_;
+    bool stopped_ = false;
+    std::int32_t answer_ = 0;
+};
+
+std::int32_t saturatedProgress(std::int64_t value) noexcept
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, 0, INT32_MAX));
+}
+
+/// The tiles of one motion-blurred pass and the working block of each
+/// thread that draws them.
+class TileWork {
+public:
+    TileWork(QFRenderer& renderer, const QFRenderContext& open, const QFRenderContext& close,
+             const std::vector<float>& positions, int blocks)
+        : renderer_(renderer), open_(open), close_(close), positions_(positions),
+          samples_(static_cast<int>(std::min<std::size_t>(positions.size(), INT16_MAX))),
+          elements_(static_cast<std::int16_t>(std::clamp(renderer.flare->count, 0, kMaxElements))),
+          blocks_(static_cast<std::size_t>(std::max(1, blocks))), profiles_(blocks_.size())
+    {
+        const int pixelBytes = open.bitDepth / 8 * 3;
+        allocated_ = true;
+        for (QFMotionBlurBuffers& block : blocks_) {
+            allocated_ = allocated_ && allocMotionBlurBuffers(renderer, block, open.height, open.width, pixelBytes);
+        }
+
+        if (allocated_) {
+            tiles_ = motionBlurTiles(blocks_.front(), open.width, open.height);
+        }
+    }
+    TileWork(const TileWork&) = delete;
+    TileWork& operator=(const TileWork&) = delete;
+    ~TileWork()
+    {
+        for (QFMotionBlurBuffers& block : blocks_) {
+            freeMotionBlurBuffers(renderer_, block);
+        }
+    }
+
+    bool allocated() const noexcept { return allocated_; }
+    int tileCount() const noexcept { return tiles_.columns * tiles_.rows; }
+    int blockCount() const noexcept { return static_cast<int>(blocks_.size()); }
+
+    /// Draws tile `index` with working block `block`. `enter(base, elements)`
+    /// hears the host for each sub-frame pass and returns how many elements
+    /// may be drawn, or −1 when everything has stopped; `report` is the
+    /// progress object a pass reports to (null: none). False when the pass
+    /// was stopped.
+    template <typename Enter>
+    bool drawTile(int index, int block, Enter&& enter, HostProgress* report)
+    {
+        QFMotionBlurBuffers& buffers = blocks_[static_cast<std::size_t>(block)];
+        // Each thread draws through a renderer of its own on the shared
+        // flare, texture cache and set-ups.
+        QFRenderer renderer = renderer_;
+        renderer.workers = 1;
+        renderer.noUpload = 1;
+        QFRenderContext tile = open_;
+        clipToMotionBlurTile(tile, buffers, index % tiles_.columns, index / tiles_.columns);
+        clearAccumulation(renderer, buffers);
+        for (int k = 0; k < samples_; ++k) {
+            const std::int64_t base = std::int64_t{elements_} * (k + std::int64_t{samples_} * index);
+            const int allowed = enter(saturatedProgress(base), elements_);
+            if (allowed < 0) {
+                return false;
+            }
+            clearFrameTile(buffers);
+            QFRenderContext sub{};
+            interpolateContext(tile, close_, sub, positions_[static_cast<std::size_t>(k)]);
+            // Each thread sweeps its profiles in a block of its own, of the
+            // caller's length.
+            QFZeroedProfiles& profiles = profiles_[static_cast<std::size_t>(block)];
+            if (open_.profileLength > 0 && !profiles.attach(sub, open_.profileLength + 10)) {
+                return false;
+            }
+            setRenderContext(renderer, &sub);
+            renderer.progress = report;
+            if (report != nullptr) {
+                report->base = saturatedProgress(base);
+            }
+            // The pass's own answer does not matter: a failing element ends
+            // only this sub-frame.
+            renderFlare(renderer, true, true);
+            profiles.keep(sub);
+            if (allowed < elements_ || (report != nullptr && report->lastResult != 0)) {
+                return false;
+            }
+            accumulateFrame(renderer, buffers, sub);
+        }
+        resolveAccumulation(buffers, static_cast<std::int16_t>(samples_), tile);
+        compositeFlareScreen(renderer, open_.pixels, open_.rowBytes, tile);
+        return true;
+    }
+
+private:
+    QFRenderer& renderer_;
+    const QFRenderContext& open_;
+    const QFRenderContext& close_;
+    const std::vector<float>& positions_;
+    int samples_;
+    std::int16_t elements_;
+    std::vector<QFMotionBlurBuffers> blocks_;
+    std::vector<QFZeroedProfiles> profiles_;
+    QFMotionBlurTiles tiles_{};
+    bool allocated_ = false;
+};
+
+/// Answers a sub-frame pass's reports from what the host already said: go
+/// on below `allowed` elements after `base`, stop from there.
+struct GrantedPass {
+    std::int32_t base;
+    int allowed;
+};
+
+std::int32_t grantedAnswer(void* host, std::int32_t done, std::int32_t) noexcept
+{
+    const auto* granted = static_cast<const GrantedPass*>(host);
+    return std::int64_t{done} - granted->base < granted->allowed ? 0 : kHostUserCancel;
+}
+
+} // namespace
+
+QFMotionBlurResult renderMotionBlurred(QFRenderer& renderer, const QFRenderContext& open,
+                                       const QFRenderContext& close, const std::vector<float>& positions,
+                                       HostProgress* progress)
+{
+    QFMotionBlurResult result;
+    if (renderer.flare == nullptr || positions.empty() || open.width <= 0 || open.height <= 0) {
+        return result;
+    }
+    QFRenderContext* const callerContext = renderer.context;
+    QFPassWorkers& workers = passWorkers(renderer);
+    const int threads = passWorkerCount(renderer);
+    prepareElementRecords(*renderer.flare, std::clamp(renderer.flare->count, 0, kMaxElements));
+    const QFTextureHold hold(renderer.textureCache);
+    {
+        TileWork work(renderer, open, close, positions, threads);
+        if (!work.allocated()) {
+            result.allocated = false;
+            return result;
+        }
+        const int tileCount = work.tileCount();
+        if (threads <= 1 || tileCount <= 1) {
+            // One thread: the tiles one after the other, each pass reporting
+            // to the host itself.
+            const auto everything = [](std::int32_t, int elements) { return elements; };
+            for (int index = 0; index < tileCount; ++index) {
+                if (!work.drawTile(index, 0, everything, progress)) {
+                    result.hostAnswer = progress != nullptr ? progress->lastResult : 0;
+                    break;
+                }
+            }
+        } else {
+            SubFrameGate gate(progress, tileCount);
+            const auto drawTile = [&](int index, int block) {
+                GrantedPass granted{0, 0};
+                HostProgress answers;
+                answers.host = &granted;
+                answers.callback = grantedAnswer;
+                const auto enter = [&](std::int32_t base, int elements) {
+                    granted.base = base;
+                    granted.allowed = gate.enter(elements);
+                    return granted.allowed;
+                };
+                work.drawTile(index, block, enter, &answers);
+                gate.tileDone();
+            };
+            workers.pool(threads).run(tileCount, work.blockCount(), drawTile, true,
+                                      [&] { result.hostAnswer = gate.coordinate(); });
+        }
+    }
+    renderer.context = callerContext;
+    return result;
 }

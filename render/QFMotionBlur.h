@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+struct HostProgress;
 struct QFRenderContext;
 struct QFRenderer;
 
@@ -51,6 +53,11 @@ struct QFMotionBlurTiles {
 /// empty buffers or frame.
 QFMotionBlurTiles motionBlurTiles(const QFMotionBlurBuffers& buffers, int frameWidth, int frameHeight) noexcept;
 
+/// The tiles across and down of a frame of `rows` × `width` pixels whose
+/// buffers allocMotionBlurBuffers would make with `bytesPerPixel`; none
+/// for the sizes it refuses.
+QFMotionBlurTiles motionBlurTiling(int rows, int width, int bytesPerPixel) noexcept;
+
 /// Clips the context to tile (column, row) of its frame (`width` ×
 /// `height`), the last tiles cut at the frame edge, and points it at the
 /// frame tile: pixels, rowBytes and bytesPerPixel.
@@ -87,3 +94,25 @@ void resolveAccumulation(QFMotionBlurBuffers& buffers, std::int16_t samples, con
 /// tile) without clamping. The layer's alpha is not changed.
 void compositeFlareScreen(QFRenderer& renderer, void* layerPixels, int layerRowBytes,
                           const QFRenderContext& tileContext) noexcept;
+
+/// A whole motion-blurred pass of one light, as the calling order above
+/// draws it: for every tile, `positions.size()` sub-frames at the given
+/// positions between `open` (whose clip rectangle is the whole frame and
+/// whose pixels are the host layer's: 4, 8 or 16 bytes a pixel) and `close`,
+/// summed, averaged and screened over the layer. The tiles are spread over
+/// the renderer's threads (QFRenderer::workers), each with a working block
+/// of its own; each tile's pixels are those of the tiles drawn one after the
+/// other. The host hears of every element of every sub-frame pass on the
+/// calling thread, before it is drawn, its progress climbing one step an
+/// element from 0 (to element count × samples × tiles) in the order the
+/// passes come; a non-zero answer stops every tile and is returned. A failing element ends
+/// only its own sub-frame pass, as in the calling order. The renderer's
+/// `noUpload` is set for the sub-frames; its context is the caller's again
+/// afterwards.
+struct QFMotionBlurResult {
+    bool allocated = true;       ///< false: a working block could not be had; nothing was drawn
+    std::int32_t hostAnswer = 0; ///< the host's answer that stopped the pass, or 0
+};
+QFMotionBlurResult renderMotionBlurred(QFRenderer& renderer, const QFRenderContext& open,
+                                       const QFRenderContext& close, const std::vector<float>& positions,
+                                       HostProgress* progress);

@@ -1,5 +1,6 @@
 #include "render/QFRenderer.h"
 
+#include "render/QFPassWorkers.h"
 #include "flare/DefaultFlareData.h"
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
@@ -247,16 +248,22 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
             return false;
         }
         const std::int16_t count = elementCount(*renderer.flare);
-        for (std::int16_t index = 0; index < count; ++index) {
-            if (progress != nullptr) {
-                const std::int32_t answer = progress->report(index);
-                if (answer != 0) {
-                    return answer == kHostUserCancel;
+        if (gpu) {
+            // The GPU path draws into the one GL frame: element after
+            // element on this thread.
+            for (std::int16_t index = 0; index < count; ++index) {
+                if (progress != nullptr) {
+                    const std::int32_t answer = progress->report(index);
+                    if (answer != 0) {
+                        return answer == kHostUserCancel;
+                    }
+                }
+                if (!renderElementAt(renderer, index)) {
+                    return false;
                 }
             }
-            if (!renderElementAt(renderer, index)) {
-                return false;
-            }
+        } else if (!drawPassElements(renderer, *renderer.context, progress, count)) {
+            return false;
         }
     }
     if (endFrame && gpu) {
@@ -284,10 +291,14 @@ bool renderFlarePreview(QFRenderer& renderer)
         return false;
     }
     const std::int16_t count = elementCount(*renderer.flare);
-    for (std::int16_t index = 0; index < count; ++index) {
-        if (!renderElementAt(renderer, index)) {
-            return false;
+    if (gpu) {
+        for (std::int16_t index = 0; index < count; ++index) {
+            if (!renderElementAt(renderer, index)) {
+                return false;
+            }
         }
+    } else if (!drawPassElements(renderer, context, nullptr, count)) {
+        return false;
     }
     if (context.showGuides != 0 && ((gpu && !oglBeforeCpuDraw()) || !drawPreviewGuides(context))) {
         return false;
@@ -312,7 +323,14 @@ bool renderElement(QFRenderer& renderer, QFElementRecord& element)
     if (renderer.flare == nullptr || renderer.context == nullptr) {
         return false;
     }
-    QFRenderContext& context = *renderer.context;
+    return renderElementInto(renderer, element, *renderer.context);
+}
+
+bool renderElementInto(QFRenderer& renderer, QFElementRecord& element, QFRenderContext& context)
+{
+    if (renderer.flare == nullptr) {
+        return false;
+    }
     updateFlareCentre(context, *renderer.flare);
     context.textureCache = renderer.textureCache;
     // Within a GL frame an element drawn on the CPU first takes in what the

@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 struct QFElementRecord;
 struct QFFlareRecord;
 struct QFRenderContext;
+class QFPassWorkers;
 class QFTextureCache;
 
 /// Draws one element into the context; false on failure.
@@ -18,7 +20,8 @@ using QFElementDispatch = bool (*)(QFElementRecord& element, QFRenderContext& co
 /// describes. It owns nothing: flare, context, progress object and texture
 /// cache belong to the caller. A value-initialised renderer is the
 /// "zero-filled" one its owners start from; they then set the hooks and the
-/// texture cache. Used by one thread at a time.
+/// texture cache. Used by one thread at a time; a pass itself may run on
+/// several (see `workers`).
 struct QFRenderer {
     QFAllocHook allocHook = nullptr;
     QFAllocHook zeroAllocHook = nullptr; ///< the GPU scratch and the motion-blur buffers
@@ -38,6 +41,14 @@ struct QFRenderer {
     /// Draws each visible element; null means the per-type element renderers.
     /// Set only where a caller must observe the passes themselves.
     QFElementDispatch elementDispatch = nullptr;
+    /// Threads a CPU pass is drawn with, in horizontal bands of the clip
+    /// rectangle (the bytes are those of one thread); 0 or less: one per
+    /// processor of the machine. A pass on the GPU path, or with an element
+    /// dispatch of its own, runs on the calling thread.
+    std::int16_t workers = 0;
+    /// The threads, per-thread contexts and element set-ups kept between
+    /// passes; made on the first pass.
+    std::shared_ptr<QFPassWorkers> passWorkers;
 };
 
 // ---- Set-up -----------------------------------------------------------------
@@ -102,3 +113,7 @@ bool renderElementAt(QFRenderer& renderer, std::int16_t index);
 /// without a renderer (7, 8, anything outside 0 to 29) draw nothing and
 /// succeed.
 bool renderElement(QFRenderer& renderer, QFElementRecord& element);
+
+/// As renderElement, into `context` instead of the renderer's context (one
+/// band of a pass).
+bool renderElementInto(QFRenderer& renderer, QFElementRecord& element, QFRenderContext& context);

@@ -81,6 +81,10 @@ FlareRenderer::FlareRenderer()
       workerFlare_(std::make_unique<QFFlareRecord>())
 {
     engine_.singleElementMode = 0;
+    // Every list item has a renderer of its own, each drawing on a worker
+    // thread of its own: a pool of pass threads per item would multiply the
+    // threads by the items, so each draws its small previews alone.
+    engine_.workers = 1;
     setGLWindowOption(engine_, false);
     // The editor's previews draw on the CPU.
     engine_.gpuActive = 1;

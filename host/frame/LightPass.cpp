@@ -104,25 +104,6 @@ hostapi::Error renderDirect(const RenderTarget& target, QFRenderContext& context
     return renderWithRetry(flare, context, target.in, [&before] { before.restore(); });
 }
 
-/// The engine's motion-blur block for one pass, released however it ends.
-class MotionBlurBlock {
-public:
-    explicit MotionBlurBlock(QFRenderer& renderer) noexcept : renderer_(renderer) {}
-    MotionBlurBlock(const MotionBlurBlock&) = delete;
-    MotionBlurBlock& operator=(const MotionBlurBlock&) = delete;
-    ~MotionBlurBlock() { freeMotionBlurBuffers(renderer_, buffers_); }
-
-    bool allocate(int rows, int width, int bytesPerPixel) noexcept
-    {
-        return allocMotionBlurBuffers(renderer_, buffers_, rows, width, bytesPerPixel);
-    }
-    QFMotionBlurBuffers& buffers() noexcept { return buffers_; }
-
-private:
-    QFRenderer& renderer_;
-    QFMotionBlurBuffers buffers_{};
-};
-
 /// While sub-frames are drawn the engine is told so (the motion-blur pass
 /// flag, no upload), and they are drawn on the CPU: a pass into a tile has
 /// no GPU retry, and the GPU path may still be on from an earlier light's
@@ -171,21 +152,21 @@ double shutterAngleOf(const hostapi::InData& in) noexcept
 
 /// The pass as sub-frames between `open` (this frame) and `close` (the
 /// next frame), per tile: each tile sums its sub-frames, averages them and
-/// screens the average over the output.
+/// screens the average over the output. The engine spreads the tiles over
+/// its threads.
 hostapi::Error renderSubFrames(const RenderTarget& target, QFRenderContext& context, const QFRenderContext& close,
                                QFFlareRecord& flare)
 {
     QFRenderer& renderer = effectGlobals().effectRenderer;
-    MotionBlurBlock block(renderer);
-    if (!block.allocate(context.height, context.width, accumulatedPixelBytes(target.depth))) {
-        return hostapi::kErrOutOfMemory;
-    }
-    QFMotionBlurBuffers& buffers = block.buffers();
-    const QFMotionBlurTiles tiles = motionBlurTiles(buffers, context.width, context.height);
+    const QFMotionBlurTiles tiles = motionBlurTiling(context.height, context.width, accumulatedPixelBytes(target.depth));
     const double shutterAngle = shutterAngleOf(target.in);
     const double distance = std::hypot(static_cast<double>(close.lightX) - context.lightX,
                                        static_cast<double>(close.lightY) - context.lightY);
     const std::int32_t count = subFrameCount(distance, shutterAngle, target.in.quality != 0);
+    std::vector<float> positions(static_cast<std::size_t>(count));
+    for (std::int32_t k = 0; k < count; ++k) {
+        positions[static_cast<std::size_t>(k)] = subFramePosition(k, count, shutterAngle);
+    }
 
     // The tile passes draw into three-channel tiles, which have no place
     // for the edge band.
@@ -197,28 +178,11 @@ hostapi::Error renderSubFrames(const RenderTarget& target, QFRenderContext& cont
     const ScopedEngineProgress scopedProgress(progress);
     const SubFramePasses passes(renderer, context);
     setFlare(renderer, &flare);
-    for (int row = 0; row < tiles.rows; ++row) {
-        for (int column = 0; column < tiles.columns; ++column) {
-            clipToMotionBlurTile(open, buffers, column, row);
-            clearAccumulation(renderer, buffers);
-            const std::int64_t tileIndex = column + std::int64_t{tiles.columns} * row;
-            for (std::int32_t k = 0; k < count; ++k) {
-                clearFrameTile(buffers);
-                QFRenderContext sub{};
-                interpolateContext(open, close, sub, subFramePosition(k, count, shutterAngle));
-                setRenderContext(renderer, &sub);
-                progress.base = saturated(elements * (k + count * tileIndex));
-                renderFlare(renderer, true, true);
-                if (progress.lastResult != hostapi::kErrNone) {
-                    return progress.lastResult;
-                }
-                accumulateFrame(renderer, buffers, sub);
-            }
-            resolveAccumulation(buffers, static_cast<std::int16_t>(count), open);
-            compositeFlareScreen(renderer, target.output.data, target.output.rowBytes, open);
-        }
+    const QFMotionBlurResult result = renderMotionBlurred(renderer, open, close, positions, &progress);
+    if (!result.allocated) {
+        return hostapi::kErrOutOfMemory;
     }
-    return hostapi::kErrNone;
+    return result.hostAnswer;
 }
 
 } // namespace

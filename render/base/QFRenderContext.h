@@ -3,6 +3,7 @@
 #include <cstdint>
 
 struct QFFlareRecord;
+struct QFPass;
 class QFTextureCache;
 
 /// The render state a caller fills for the engine and every element renderer
@@ -62,6 +63,15 @@ struct QFRenderContext {
     float edgeReact;   ///< default 0: reaction strength, -3 to 3; 0 is off
     std::uint8_t edgeVisualize; ///< default 0: paint the edge band before the elements
     std::uint8_t showGuides;    ///< the preview draws guide lines after the elements
+    /// The pass this context draws a band of (render/base/QFPass.h), set by
+    /// the renderer for the length of a pass; null: the context's clip
+    /// rectangle is the whole pass.
+    const QFPass* pass;
+    /// How many of the last entries before profileLength are known to be 0
+    /// in the red, green and blue profile arrays of the context's depth, so
+    /// that a profile build need not clear them again (0: nothing known).
+    /// Kept by the profile builders; reset whenever the arrays are carved.
+    std::int32_t profileZeroTail;
 };
 
 /// The obscuration mode of the light-colour functions.

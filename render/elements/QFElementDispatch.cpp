@@ -1,7 +1,10 @@
 #include "render/elements/QFElementDispatch.h"
 
 #include "flare/QFElementType.h"
+#include "flare/QFFlareRecord.h"
+#include "render/base/QFRenderContext.h"
 #include "render/elements/QFElementRenderers.h"
+#include "render/elements/QFLensTexture.h"
 #include "render/gl/OGLFlag.h"
 
 bool hasElementRenderer(std::int16_t type) noexcept
@@ -41,6 +44,36 @@ bool drawElementByType(QFElementRecord& element, QFRenderContext& context)
     case kQFGuides: return renderGuides(element, context);
     case kQFStarNouveau: return renderStarFilterNew(element, context);
     default: return true;
+    }
+}
+
+void prepareElementRecords(QFFlareRecord& flare, int count) noexcept
+{
+    for (int index = 0; index < count && index < kMaxElements; ++index) {
+        QFElementRecord& element = flare.elements[index];
+        if (element.visible != 0 && element.type == kQFLensTexture) {
+            writeLensTextureBlock(element);
+        }
+    }
+}
+
+bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& context) noexcept
+{
+    switch (element.type) {
+    case kQFStarNouveau:
+    case kQFImageSprite:
+        return true;
+    case kQFPolySpike:
+        return context.bitDepth == 8;
+    case kQFTiltedEllipses:
+    case kQFBarrel:
+    case kQFHorizontalSpread:
+    case kQFRectangularSpread:
+    case kQFVerticalPolySpread:
+        // Blurred shapes, when their softness asks for a blur.
+        return true;
+    default:
+        return false;
     }
 }
 

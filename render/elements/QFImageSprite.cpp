@@ -1,7 +1,10 @@
 #include "render/elements/QFImageSprite.h"
 
 #include "render/base/QFFloatToInt.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFSetupCache.h"
+#include "render/base/QFSetupKinds.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFRadialElements.h"
 #include "render/pixels/QFBlend.h"
@@ -9,15 +12,24 @@
 #include "render/pixels/QFSpriteKernels.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <numbers>
+#include <vector>
+#include <type_traits>
 
 namespace {
 
 /// The canvas keeps this many pixels free around the resized image.
 constexpr float kCanvasMargin = 16.0f;
+
+/// Rows each part of the turn and of the conversion takes; the parts run
+/// side by side on the pass's threads.
+constexpr int kRowsPerPart = 32;
 
 /// `value` limited to [low, high]; NaN gives `low`.
 float limited(float value, float low, float high) noexcept
@@ -64,36 +76,52 @@ int blurPasses(float blur) noexcept
 /// is zero.
 class SpriteCanvas {
 public:
+    /// A canvas whose kept part is held whole in memory only when the blur
+    /// needs it (`whole`); otherwise it is written window by window.
     SpriteCanvas(const QFSpriteGeometry& geometry, double angle, int passes) noexcept
         : side_(geometry.canvasSide), left_((side_ - geometry.resizedWidth) / 2),
           top_((side_ - geometry.resizedHeight) / 2), angle_(angle), passes_(passes), region_(keptRegion(geometry)),
-          buffer_(region_.empty() ? 0 : region_.width(), region_.empty() ? 0 : region_.height())
+          buffer_(passes > 0 && !region_.empty() ? region_.width() : 0, passes > 0 && !region_.empty() ? region_.height() : 0)
     {
     }
 
-    /// False when the kept part cannot be allocated (or the sprite leaves
-    /// nothing but zeros).
-    bool ready() const noexcept { return static_cast<bool>(buffer_); }
+    /// False when the sprite leaves nothing but zeros, or the kept part that
+    /// the blur needs cannot be allocated.
+    bool ready() const noexcept { return !region_.empty() && (passes_ == 0 || static_cast<bool>(buffer_)); }
+    /// True when the kept part is held whole (for the blur).
+    bool whole() const noexcept { return passes_ > 0; }
 
     /// The kept part, in canvas coordinates.
     const Box& region() const noexcept { return region_; }
     QFFloatImage pixels() const noexcept { return buffer_.view(); }
 
-    /// The resized image centred on the canvas, turned by the angle about
-    /// the canvas point (S / 2, S / 2).
-    void place(const QFFloatImage& resized) const noexcept
+    /// Writes rows [first, first + window.height) of the kept part into
+    /// `window` (region-wide): the resized image centred on the canvas,
+    /// turned by the angle about the canvas point (S / 2, S / 2).
+    void placeRows(const QFFloatImage& resized, int first, const QFFloatImage& window) const noexcept
     {
         const int left = static_cast<int>(left_ - region_.left);
-        const int top = static_cast<int>(top_ - region_.top);
+        const int top = static_cast<int>(top_ - region_.top) - first;
         if (angle_ != 0.0) {
             // Rotating the plane that holds the resized image on zeros is
-            // the rotation of the bordered canvas, without building it.
+            // the rotation of the bordered canvas, without building it; a
+            // window of its rows has all points moved up.
             const double centre = static_cast<double>(side_ / 2);
-            rotateAboutCentre(resized, left, top, pixels(), angle_, centre - static_cast<double>(region_.left),
-                              centre - static_cast<double>(region_.top));
+            rotateAboutCentre(resized, left, top, window, angle_, centre - static_cast<double>(region_.left),
+                              centre - static_cast<double>(region_.top) - first);
         } else {
-            copyWithBorder(resized, left, top, pixels());
+            copyWithBorder(resized, left, top, window);
         }
+    }
+
+    /// The whole kept part written, in parts of rows on the pass's threads.
+    void place(const QFFloatImage& resized, const QFRenderContext& context) const
+    {
+        const QFFloatImage all = pixels();
+        forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
+            const int first = part * kRowsPerPart;
+            placeRows(resized, first, all.part(0, first, all.width, std::min(kRowsPerPart, all.height - first)));
+        });
     }
 
     /// The blur passes; false when a pass cannot get its row buffer.
@@ -176,11 +204,142 @@ private:
     QFFloatImageBuffer buffer_;
 };
 
+// ---- The sprite's picture ----------------------------------------------------------
+
+/// The sprite as it is blended: the kept part of its canvas (`region`, in
+/// canvas coordinates; the canvas is zero elsewhere) with the level applied,
+/// in the channels of the output depth (blue, green, red, alpha; 8 and 16
+/// bits converted, float as it is), each row held only from its first to
+/// its last pixel that is not all zeros. It depends on the picture, the
+/// tint, the frame's size, the scales, the angle, the blur and the level,
+/// not on where the sprite is placed: a moving light reuses it.
+class SpritePicture : public QFSetup {
+public:
+    enum class Outcome { drawn, nothing, sourceMissing };
+
+    /// A row of the region: pixels [first, first + count) are held.
+    struct Row {
+        int first = 0;
+        int count = 0;
+        std::size_t offset = 0; ///< bytes into the picture's values
+    };
+
+    explicit SpritePicture(Outcome outcome) noexcept : outcome_(outcome) {}
+    SpritePicture(const Box& region, int depth)
+        : outcome_(Outcome::drawn), region_(region), depth_(depth), rows_(static_cast<std::size_t>(region.height()))
+    {
+    }
+
+    Outcome outcome() const noexcept { return outcome_; }
+    const Box& region() const noexcept { return region_; }
+    int depth() const noexcept { return depth_; }
+    std::size_t pixelBytes() const noexcept { return 4u * static_cast<std::size_t>(depth_ / 8); }
+    const Row& row(int y) const noexcept { return rows_[static_cast<std::size_t>(y)]; }
+    template <typename T>
+    const T* values(const Row& row) const noexcept
+    {
+        return reinterpret_cast<const T*>(values_.data() + row.offset);
+    }
+
+    /// Takes the rows [first, first + rows.size()) made by one part, with
+    /// their values (offsets relative to `values`).
+    void addRows(int first, const std::vector<Row>& rows, const std::vector<std::uint8_t>& values)
+    {
+        const std::lock_guard lock(mutex_);
+        const std::size_t base = values_.size();
+        values_.insert(values_.end(), values.begin(), values.end());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Row row = rows[i];
+            row.offset += base;
+            rows_[static_cast<std::size_t>(first) + i] = row;
+        }
+    }
+
+    std::size_t byteSize() const noexcept override
+    {
+        return outcome_ == Outcome::drawn ? values_.size() + rows_.size() * sizeof(Row) : 0;
+    }
+    bool worthKeeping() const noexcept override { return outcome_ == Outcome::drawn; }
+
+private:
+    Outcome outcome_;
+    Box region_{};
+    int depth_ = 0;
+    std::vector<Row> rows_;
+    std::vector<std::uint8_t> values_;
+    std::mutex mutex_;
+};
+
+/// The canvas's float pixels times the level (alpha kept) in the depth's
+/// channels: 8-bit rounded, 16-bit truncated, float as they are.
+void convertRow(const float* from, std::uint8_t* to, int columns, float level) noexcept
+{
+    for (int i = 0; i < columns * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            to[i + c] = unitToByte(from[i + c] * level);
+        }
+        to[i + 3] = unitToByte(from[i + 3] * 1.0f);
+    }
+}
+
+void convertRow(const float* from, std::uint16_t* to, int columns, float level) noexcept
+{
+    for (int i = 0; i < columns * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            to[i + c] = unitToU16(from[i + c] * level);
+        }
+        to[i + 3] = unitToU16(from[i + 3] * 1.0f);
+    }
+}
+
+void convertRow(const float* from, float* to, int columns, float level) noexcept
+{
+    for (int i = 0; i < columns * 4; i += 4) {
+        for (int c = 0; c < 3; ++c) {
+            to[i + c] = from[i + c] * level;
+        }
+        to[i + 3] = from[i + 3] * 1.0f;
+    }
+}
+
+/// Converts rows of the kept part (region-wide float rows in `window`, the
+/// first being region row `first`) into the picture, each cut to its pixels
+/// that are not all zeros.
+template <typename T>
+void keepRows(const QFFloatImage& window, int first, float level, SpritePicture& picture)
+{
+    std::vector<T> converted(static_cast<std::size_t>(window.width) * 4);
+    std::vector<SpritePicture::Row> rows(static_cast<std::size_t>(window.height));
+    std::vector<std::uint8_t> values;
+    const auto isZero = [](const T* pixel) {
+        const T zero[4] = {};
+        return std::memcmp(pixel, zero, sizeof zero) == 0;
+    };
+    for (int y = 0; y < window.height; ++y) {
+        convertRow(window.row(y), converted.data(), window.width, level);
+        int begin = 0;
+        int end = window.width;
+        while (begin < end && isZero(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4)) {
+            ++begin;
+        }
+        while (end > begin && isZero(converted.data() + static_cast<std::ptrdiff_t>(end - 1) * 4)) {
+            --end;
+        }
+        SpritePicture::Row& row = rows[static_cast<std::size_t>(y)];
+        row.first = begin;
+        row.count = end - begin;
+        row.offset = values.size();
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4);
+        values.insert(values.end(), bytes, bytes + static_cast<std::size_t>(row.count) * 4u * sizeof(T));
+    }
+    picture.addRows(first, rows, values);
+}
+
 // ---- Blending ---------------------------------------------------------------------
 
-/// The blend callback of an integer depth. The 8-bit screen reads the
-/// context's own table, handed in here rather than through shared state, so
-/// that renders on several threads never meet.
+/// The blend of an integer depth. The 8-bit screen reads the context's own
+/// table, handed in here rather than through shared state, so that renders
+/// on several threads never meet.
 template <typename Func>
 struct IntegerBlend {
     Func func;
@@ -225,52 +384,48 @@ FloatBlend blendFor(float, QFBlendMode mode, const QFRenderContext&) noexcept
     return {blendFuncF(mode)};
 }
 
-/// Canvas pixels as channel values of the output depth: 8 and 16-bit
-/// converted into `buffer`, float used as they are.
-const std::uint8_t* depthPixels(const float* pixels, std::uint8_t* buffer, int columns) noexcept
-{
-    floatToU8Image(pixels, 0, buffer, 0, columns, 1);
-    return buffer;
-}
-
-const std::uint16_t* depthPixels(const float* pixels, std::uint16_t* buffer, int columns) noexcept
-{
-    floatToU16Image(pixels, 0, buffer, 0, columns, 1);
-    return buffer;
-}
-
-const float* depthPixels(const float* pixels, float*, int) noexcept
-{
-    return pixels;
-}
-
-/// Blends the visible part of the canvas (frame coordinates; the canvas's
-/// top-left pixel at canvasLeft, canvasTop) into the output channel by
-/// channel: source = the canvas's red, green or blue, coverage = its alpha,
-/// destination alpha = the pixel's own or white when the output has none.
-/// Outside the kept part the canvas is zero, and zero is blended too: some
-/// blends lift even black by a zero source. Alpha is not written.
+/// Whether blending a zero source at zero coverage leaves every pixel as it
+/// is: at 8 bits in every mode (the screen table's column of zeros is the
+/// identity in every table of its formula; checked all the same), at 16 bits
+/// in every mode but the screen, which lifts by one. Float is always
+/// blended: its screen rounds.
 template <typename T>
-bool blendCanvas(QFRenderContext& context, const SpriteCanvas& canvas, const Box& visible, std::int64_t canvasLeft,
+bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        if (mode == QFBlendMode::screen && context.globalTables != nullptr) {
+            for (int d = 0; d < 256; ++d) {
+                if (context.globalTables[d * 256] != d) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+        return mode != QFBlendMode::screen;
+    } else {
+        return false;
+    }
+}
+
+/// Blends the visible part of the sprite's canvas (frame coordinates; the
+/// canvas's top-left pixel at canvasLeft, canvasTop) into the output channel
+/// by channel: source = the canvas's red, green or blue, coverage = its
+/// alpha, destination alpha = the pixel's own or white when the output has
+/// none. Where the canvas is zero, zero is blended too when that changes a
+/// pixel: some blends lift even black by a zero source. Alpha is not written.
+template <typename T>
+bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
                  std::int64_t canvasTop, QFBlendMode mode) noexcept
 {
     QFOutputPixels<T> output;
-    if (!outputPixels(context, output)) {
+    if (!outputPixels(context, output) || picture.depth() != QFPixelTraits<T>::kBitDepth) {
         return false;
     }
-    const Box kept{canvas.region().left + canvasLeft, canvas.region().top + canvasTop,
-                   canvas.region().right + canvasLeft, canvas.region().bottom + canvasTop};
-    const Box inner = kept.meet(visible);
-    std::unique_ptr<T[]> buffer;
-    if constexpr (!std::is_same_v<T, float>) {
-        if (!inner.empty()) {
-            buffer.reset(new (std::nothrow) T[static_cast<std::size_t>(inner.width()) * 4]);
-            if (!buffer) {
-                return false;
-            }
-        }
-    }
+    const Box kept{picture.region().left + canvasLeft, picture.region().top + canvasTop,
+                   picture.region().right + canvasLeft, picture.region().bottom + canvasTop};
     const auto blend = blendFor(T{}, mode, context);
+    const bool zerosBlend = !zeroLeavesPixels<T>(mode, context);
     const bool hasAlpha = output.firstChannel == 1;
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
     const T zero[4] = {};
@@ -283,19 +438,25 @@ bool blendCanvas(QFRenderContext& context, const SpriteCanvas& canvas, const Box
             colour[2] = static_cast<T>(blend(colour[2], source[0], alpha, source[3]));
         }
     };
-    const QFFloatImage pixels = canvas.pixels();
+    const auto blendZeros = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+        if (zerosBlend && from < to) {
+            blendRun(output.colourAt(static_cast<int>(from), static_cast<int>(y)), zero, to - from, 0);
+        }
+    };
     for (std::int64_t y = visible.top; y < visible.bottom; ++y) {
-        T* colour = output.colourAt(static_cast<int>(visible.left), static_cast<int>(y));
-        if (y < inner.top || y >= inner.bottom || inner.empty()) {
-            blendRun(colour, zero, visible.right - visible.left, 0);
+        if (y < kept.top || y >= kept.bottom) {
+            blendZeros(y, visible.left, visible.right);
             continue;
         }
-        blendRun(colour, zero, inner.left - visible.left, 0);
-        colour += (inner.left - visible.left) * pixelStep;
-        const float* const row = pixels.row(static_cast<int>(y - kept.top)) + (inner.left - kept.left) * 4;
-        blendRun(colour, depthPixels(row, buffer.get(), inner.width()), inner.right - inner.left, 4);
-        colour += (inner.right - inner.left) * pixelStep;
-        blendRun(colour, zero, visible.right - inner.right, 0);
+        const SpritePicture::Row& row = picture.row(static_cast<int>(y - kept.top));
+        const std::int64_t spanLeft = std::clamp(kept.left + row.first, visible.left, visible.right);
+        const std::int64_t spanRight = std::clamp(kept.left + row.first + row.count, spanLeft, visible.right);
+        blendZeros(y, visible.left, spanLeft);
+        if (spanLeft < spanRight) {
+            const T* const source = picture.values<T>(row) + (spanLeft - kept.left - row.first) * 4;
+            blendRun(output.colourAt(static_cast<int>(spanLeft), static_cast<int>(y)), source, spanRight - spanLeft, 4);
+        }
+        blendZeros(y, spanRight, visible.right);
     }
     return true;
 }
@@ -327,6 +488,85 @@ FreeImageBitmap tintedResizedImage(const QFElementImage& image, const std::uint8
                                       static_cast<float>(tint[0]) / 255.0f, 1.0f});
     }
     return resizeCubicBSpline(source.get(), geometry.resizedWidth, geometry.resizedHeight);
+}
+
+/// What a sprite's picture depends on, besides its placement.
+struct SpriteInputs {
+    const QFElementImage& image;
+    QFSpriteGeometry geometry;
+    double angle;
+    int passes;
+    float level;
+    std::uint8_t tint[3];
+};
+
+QFSetupKey spriteKey(const SpriteInputs& inputs, const QFRenderContext& context)
+{
+    QFSetupKey key(kSpriteCanvasSetup);
+    key.add(context.bitDepth).add(inputs.geometry).add(inputs.angle).add(inputs.passes).add(inputs.level);
+    key.add(inputs.tint).add(inputs.image.imageWidth).add(inputs.image.imageHeight);
+    const std::size_t rowBytes = static_cast<std::size_t>(inputs.image.imageWidth) * 4u;
+    for (std::int32_t y = 0; y < inputs.image.imageHeight; ++y) {
+        key.addBytes({inputs.image.imagePixels + static_cast<std::ptrdiff_t>(y) * inputs.image.imageRowBytes, rowBytes});
+    }
+    return key;
+}
+
+std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& inputs, const QFRenderContext& context)
+{
+    using Outcome = SpritePicture::Outcome;
+    bool sourceMissing = false;
+    FreeImageBitmap resized = tintedResizedImage(inputs.image, inputs.tint, inputs.geometry, sourceMissing);
+    if (sourceMissing) {
+        return std::make_shared<SpritePicture>(Outcome::sourceMissing);
+    }
+    if (resized == nullptr) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    const SpriteCanvas canvas(inputs.geometry, inputs.angle, inputs.passes);
+    if (!canvas.ready()) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    const QFFloatImage image = floatBitmapView(resized.get());
+    auto picture = std::make_shared<SpritePicture>(canvas.region(), context.bitDepth);
+    const int width = canvas.region().width();
+    const int height = canvas.region().height();
+    const int parts = (height + kRowsPerPart - 1) / kRowsPerPart;
+    std::atomic<bool> complete{true};
+    const auto keep = [&](const QFFloatImage& window, int first) {
+        visitDepth(context, 0, [&](auto channel) {
+            keepRows<decltype(channel)>(window, first, inputs.level, *picture);
+            return 0;
+        });
+    };
+    if (canvas.whole()) {
+        // The blur reads the whole kept part.
+        canvas.place(image, context);
+        if (!canvas.blur()) {
+            return std::make_shared<SpritePicture>(Outcome::nothing);
+        }
+        forEachPart(context, parts, [&](int part) {
+            const int first = part * kRowsPerPart;
+            keep(canvas.pixels().part(0, first, width, std::min(kRowsPerPart, height - first)), first);
+        });
+    } else {
+        // Window by window: only the rows in work are in memory.
+        forEachPart(context, parts, [&](int part) {
+            const int first = part * kRowsPerPart;
+            const int rows = std::min(kRowsPerPart, height - first);
+            const QFFloatImageBuffer window(width, rows);
+            if (!window) {
+                complete = false;
+                return;
+            }
+            canvas.placeRows(image, first, window.view());
+            keep(window.view(), first);
+        });
+    }
+    if (!complete) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
+    return picture;
 }
 
 } // namespace
@@ -365,7 +605,8 @@ std::optional<QFSpriteGeometry> spriteGeometry(int frameWidth, int frameHeight, 
 bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rotation, int x, int y,
                 const std::uint8_t tint[3], float blur, float level, int blendMode, const QFElementImage& image)
 {
-    if (!hasDrawableImage(image) || !allFinite(rotation, blur, level)) {
+    const int depth = context.bitDepth;
+    if (!hasDrawableImage(image) || !allFinite(rotation, blur, level) || (depth != 8 && depth != 16 && depth != 32)) {
         return true;
     }
     const std::optional<QFSpriteGeometry> geometry =
@@ -376,42 +617,38 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
     const std::int64_t side = geometry->canvasSide;
     const std::int64_t canvasLeft = std::int64_t{x} - side / 2;
     const std::int64_t canvasTop = std::int64_t{y} - side / 2;
-    const Box visible = Box{canvasLeft, canvasTop, canvasLeft + side, canvasTop + side}.meet(
-        {context.clipLeft, context.clipTop, context.clipRight, context.clipBottom});
-    if (visible.empty()) {
+    const Box canvasBox{canvasLeft, canvasTop, canvasLeft + side, canvasTop + side};
+    // The picture is made when the canvas meets any row of the pass, so a
+    // band outside it can prepare it for the others.
+    if (canvasBox.meet({context.clipLeft, passClipTop(context), context.clipRight, passClipBottom(context)}).empty()) {
         return true;
     }
+    const Box visible = canvasBox.meet({context.clipLeft, context.clipTop, context.clipRight, context.clipBottom});
 
-    bool sourceMissing = false;
-    FreeImageBitmap resized = tintedResizedImage(image, tint, *geometry, sourceMissing);
-    if (sourceMissing) {
-        return false;
-    }
-    if (resized == nullptr) {
-        return true;
-    }
     // Whole turns change nothing; reducing the angle keeps absurd values
     // from files meaningful.
-    const SpriteCanvas canvas(*geometry, std::fmod(static_cast<double>(rotation), 360.0), blurPasses(blur));
-    if (!canvas.ready()) {
+    SpriteInputs inputs{image, *geometry, std::fmod(static_cast<double>(rotation), 360.0), blurPasses(blur), level,
+                        {tint[0], tint[1], tint[2]}};
+    std::shared_ptr<const SpritePicture> picture;
+    try {
+        picture = findOwnedSetup<SpritePicture>(
+            context.pass, &image, [&] { return spriteKey(inputs, context); },
+            [&] { return makeSpritePicture(inputs, context); });
+    } catch (const std::bad_alloc&) {
         return true;
     }
-    canvas.place(floatBitmapView(resized.get()));
-    resized.reset();
-    if (!canvas.blur()) {
+    if (picture == nullptr) {
         return true;
     }
-    const Box levelled = canvas.region().meet(
-        {visible.left - canvasLeft, visible.top - canvasTop, visible.right - canvasLeft, visible.bottom - canvasTop});
-    if (!levelled.empty()) {
-        multiplyChannels(canvas.pixels().part(static_cast<int>(levelled.left - canvas.region().left),
-                                              static_cast<int>(levelled.top - canvas.region().top), levelled.width(),
-                                              levelled.height()),
-                         {level, level, level, 1.0f});
+    if (picture->outcome() == SpritePicture::Outcome::sourceMissing) {
+        return false;
+    }
+    if (picture->outcome() == SpritePicture::Outcome::nothing || visible.empty()) {
+        return true;
     }
     const QFBlendMode mode = spriteBlendMode(blendMode);
     visitDepth(context, false, [&](auto zero) {
-        return blendCanvas<decltype(zero)>(context, canvas, visible, canvasLeft, canvasTop, mode);
+        return blendCanvas<decltype(zero)>(context, *picture, visible, canvasLeft, canvasTop, mode);
     });
     return true;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -56,8 +57,12 @@ bool drawLensTextureAt(float x, float y, float radius, const QFRenderContext& co
     }
     const float reach = radius + 2.0f;
     const QFPixelSpan columns = clippedSpan(x, reach, context.clipLeft, context.clipRight);
-    const QFPixelSpan rows = clippedSpan(y, reach, context.clipTop, context.clipBottom);
-    if (columns.size() == 0 || rows.size() == 0) {
+    // Rows are measured from the pass's clip rectangle, whichever band
+    // draws them.
+    const int passTop = passClipTop(context);
+    const QFPixelSpan rows = clippedSpan(y, reach, passTop, passClipBottom(context));
+    const QFPixelSpan band = bandPart(rows, context);
+    if (columns.size() == 0 || band.size() == 0) {
         return true;
     }
     const float columnBase = 4.0f * (x - static_cast<float>(columns.begin));
@@ -65,9 +70,9 @@ bool drawLensTextureAt(float x, float y, float radius, const QFRenderContext& co
     // The texture tiles the frame from the clip rectangle's corner with the
     // period (size − 1), as the system tiles it.
     const std::int64_t firstColumn = (std::int64_t{columns.begin} - context.clipLeft) % texture.columnPeriod;
-    std::int64_t textureRow = (std::int64_t{rows.begin} - context.clipTop) % texture.rowPeriod;
+    std::int64_t textureRow = (std::int64_t{rows.begin} + band.begin - passTop) % texture.rowPeriod;
     const QFProfileView<T>& profile = target.profile;
-    for (int i = 0; i < rows.size(); ++i) {
+    for (int i = band.begin; i < band.end; ++i) {
         const int rowDistance = truncToInt(rowBase - 4.0f * static_cast<float>(i));
         const T* const texels = reinterpret_cast<const T*>(texture.pixels + textureRow * texture.rowBytes);
         std::int64_t textureColumn = firstColumn;
@@ -104,14 +109,29 @@ bool drawLensTexture(float x, float y, float radius, QFRenderContext& context, c
     });
 }
 
+void writeLensTextureBlock(QFElementRecord& element) noexcept
+{
+    // Lens textures are ids 4..15. Each field is written only when it
+    // changes: the bands of a pass draw the element side by side once the
+    // pass has written it.
+    const std::int32_t id = element.count + 4;
+    const float scale = std::max(0.1f, 2.0f - element.ext[0] / 5.0f);
+    const auto store = [](auto& field, auto value) {
+        if (std::memcmp(&field, &value, sizeof value) != 0) {
+            field = value;
+        }
+    };
+    store(element.textureId, id);
+    store(element.textureScale, scale);
+    store(element.noiseAmount, element.brightness);
+    store(element.noisePosition, 0.0f);
+}
+
 bool renderLensTexture(QFElementRecord& element, QFRenderContext& context)
 {
     // The texture block is rewritten on every render and stays in the
-    // record: lens textures are ids 4..15.
-    element.textureId = element.count + 4;
-    element.textureScale = std::max(0.1f, 2.0f - element.ext[0] / 5.0f);
-    element.noiseAmount = element.brightness;
-    element.noisePosition = 0.0f;
+    // record.
+    writeLensTextureBlock(element);
 
     QFElementTexture texture(element, context);
     const QFCentre centre = axisPosition(context, element.position);

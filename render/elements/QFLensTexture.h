@@ -14,3 +14,9 @@ struct QFRenderContext;
 /// noisePosition form it) or without usable texture pixels. False only when
 /// the context cannot be drawn into.
 bool drawLensTexture(float x, float y, float radius, QFRenderContext& context, const QFElementRecord* texture);
+
+/// Writes the element's texture block as the Lens Texture renderer uses it:
+/// texture id count + 4, texture scale max(0.1, 2 − ext[0] / 5), noise
+/// amount = brightness, noise position 0. Fields that already hold their
+/// value are not written.
+void writeLensTextureBlock(QFElementRecord& element) noexcept;

@@ -2,6 +2,7 @@
 
 #include "render/base/QFFloatToInt.h"
 #include "render/base/QFNoise.h"
+#include "render/base/QFPass.h"
 #include "render/pixels/QFStackBlur.h"
 #include "render/raster/QFSubPixel.h"
 
@@ -30,8 +31,14 @@ QFShapeBand::QFShapeBand(const QFRenderContext& context) noexcept
     : clipLeft_(context.clipLeft), clipTop_(context.clipTop), clipRight_(context.clipRight),
       clipBottom_(context.clipBottom), width_(context.width), height_(context.height)
 {
-    drawable_ = context.width > 0 && context.height > 0 && context.clipLeft < context.clipRight &&
-                context.clipTop < context.clipBottom;
+    if (context.clipTop == context.clipBottom && context.pass != nullptr) {
+        // An empty band makes the set-ups of the whole pass: the shapes that
+        // reach the pass's rows are filled (their blurred buffers made), and
+        // nothing is written.
+        clipTop_ = passClipTop(context);
+        clipBottom_ = passClipBottom(context);
+    }
+    drawable_ = context.width > 0 && context.height > 0 && clipLeft_ < clipRight_ && clipTop_ < clipBottom_;
 }
 
 bool QFShapeBand::reaches(double x, double y, double extent, float blur) const noexcept

@@ -15,9 +15,12 @@
 #include "render/base/QFFloatToInt.h"
 #include "render/base/QFHookArray.h"
 #include "render/base/QFNoise.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFSetupCache.h"
 #include "render/elements/QFElementLines.h"
 #include "render/elements/QFRadialElements.h"
+#include "render/base/QFSetupKinds.h"
 #include "render/raster/QFLine.h"
 #include "render/raster/QFPolygon.h"
 
@@ -26,7 +29,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <new>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -158,6 +164,21 @@ public:
     /// Fills the triangle (centre, a, b).
     bool fill(float ax, float ay, float bx, float by, QFRenderContext& context, QFSmoothFillRows* rows)
     {
+        setCorners(ax, ay, bx, by);
+        return fillPolygonSmoothF(polygon_, context, rows);
+    }
+
+    /// The 8-bit fill of the triangle (centre, a, b) dithered into `fill`.
+    bool dither(float ax, float ay, float bx, float by, const QFRenderContext& context, const QFSmoothFillRows& rows,
+                QFDitheredFill& fill)
+    {
+        setCorners(ax, ay, bx, by);
+        return ditherPolygonSmoothF(polygon_, context, &rows, fill);
+    }
+
+private:
+    void setCorners(float ax, float ay, float bx, float by) noexcept
+    {
         polygon_.count = 3;
         polygon_.vertices[0].x = centre_.x;
         polygon_.vertices[0].y = centre_.y;
@@ -170,13 +191,152 @@ public:
             polygon_.edgeTo[k] = static_cast<std::int16_t>((k + 1) % 3);
         }
         preparePolygon(polygon_);
-        return fillPolygonSmoothF(polygon_, context, rows);
     }
 
-private:
     QFPolygon polygon_{};
     QFCentre centre_{};
 };
+
+/// A Poly Spike's fan: its centre and colour, and its rim points; triangle
+/// h joins the centre to rim points h and h + 1, the last one to points
+/// count − 1 and 0.
+struct PolySpikeShape {
+    QFCentre centre{};
+    float centreColour[3] = {};
+    std::uint8_t fourth = 0;
+    int count = 0;
+    /// From the engine's allocation hook; null when it had no memory.
+    QFHookArray<float> xs{0};
+    QFHookArray<float> ys{0};
+
+    bool allocated() const noexcept { return static_cast<bool>(xs) && static_cast<bool>(ys); }
+};
+
+bool polySpikeDrawable(const QFElementRecord& element, const QFRenderContext& context) noexcept
+{
+    return valuesFinite(element, context, element.angle);
+}
+
+/// The fan of the element in this context; nullopt when it draws nothing,
+/// a shape that is not allocated() when its points cannot be had.
+std::optional<PolySpikeShape> polySpikeShape(const QFElementRecord& element, const QFRenderContext& context)
+{
+    if (!polySpikeDrawable(element, context)) {
+        return std::nullopt;
+    }
+    PolySpikeShape shape;
+    const QFCentre p = axisPosition(context, element.position);
+    shape.centre = p;
+    const float o = element.brightness * 0.2f;
+    shape.centreColour[0] =
+        std::min(255.0f, std::max(0.0f, static_cast<float>(element.color1.r) * o * context.colorR)) / 255.0f;
+    shape.centreColour[1] =
+        std::min(255.0f, std::max(0.0f, static_cast<float>(element.color1.g) * o * context.colorG)) / 255.0f;
+    shape.centreColour[2] =
+        std::min(255.0f, std::max(0.0f, static_cast<float>(element.color1.b) * o * context.colorB)) / 255.0f;
+    shape.fourth = element.color1.pad;
+    const int count = std::clamp((element.count + 25) * 2, 2, kMaxPolySpikePoints);
+    const float turn = element.angle / -57.29578f;
+    const float radius = fifthOfWidth(context) * context.scale * element.scale;
+    const float step = static_cast<float>(std::max(1, count / 18)) * kTwoPi / static_cast<float>(count);
+    shape.count = count;
+    shape.xs = QFHookArray<float>(static_cast<std::size_t>(count));
+    shape.ys = QFHookArray<float>(static_cast<std::size_t>(count));
+    if (!shape.allocated()) {
+        return shape;
+    }
+    const float a = element.check1 != 0 ? 2.0f : 1.0f;
+    for (int h = 0; h < count; ++h) {
+        const float pulse = triangleWave((hashNoiseAbs(h + 100) * 0.8f + 0.2f) *
+                                         (hashNoise(h + 765) + context.angle + 4345.0f)) +
+                            0.6f;
+        const float q = (hashNoise(h + element.seed1) * 0.4f + static_cast<float>(h)) * step + turn;
+        const float reach = hashNoiseAbs(h + element.seed2 + 58) + 0.3f;
+        const float z = std::max(5.0f, reach * reach * radius * pulse);
+        shape.xs.get()[h] = p.x + a * z * std::sin(q);
+        shape.ys.get()[h] = p.y + z * std::cos(q);
+    }
+    return shape;
+}
+
+/// The dithered triangles of a Poly Spike at 8 bits, in drawing order.
+struct DitheredSpike : QFSetup {
+    bool worthKeeping() const noexcept override { return complete; }
+    std::vector<QFDitheredFill> triangles;
+    /// False when a triangle could not be dithered (no scratch rows): the
+    /// element fails after drawing the ones before it.
+    bool complete = true;
+
+    std::size_t byteSize() const noexcept override
+    {
+        std::size_t bytes = 0;
+        for (const QFDitheredFill& triangle : triangles) {
+            bytes += triangle.byteSize();
+        }
+        return bytes;
+    }
+};
+
+/// Triangles each part of the dither takes.
+constexpr int kTrianglesPerPart = 4;
+
+std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
+{
+    auto dithered = std::make_shared<DitheredSpike>();
+    const int count = shape.count;
+    dithered->triangles.resize(static_cast<std::size_t>(count));
+    std::vector<char> failed(static_cast<std::size_t>(count), 0);
+    const int parts = (count + kTrianglesPerPart - 1) / kTrianglesPerPart;
+    forEachPart(context, parts, [&](int part) {
+        // The dither writes through scratch rows of its own, sized for the
+        // clip rectangle.
+        const QFSmoothFillRows rows(context);
+        SpikeTriangle triangle(shape.centre, shape.centreColour, shape.fourth);
+        const int end = std::min(count, (part + 1) * kTrianglesPerPart);
+        for (int h = part * kTrianglesPerPart; h < end; ++h) {
+            const int next = h + 1 < count ? h + 1 : 0;
+            const auto at = static_cast<std::size_t>(h);
+            const float* const x = shape.xs.get();
+            const float* const y = shape.ys.get();
+            if (!rows || !triangle.dither(x[h], y[h], x[next], y[next], context, rows, dithered->triangles[at])) {
+                failed[at] = 1;
+            }
+        }
+    });
+    // As when drawing one triangle after the other: the first that fails
+    // ends the element.
+    const auto firstFailed = std::find(failed.begin(), failed.end(), 1);
+    if (firstFailed != failed.end()) {
+        dithered->triangles.resize(static_cast<std::size_t>(firstFailed - failed.begin()));
+        dithered->complete = false;
+    }
+    return dithered;
+}
+
+QFSetupKey ditheredSpikeKey(const PolySpikeShape& shape, const QFRenderContext& context)
+{
+    QFSetupKey key(kDitheredSpikeSetup);
+    key.add(shape.centre.x).add(shape.centre.y).add(shape.centreColour).add(shape.fourth);
+    const std::size_t bytes = static_cast<std::size_t>(shape.count) * sizeof(float);
+    key.addBytes({reinterpret_cast<const std::uint8_t*>(shape.xs.get()), bytes});
+    key.addBytes({reinterpret_cast<const std::uint8_t*>(shape.ys.get()), bytes});
+    key.add(context.clipLeft).add(context.clipRight).add(passClipTop(context)).add(passClipBottom(context));
+    return key;
+}
+
+/// The fan's dithered triangles, from the pass's set-ups when it has them;
+/// null when they cannot be had.
+std::shared_ptr<const DitheredSpike> ditheredSpike(const QFElementRecord& element, const PolySpikeShape& shape,
+                                                   const QFRenderContext& context)
+{
+    try {
+        return findOwnedSetup<DitheredSpike>(
+            context.pass, &element, [&] { return ditheredSpikeKey(shape, context); },
+            [&] { return makeDitheredSpike(shape, context); });
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 } // namespace
 
@@ -309,56 +469,35 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
 bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
 {
     context.texturePixels = nullptr;
-    if (!valuesFinite(element, context, element.angle)) {
+    const std::optional<PolySpikeShape> shape = polySpikeShape(element, context);
+    if (!shape) {
         return true;
     }
-    const QFCentre p = axisPosition(context, element.position);
-    const float o = element.brightness * 0.2f;
-    const float centreColour[3] = {
-        std::min(255.0f, std::max(0.0f, static_cast<float>(element.color1.r) * o * context.colorR)) / 255.0f,
-        std::min(255.0f, std::max(0.0f, static_cast<float>(element.color1.g) * o * context.colorG)) / 255.0f,
-        std::min(255.0f, std::max(0.0f, static_cast<float>(element.color1.b) * o * context.colorB)) / 255.0f};
-    const int count = std::clamp((element.count + 25) * 2, 2, kMaxPolySpikePoints);
-    const float turn = element.angle / -57.29578f;
-    const float radius = fifthOfWidth(context) * context.scale * element.scale;
-    const float step = static_cast<float>(std::max(1, count / 18)) * kTwoPi / static_cast<float>(count);
-
-    QFHookArray<float> xs(static_cast<std::size_t>(count));
-    QFHookArray<float> ys(static_cast<std::size_t>(count));
-    if (!xs || !ys) {
+    if (!shape->allocated()) {
         return false;
     }
-    const float a = element.check1 != 0 ? 2.0f : 1.0f;
-    for (int h = 0; h < count; ++h) {
-        const float pulse = triangleWave((hashNoiseAbs(h + 100) * 0.8f + 0.2f) *
-                                         (hashNoise(h + 765) + context.angle + 4345.0f)) +
-                            0.6f;
-        const float q = (hashNoise(h + element.seed1) * 0.4f + static_cast<float>(h)) * step + turn;
-        const float reach = hashNoiseAbs(h + element.seed2 + 58) + 0.3f;
-        const float z = std::max(5.0f, reach * reach * radius * pulse);
-        xs.get()[h] = p.x + a * z * std::sin(q);
-        ys.get()[h] = p.y + z * std::cos(q);
-    }
-
-    // The 8-bit fill dithers through scratch rows of its own, sized for the
-    // clip rectangle.
-    std::optional<QFSmoothFillRows> rows;
     if (context.bitDepth == 8) {
-        rows.emplace(context);
-        if (!*rows) {
+        // The dither of each triangle runs down its rows: it is made once for
+        // every band, the bands screen it in the triangles' order.
+        const std::shared_ptr<const DitheredSpike> dithered = ditheredSpike(element, *shape, context);
+        if (dithered == nullptr) {
+            return false;
+        }
+        for (const QFDitheredFill& triangle : dithered->triangles) {
+            screenDitheredFill(triangle, context);
+        }
+        return dithered->complete;
+    }
+    SpikeTriangle triangle(shape->centre, shape->centreColour, shape->fourth);
+    const float* const x = shape->xs.get();
+    const float* const y = shape->ys.get();
+    for (int h = 0; h < shape->count; ++h) {
+        const int next = h + 1 < shape->count ? h + 1 : 0;
+        if (!triangle.fill(x[h], y[h], x[next], y[next], context, nullptr)) {
             return false;
         }
     }
-    QFSmoothFillRows* const scratch = rows ? &*rows : nullptr;
-    SpikeTriangle triangle(p, centreColour, element.color1.pad);
-    const float* const x = xs.get();
-    const float* const y = ys.get();
-    for (int h = 0; h + 1 < count; ++h) {
-        if (!triangle.fill(x[h], y[h], x[h + 1], y[h + 1], context, scratch)) {
-            return false;
-        }
-    }
-    return triangle.fill(x[0], y[0], x[count - 1], y[count - 1], context, scratch);
+    return true;
 }
 
 bool renderPhotonSpike(const QFElementRecord& element, QFRenderContext& context)

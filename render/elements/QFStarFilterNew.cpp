@@ -3,14 +3,21 @@
 // circle and fades toward the tip, and a polygon at the centre. The star is
 // drawn into a temporary layer, so that the rays blend with one another
 // there, softened with the stack blur and screened onto the output as a
-// whole.
+// whole. The layer covers the star and the blur's reach in frame
+// coordinates, whatever part of the frame is being drawn, so the bands and
+// tiles of a frame meet without seams; it is made once per star and light
+// and shared.
 #include "render/elements/QFElementRenderers.h"
 
 #include "render/base/QFFloatToInt.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFPoint3.h"
 #include "render/base/QFRenderContext.h"
-#include "render/pixels/QFLayer.h"
+#include "render/base/QFSetupCache.h"
+#include "render/base/QFSetupKinds.h"
+#include "render/pixels/QFPixelTraits.h"
 #include "render/pixels/QFStackBlur.h"
+#include "render/pixels/QFTextureSampler.h"
 #include "render/raster/QFConvexFiller.h"
 #include "render/raster/QFGradient.h"
 
@@ -18,7 +25,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 
 namespace {
 
@@ -57,6 +68,9 @@ std::uint8_t centreChannel(std::uint8_t channel, float intensity) noexcept
     return static_cast<std::uint8_t>(truncToInt(std::clamp(static_cast<float>(channel) * intensity, 0.0f, 255.0f)));
 }
 
+// The set-up key is the star's bytes: there is no padding in it.
+static_assert(sizeof(Star) == 56);
+
 Star measureStar(const QFElementRecord& element, const QFRenderContext& context) noexcept
 {
     Star star{};
@@ -85,10 +99,19 @@ Star measureStar(const QFElementRecord& element, const QFRenderContext& context)
     return star;
 }
 
+/// The star's shapes: each ray's quadrilateral and gradient, then the
+/// centre polygon.
+struct StarShapes {
+    std::array<std::array<QFPoint3, 4>, kMaxRays> quads{};
+    std::array<QFInverseFallOffGradient, kMaxRays> gradients{};
+    std::array<QFPoint3, kMaxRays> centre{};
+    int rays = 0;
+};
+
 /// Ray k: a quadrilateral from the inner circle's chord between the ray's
 /// bounding angles out to a tip 2 × hw wide at distance d, with a gradient
 /// from the tip (black) to the base on the inner circle (the ray colour).
-void fillRay(const Star& star, int k, QFConvexFiller& filler, QFLayer& layer)
+void shapeRay(const Star& star, int k, StarShapes& shapes) noexcept
 {
     const float a0 = star.firstAngle + static_cast<float>(k) * star.step;
     const float a1 = star.firstAngle + static_cast<float>(k + 1) * star.step;
@@ -100,7 +123,7 @@ void fillRay(const Star& star, int k, QFConvexFiller& filler, QFLayer& layer)
     const float tipX = star.cx + reach * std::cos(axis);
     const float tipY = star.cy + reach * std::sin(axis);
 
-    QFInverseFallOffGradient gradient;
+    QFInverseFallOffGradient& gradient = shapes.gradients[static_cast<std::size_t>(k)];
     gradient.colour0 = {0, 0, 0, 255};
     gradient.colour1 = star.rayColour;
     gradient.originX = tipX;
@@ -116,41 +139,244 @@ void fillRay(const Star& star, int k, QFConvexFiller& filler, QFLayer& layer)
     const float hw = star.tipHalf;
     const float cosAxis = std::cos(axis);
     const float sinAxis = std::sin(axis);
-    const std::array<QFPoint3, 4> quad{{
+    shapes.quads[static_cast<std::size_t>(k)] = {{
         {star.cx + s * (d * cosAxis - hw * sinAxis), star.cy + d * sinAxis + hw * cosAxis, 0.0},
         {star.cx + s * (d * cosAxis + hw * sinAxis), star.cy + d * sinAxis - hw * cosAxis, 0.0},
         {star.cx + s * star.inner * std::cos(a0), star.cy + star.inner * std::sin(a0), 0.0},
         {star.cx + s * star.inner * std::cos(a1), star.cy + star.inner * std::sin(a1), 0.0},
     }};
-    filler.fill(quad, star.rayColour, layer, &gradient);
 }
 
-void fillCentre(const Star& star, QFConvexFiller& filler, QFLayer& layer)
+StarShapes shapeStar(const Star& star) noexcept
 {
-    std::array<QFPoint3, kMaxRays> points{};
+    StarShapes shapes;
+    shapes.rays = star.rays;
+    for (int k = 0; k < star.rays; ++k) {
+        shapeRay(star, k, shapes);
+    }
     const float r = 1.05f * star.inner;
     for (int k = 0; k < star.rays; ++k) {
         const float a = star.firstAngle + static_cast<float>(k) * star.step;
-        points[static_cast<std::size_t>(k)] = {star.cx + star.stretch * r * std::cos(a), star.cy + r * std::sin(a), 0.0};
+        shapes.centre[static_cast<std::size_t>(k)] = {star.cx + star.stretch * r * std::cos(a),
+                                                     star.cy + r * std::sin(a), 0.0};
     }
-    filler.fill(std::span(points.data(), static_cast<std::size_t>(star.rays)), star.centreColour, layer, nullptr);
+    return shapes;
 }
 
-void blurLayer(QFLayer& layer, float radius) noexcept
+/// A rectangle of pixels in frame coordinates, right and bottom exclusive.
+struct PixelBox {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+
+    bool empty() const noexcept { return left >= right || top >= bottom; }
+    int width() const noexcept { return right - left; }
+    int height() const noexcept { return bottom - top; }
+};
+
+/// The pixels the star's shapes can cover, with a pixel to spare on every
+/// side, cut to the frame.
+PixelBox shapeBox(const StarShapes& shapes, int width, int height) noexcept
 {
-    const int r = truncToInt(radius);
-    switch (layer.bitDepth) {
+    double low[2] = {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    double high[2] = {-low[0], -low[1]};
+    const auto take = [&](const QFPoint3& p) {
+        low[0] = std::min(low[0], p.x);
+        low[1] = std::min(low[1], p.y);
+        high[0] = std::max(high[0], p.x);
+        high[1] = std::max(high[1], p.y);
+    };
+    for (int k = 0; k < shapes.rays; ++k) {
+        for (const QFPoint3& p : shapes.quads[static_cast<std::size_t>(k)]) {
+            take(p);
+        }
+        take(shapes.centre[static_cast<std::size_t>(k)]);
+    }
+    const auto limited = [](double v, int size) {
+        return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(size) + 1.0));
+    };
+    return {std::max(0, limited(std::floor(low[0]), width) - 1), std::max(0, limited(std::floor(low[1]), height) - 1),
+            std::min(width, limited(std::ceil(high[0]), width) + 2),
+            std::min(height, limited(std::ceil(high[1]), height) + 2)};
+}
+
+/// The star drawn into its own three-channel layer and blurred: what every
+/// band and tile screens its part of. The layer holds the rectangle `box`
+/// of the frame; every pixel outside it is zero. The blur pulls in only what
+/// the frame holds: zeros beyond the star and the repeated frame edge at the
+/// frame's edges, so any part of the frame gets the values of the whole.
+class StarLayer : public QFSetup {
+public:
+    StarLayer(PixelBox box, int depth) : box_(box), depth_(depth)
+    {
+        if (!box_.empty()) {
+            bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]());
+        }
+    }
+
+    bool allocated() const noexcept { return box_.empty() || bytes_ != nullptr; }
+    std::size_t byteSize() const noexcept override
+    {
+        return static_cast<std::size_t>(rowBytes()) * static_cast<std::size_t>(std::max(0, box_.height()));
+    }
+    const PixelBox& box() const noexcept { return box_; }
+    int depth() const noexcept { return depth_; }
+    std::int32_t rowBytes() const noexcept { return std::max(0, box_.width()) * (depth_ / 8) * 3; }
+    std::uint8_t* pixels() const noexcept { return bytes_.get(); }
+
+    /// A copy of `frame` that draws into rows [top, bottom) of the layer.
+    QFRenderContext drawingContext(const QFRenderContext& frame, int top, int bottom) const noexcept
+    {
+        QFRenderContext context = frame;
+        context.pass = nullptr;
+        context.bytesPerPixel = static_cast<std::int16_t>((depth_ / 8) * 3);
+        context.rowBytes = rowBytes();
+        context.clipLeft = static_cast<std::int16_t>(box_.left);
+        context.clipRight = static_cast<std::int16_t>(box_.right);
+        context.clipTop = static_cast<std::int16_t>(top);
+        context.clipBottom = static_cast<std::int16_t>(bottom);
+        context.pixels = bytes_.get() + static_cast<std::ptrdiff_t>(top - box_.top) * rowBytes();
+        return context;
+    }
+
+private:
+    PixelBox box_;
+    int depth_;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+/// Rows of the layer each drawing part fills; the parts fill side by side.
+constexpr int kFillRows = 64;
+
+/// Fills the rays and the centre into rows [top, bottom) of the layer, in
+/// the star's order: the rays blend into one another there.
+void fillStarRows(const Star& star, const StarShapes& shapes, const StarLayer& layer, const QFRenderContext& frame,
+                  int top, int bottom)
+{
+    QFRenderContext context = layer.drawingContext(frame, top, bottom);
+    QFConvexFiller filler;
+    filler.init(3);
+    for (int k = 0; k < shapes.rays; ++k) {
+        filler.fill(shapes.quads[static_cast<std::size_t>(k)], star.rayColour, context,
+                    &shapes.gradients[static_cast<std::size_t>(k)]);
+    }
+    filler.fill(std::span(shapes.centre.data(), static_cast<std::size_t>(shapes.rays)), star.centreColour, context,
+                nullptr);
+}
+
+bool blurLayer(const StarLayer& layer, int radius, const QFRenderContext& context)
+{
+    const int width = layer.box().width();
+    const int height = layer.box().height();
+    switch (layer.depth()) {
     case 8:
-        stackBlur8(layer.pixels, layer.width, layer.height, r);
-        break;
+        return stackBlurInParts(context, layer.pixels(), width, height, radius);
     case 16:
-        stackBlur16(reinterpret_cast<std::uint16_t*>(layer.pixels), layer.width, layer.height, r);
-        break;
-    case 32:
-        stackBlurFloat(reinterpret_cast<float*>(layer.pixels), layer.width, layer.height, r);
-        break;
+        return stackBlurInParts(context, reinterpret_cast<std::uint16_t*>(layer.pixels()), width, height, radius);
     default:
-        break;
+        return stackBlurInParts(context, reinterpret_cast<float*>(layer.pixels()), width, height, radius);
+    }
+}
+
+/// The layer of the star, or null when it cannot be had.
+std::shared_ptr<const StarLayer> makeStarLayer(const Star& star, const QFRenderContext& context)
+{
+    const StarShapes shapes = shapeStar(star);
+    const int radius = star.blurRadius > 0.0f ? std::min(truncToInt(star.blurRadius), kMaxStackBlurRadius) : 0;
+    PixelBox box = shapeBox(shapes, context.width, context.height);
+    if (!box.empty()) {
+        // Zeros all round beyond the blur's reach, so the blur of the box is
+        // the blur of the frame.
+        const int margin = radius + 1;
+        box = {std::max(0, box.left - margin), std::max(0, box.top - margin), std::min<int>(context.width, box.right + margin),
+               std::min<int>(context.height, box.bottom + margin)};
+        if (context.bitDepth == 32 && radius > 0) {
+            // Float running sums keep a residue once the window has passed
+            // the star; it runs on to the frame's right and bottom edges.
+            box.right = context.width;
+            box.bottom = context.height;
+        }
+    }
+    auto layer = std::make_shared<StarLayer>(box, context.bitDepth);
+    if (!layer->allocated()) {
+        return nullptr;
+    }
+    if (box.empty()) {
+        return layer;
+    }
+    const int fillParts = (box.height() + kFillRows - 1) / kFillRows;
+    forEachPart(context, fillParts, [&](int part) {
+        const int top = box.top + part * kFillRows;
+        fillStarRows(star, shapes, *layer, context, top, std::min(box.bottom, top + kFillRows));
+    });
+    if (radius > 0 && !blurLayer(*layer, radius, context)) {
+        return nullptr;
+    }
+    return layer;
+}
+
+/// Everything the layer depends on.
+QFSetupKey starKey(const Star& star, const QFRenderContext& context)
+{
+    QFSetupKey key(kStarLayerSetup);
+    key.add(star).add(context.width).add(context.height).add(context.bitDepth);
+    return key;
+}
+
+/// Screens the layer over the context's clip rectangle; pixels outside the
+/// layer's box screen a zero, which leaves 8-bit pixels as they are and
+/// still rounds 16-bit and float ones.
+template <typename T>
+void screenLayer(const StarLayer& layer, QFRenderContext& context) noexcept
+{
+    QFOutputPixels<T> output;
+    if (!outputPixels(context, output)) {
+        return;
+    }
+    const std::uint8_t* const table = context.globalTables;
+    if (QFPixelTraits<T>::kBitDepth == 8 && table == nullptr) {
+        return;
+    }
+    const PixelBox& box = layer.box();
+    bool zeroChanges = true;
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        zeroChanges = false;
+        for (int d = 0; d < 256; ++d) {
+            zeroChanges = zeroChanges || table[d * 256] != d;
+        }
+    }
+    const auto screenZeros = [&](T* pixel, int count) {
+        for (int i = 0; i < count; ++i, pixel = nextPixel(pixel, output.bytesPerPixel)) {
+            for (int c = 0; c < 3; ++c) {
+                pixel[c] = QFPixelTraits<T>::screen(pixel[c], T{}, table);
+            }
+        }
+    };
+    const int left = context.clipLeft;
+    const int right = context.clipRight;
+    const int innerLeft = std::clamp(box.left, left, right);
+    const int innerRight = std::clamp(box.right, innerLeft, right);
+    for (int y = context.clipTop; y < context.clipBottom; ++y) {
+        const bool rowInside = y >= box.top && y < box.bottom && innerLeft < innerRight;
+        if (!rowInside) {
+            if (zeroChanges) {
+                screenZeros(output.colourAt(left, y), right - left);
+            }
+            continue;
+        }
+        if (zeroChanges) {
+            screenZeros(output.colourAt(left, y), innerLeft - left);
+            screenZeros(output.colourAt(innerRight, y), right - innerRight);
+        }
+        const T* from = reinterpret_cast<const T*>(layer.pixels() + static_cast<std::ptrdiff_t>(y - box.top) * layer.rowBytes()) +
+                        static_cast<std::ptrdiff_t>(innerLeft - box.left) * 3;
+        T* to = output.colourAt(innerLeft, y);
+        for (int x = innerLeft; x < innerRight; ++x, from += 3, to = nextPixel(to, output.bytesPerPixel)) {
+            for (int c = 0; c < 3; ++c) {
+                to[c] = QFPixelTraits<T>::screen(to[c], from[c], table);
+            }
+        }
     }
 }
 
@@ -162,29 +388,31 @@ bool starFinite(const QFElementRecord& element, const QFRenderContext& context) 
                      element.ext[2], element.ext[4]);
 }
 
+/// The layer for this element and context, from the pass's set-ups when
+/// it has them; null when the star draws nothing.
+std::shared_ptr<const StarLayer> starLayer(const QFElementRecord& element, const QFRenderContext& context)
+{
+    const int depth = context.bitDepth;
+    if (!starFinite(element, context) || (depth != 8 && depth != 16 && depth != 32) || context.width <= 0 ||
+        context.height <= 0) {
+        return nullptr;
+    }
+    const Star star = measureStar(element, context);
+    return findOwnedSetup<StarLayer>(
+        context.pass, &element, [&] { return starKey(star, context); }, [&] { return makeStarLayer(star, context); });
+}
+
 } // namespace
 
 bool renderStarFilterNew(const QFElementRecord& element, QFRenderContext& context)
 {
-    if (!starFinite(element, context)) {
+    const std::shared_ptr<const StarLayer> layer = starLayer(element, context);
+    if (layer == nullptr || layer->depth() != context.bitDepth) {
         return true;
     }
-    const Star star = measureStar(element, context);
-    QFLayer layer{};
-    if (!createLayer(&context, &layer)) {
-        return true;
-    }
-    QFConvexFiller filler;
-    filler.init(3);
-    for (int k = 0; k < star.rays; ++k) {
-        fillRay(star, k, filler, layer);
-    }
-    fillCentre(star, filler, layer);
-    filler.release();
-    if (star.blurRadius > 0.0f) {
-        blurLayer(layer, star.blurRadius);
-    }
-    compositeLayerScreen(layer, context);
-    freeLayer(&layer, 1);
+    visitDepth(context, 0, [&](auto channel) {
+        screenLayer<decltype(channel)>(*layer, context);
+        return 0;
+    });
     return true;
 }

@@ -1,6 +1,9 @@
 #include "render/pixels/QFStackBlur.h"
 
+#include "render/base/QFPass.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -89,14 +92,15 @@ struct Workspace {
 // the incoming to the outgoing half, in that order, so that float sums are
 // formed step for step as the stack forms them.
 
-/// The horizontal pass, in place: each row is read from its padded copy.
+/// The horizontal pass over rows [firstRow, endRow), in place: each row is
+/// read from its padded copy.
 template <typename T, typename Acc, typename Average>
-void blurRows(T* pixels, T* padded, std::size_t width, std::size_t height, std::size_t radius,
+void blurRows(T* pixels, T* padded, std::size_t width, std::size_t firstRow, std::size_t endRow, std::size_t radius,
               Average average) noexcept
 {
     const std::size_t rowValues = width * kChannels;
     const std::size_t window = 2 * radius + 1;
-    for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t y = firstRow; y < endRow; ++y) {
         T* const target = pixels + y * rowValues;
         const T* const source = target;
         // padded[(q + r) × 3 + c] is channel c of the pixel at x = q, clamped.
@@ -137,47 +141,50 @@ void blurRows(T* pixels, T* padded, std::size_t width, std::size_t height, std::
     }
 }
 
-/// The vertical pass, in place. Row y is overwritten once its value has
-/// been taken into the sums; the rows above it that the window still needs
-/// (at most r + 1 of them) are kept as they were in `ring`, slot y mod
+/// The vertical pass over the values [firstValue, endValue) of every row
+/// (three per pixel column), in place. Row y is overwritten once its value
+/// has been taken into the sums; the rows above it that the window still
+/// needs (at most r + 1 of them) are kept as they were in `ring`, slot y mod
 /// ringRows, so the pass needs no second copy of the buffer.
 template <typename T, typename Acc, typename Average>
 void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_t width, std::size_t height,
-                 std::size_t radius, Average average) noexcept
+                 std::size_t firstValue, std::size_t endValue, std::size_t radius, Average average) noexcept
 {
     const std::size_t rowValues = width * kChannels;
+    const std::size_t values = endValue - firstValue;
     Acc* const sum = sums;
-    Acc* const outSum = sums + rowValues;
-    Acc* const inSum = sums + 2 * rowValues;
-    std::fill_n(sums, rowValues * 3, Acc{});
+    Acc* const outSum = sums + values;
+    Acc* const inSum = sums + 2 * values;
+    std::fill_n(sums, values * 3, Acc{});
     const auto clampRow = [height](std::ptrdiff_t y) {
         return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(y, 0, static_cast<std::ptrdiff_t>(height) - 1));
     };
     const auto r = static_cast<std::ptrdiff_t>(radius);
+    T* const strip = pixels + firstValue;
     for (std::ptrdiff_t i = -r; i <= r; ++i) {
-        const T* const values = pixels + clampRow(i) * rowValues;
+        const T* const row = strip + clampRow(i) * rowValues;
         const Acc weight = static_cast<Acc>(r + 1 - (i < 0 ? -i : i));
         Acc* const half = i <= 0 ? outSum : inSum;
-        for (std::size_t j = 0; j < rowValues; ++j) {
-            sum[j] += static_cast<Acc>(values[j]) * weight;
-            half[j] += static_cast<Acc>(values[j]);
+        for (std::size_t j = 0; j < values; ++j) {
+            sum[j] += static_cast<Acc>(row[j]) * weight;
+            half[j] += static_cast<Acc>(row[j]);
         }
     }
-    // Row by row, every column at once: the inner loop runs over contiguous
-    // memory and has no dependence between columns.
+    // Row by row, every column of the strip at once: the inner loop runs
+    // over contiguous memory and has no dependence between columns.
     for (std::size_t y = 0; y < height; ++y) {
-        T* const target = pixels + y * rowValues;
-        T* const kept = ring + (y % ringRows) * rowValues;
-        std::copy_n(target, rowValues, kept);
+        T* const target = strip + y * rowValues;
+        T* const kept = ring + (y % ringRows) * values;
+        std::copy_n(target, values, kept);
         // Rows up to y are read from the ring, the ones below from the buffer.
         const auto original = [=](std::size_t row) -> const T* {
-            return row <= y ? ring + (row % ringRows) * rowValues : pixels + row * rowValues;
+            return row <= y ? ring + (row % ringRows) * values : strip + row * rowValues;
         };
         const auto at = static_cast<std::ptrdiff_t>(y);
         const T* const oldest = original(clampRow(at - r));
         const T* const newest = original(clampRow(at + r + 1));
         const T* const centre = original(clampRow(at + 1));
-        for (std::size_t j = 0; j < rowValues; ++j) {
+        for (std::size_t j = 0; j < values; ++j) {
             target[j] = average(sum[j]);
             sum[j] -= outSum[j];
             outSum[j] -= static_cast<Acc>(oldest[j]);
@@ -189,18 +196,49 @@ void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_
     }
 }
 
+/// One part of a blur: rows [first, end) of the horizontal pass, or pixel
+/// columns [first, end) of the vertical pass. False, leaving the part as it
+/// was, when its working memory cannot be had.
+template <typename T, typename Acc, typename Average>
+bool blurPartWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, QFStackBlurPass pass,
+                  std::size_t first, std::size_t end, Average average) noexcept
+{
+    if (first >= end) {
+        return true;
+    }
+    if (pass == QFStackBlurPass::rows) {
+        const auto padded = allocate<T>((width + 2 * radius + 1) * kChannels);
+        if (!padded) {
+            return false;
+        }
+        blurRows<T, Acc>(pixels, padded.get(), width, first, end, radius, average);
+        return true;
+    }
+    const std::size_t values = (end - first) * kChannels;
+    // The window reaches r rows above the one being written.
+    const std::size_t ringRows = std::min(radius + 1, height);
+    const auto ring = allocate<T>(values * ringRows);
+    const auto sums = allocate<Acc>(values * 3);
+    if (!ring || !sums) {
+        return false;
+    }
+    blurColumns<T, Acc>(pixels, ring.get(), ringRows, sums.get(), width, height, first * kChannels, end * kChannels,
+                        radius, average);
+    return true;
+}
+
 template <typename T, typename Acc, typename Average>
 void blurWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, Average average) noexcept
 {
-    Workspace<T, Acc> work;
-    const std::size_t rowValues = width * kChannels;
-    // The window reaches r rows above the one being written.
+    // Both passes' memory first, so that a failure leaves the buffer as it was.
     const std::size_t ringRows = std::min(radius + 1, height);
-    if (!work.allocate(rowValues * ringRows, (width + 2 * radius + 1) * kChannels, rowValues)) {
+    Workspace<T, Acc> work;
+    if (!work.allocate(width * kChannels * ringRows, (width + 2 * radius + 1) * kChannels, width * kChannels)) {
         return;
     }
-    blurRows<T, Acc>(pixels, work.padded.get(), width, height, radius, average);
-    blurColumns<T, Acc>(pixels, work.ring.get(), ringRows, work.sums.get(), width, height, radius, average);
+    blurRows<T, Acc>(pixels, work.padded.get(), width, 0, height, radius, average);
+    blurColumns<T, Acc>(pixels, work.ring.get(), ringRows, work.sums.get(), width, height, 0, width * kChannels,
+                        radius, average);
 }
 
 /// The checked radius, or 0 when nothing is to be done.
@@ -231,6 +269,16 @@ void blurIntegersWith(T* pixels, std::size_t width, std::size_t height, std::siz
     }
 }
 
+template <typename T, typename Average>
+bool blurIntegerPartWith(T* pixels, std::size_t width, std::size_t height, std::size_t radius, QFStackBlurPass pass,
+                         std::size_t first, std::size_t end, Average average) noexcept
+{
+    if (sumsFitInt32<T>(radius)) {
+        return blurPartWith<T, std::int32_t>(pixels, width, height, radius, pass, first, end, average);
+    }
+    return blurPartWith<T, std::int64_t>(pixels, width, height, radius, pass, first, end, average);
+}
+
 template <typename T>
 void blurIntegers(T* pixels, int width, int height, int radius) noexcept
 {
@@ -246,6 +294,34 @@ void blurIntegers(T* pixels, int width, int height, int radius) noexcept
     } else {
         blurIntegersWith(pixels, w, h, r, DivideAverage<T>{static_cast<double>(weights)});
     }
+}
+
+/// The part's range cut to the buffer: rows for the horizontal pass,
+/// columns for the vertical one.
+bool partRange(int width, int height, QFStackBlurPass pass, int& first, int& end) noexcept
+{
+    const int limit = pass == QFStackBlurPass::rows ? height : width;
+    first = std::clamp(first, 0, limit);
+    end = std::clamp(end, first, limit);
+    return first < end;
+}
+
+template <typename T>
+bool blurIntegerPart(T* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0 || !partRange(width, height, pass, first, end)) {
+        return true;
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const auto from = static_cast<std::size_t>(first);
+    const auto to = static_cast<std::size_t>(end);
+    const std::uint64_t weights = (r + 1) * (r + 1);
+    if (reciprocalIsExact<T>(weights)) {
+        return blurIntegerPartWith(pixels, w, h, r, pass, from, to, ReciprocalAverage<T>(weights));
+    }
+    return blurIntegerPartWith(pixels, w, h, r, pass, from, to, DivideAverage<T>{static_cast<double>(weights)});
 }
 
 } // namespace
@@ -269,4 +345,83 @@ void stackBlurFloat(float* pixels, int width, int height, int radius) noexcept
     const std::size_t weights = (r + 1) * (r + 1);
     blurWith<float, float>(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
                            FloatAverage{static_cast<float>(weights)});
+}
+
+bool stackBlurPart8(std::uint8_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
+                    int end) noexcept
+{
+    return blurIntegerPart(pixels, width, height, radius, pass, first, end);
+}
+
+bool stackBlurPart16(std::uint16_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
+                     int end) noexcept
+{
+    return blurIntegerPart(pixels, width, height, radius, pass, first, end);
+}
+
+bool stackBlurPartFloat(float* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
+                        int end) noexcept
+{
+    const std::size_t r = blurRadius(pixels, width, height, radius);
+    if (r == 0 || !partRange(width, height, pass, first, end)) {
+        return true;
+    }
+    const std::size_t weights = (r + 1) * (r + 1);
+    return blurPartWith<float, float>(pixels, static_cast<std::size_t>(width), static_cast<std::size_t>(height), r,
+                                      pass, static_cast<std::size_t>(first), static_cast<std::size_t>(end),
+                                      FloatAverage{static_cast<float>(weights)});
+}
+
+namespace {
+
+/// Rows, or pixel columns, each part of a blur takes.
+constexpr int kPartSize = 64;
+
+bool blurPart(std::uint8_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end)
+{
+    return stackBlurPart8(pixels, width, height, radius, pass, first, end);
+}
+bool blurPart(std::uint16_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end)
+{
+    return stackBlurPart16(pixels, width, height, radius, pass, first, end);
+}
+bool blurPart(float* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end)
+{
+    return stackBlurPartFloat(pixels, width, height, radius, pass, first, end);
+}
+
+template <typename T>
+bool blurInParts(const QFRenderContext& context, T* pixels, int width, int height, int radius)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || radius <= 0) {
+        return true;
+    }
+    std::atomic<bool> whole{true};
+    const auto run = [&](QFStackBlurPass pass, int extent) {
+        forEachPart(context, (extent + kPartSize - 1) / kPartSize, [&](int part) {
+            if (!blurPart(pixels, width, height, radius, pass, part * kPartSize, (part + 1) * kPartSize)) {
+                whole = false;
+            }
+        });
+    };
+    run(QFStackBlurPass::rows, height);
+    run(QFStackBlurPass::columns, width);
+    return whole;
+}
+
+} // namespace
+
+bool stackBlurInParts(const QFRenderContext& context, std::uint8_t* pixels, int width, int height, int radius)
+{
+    return blurInParts(context, pixels, width, height, radius);
+}
+
+bool stackBlurInParts(const QFRenderContext& context, std::uint16_t* pixels, int width, int height, int radius)
+{
+    return blurInParts(context, pixels, width, height, radius);
+}
+
+bool stackBlurInParts(const QFRenderContext& context, float* pixels, int width, int height, int radius)
+{
+    return blurInParts(context, pixels, width, height, radius);
 }

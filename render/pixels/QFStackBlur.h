@@ -23,3 +23,31 @@ inline constexpr int kMaxStackBlurRadius = 4096;
 void stackBlur8(std::uint8_t* pixels, int width, int height, int radius) noexcept;
 void stackBlur16(std::uint16_t* pixels, int width, int height, int radius) noexcept;
 void stackBlurFloat(float* pixels, int width, int height, int radius) noexcept;
+
+/// The two passes of the stack blur, for doing one blur in parts on several
+/// threads: first the horizontal pass over every row (in parts of rows),
+/// then the vertical pass over every column (in parts of columns). Each
+/// part's values are those of the whole blur. A part whose working memory
+/// cannot be had is left as it was and gives false; the others still run.
+enum class QFStackBlurPass { rows, columns };
+
+/// Rows [first, end) of the horizontal pass, or pixel columns [first, end)
+/// of the vertical pass, cut to the buffer. True when there is nothing to
+/// do.
+bool stackBlurPart8(std::uint8_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
+                    int end) noexcept;
+bool stackBlurPart16(std::uint16_t* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
+                     int end) noexcept;
+bool stackBlurPartFloat(float* pixels, int width, int height, int radius, QFStackBlurPass pass, int first,
+                        int end) noexcept;
+
+struct QFRenderContext;
+
+/// The whole stack blur in parts on the threads of the context's pass
+/// (QFPass), one after the other without a pass: rows of the horizontal
+/// pass side by side, then columns of the vertical one. The values are
+/// those of stackBlur8, stackBlur16 and stackBlurFloat. False, with the
+/// buffer partly blurred, when a part's working memory cannot be had.
+bool stackBlurInParts(const QFRenderContext& context, std::uint8_t* pixels, int width, int height, int radius);
+bool stackBlurInParts(const QFRenderContext& context, std::uint16_t* pixels, int width, int height, int radius);
+bool stackBlurInParts(const QFRenderContext& context, float* pixels, int width, int height, int radius);

@@ -7,6 +7,7 @@
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFResourceFolder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -232,13 +233,63 @@ bool texturePath(int id, std::string& path)
     return QFResourceFolder::instance().findFile(file.subFolder, file.fileName, path);
 }
 
+const std::uint8_t* QFTextureCache::scaled() const noexcept
+{
+    const std::lock_guard lock(mutex_);
+    return scaled_.pixels.get();
+}
+
+void QFTextureCache::holdScaledCopies() noexcept
+{
+    const std::lock_guard lock(mutex_);
+    ++holds_;
+}
+
+void QFTextureCache::releaseScaledCopies() noexcept
+{
+    const std::lock_guard lock(mutex_);
+    if (holds_ > 0 && --holds_ == 0) {
+        kept_.clear();
+    }
+}
+
+bool QFTextureCache::isScaledCopy(const std::uint8_t* pixels) const noexcept
+{
+    if (pixels == nullptr) {
+        return false;
+    }
+    if (pixels == scaled_.pixels.get()) {
+        return true;
+    }
+    return std::any_of(kept_.begin(), kept_.end(), [&](const ScaledCopy& copy) { return copy.pixels.get() == pixels; });
+}
+
 void QFTextureCache::releaseScaledCopy(QFRenderContext& context) noexcept
 {
-    if (scaled_ != nullptr && context.texturePixels == scaled_.get()) {
+    // Each context sees the one copy it was given go, as on one thread:
+    // with the copies held, another band's copy may be current by now.
+    if (isScaledCopy(context.texturePixels)) {
         clearTextureFields(context);
     }
-    scaled_.reset();
-    scaledKey_ = {};
+    if (scaled_.pixels != nullptr && holds_ > 0) {
+        kept_.push_back(std::move(scaled_));
+    }
+    scaled_ = {};
+}
+
+bool QFTextureCache::reviveScaledCopy(const ScaledKey& key) noexcept
+{
+    const auto found = std::find_if(kept_.begin(), kept_.end(), [&](const ScaledCopy& copy) { return copy.key == key; });
+    if (found == kept_.end()) {
+        return false;
+    }
+    ScaledCopy revived = std::move(*found);
+    kept_.erase(found);
+    if (scaled_.pixels != nullptr) {
+        kept_.push_back(std::move(scaled_));
+    }
+    scaled_ = std::move(revived);
+    return true;
 }
 
 bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QFRenderContext& context)
@@ -247,6 +298,7 @@ bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QF
     if (id <= kTextureNone || id >= kTextureIdCount) {
         return false;
     }
+    const std::lock_guard lock(cache.mutex_);
     const int depthIndex = depthIndexOf(context.bitDepth);
     if (depthIndex < 0) {
         cache.releaseScaledCopy(context);
@@ -271,18 +323,20 @@ bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QF
     if (scale != 1.0f) {
         QFTextureCache::ScaledKey key{depthIndex, id, 0, 0};
         scaledSize(info.width, info.height, scale, key.width, key.height);
-        if (cache.scaled_ == nullptr || !(cache.scaledKey_ == key)) {
-            cache.releaseScaledCopy(context);
-            LoadedTexture scaled;
-            if (!resizeTexture(cached.get(), info, depthIndex, key.width, key.height, scaled)) {
-                return false;
+        if (cache.scaled_.pixels == nullptr || !(cache.scaled_.key == key)) {
+            // A copy kept while held is the same pixels a new resample
+            // would give; the context's fields are set from it below.
+            if (!cache.reviveScaledCopy(key)) {
+                cache.releaseScaledCopy(context);
+                LoadedTexture scaled;
+                if (!resizeTexture(cached.get(), info, depthIndex, key.width, key.height, scaled)) {
+                    return false;
+                }
+                cache.scaled_ = {key, scaled.info, std::move(scaled.pixels)};
             }
-            cache.scaled_ = std::move(scaled.pixels);
-            cache.scaledKey_ = key;
-            cache.scaledInfo_ = scaled.info;
         }
-        used = cache.scaled_.get();
-        usedInfo = cache.scaledInfo_;
+        used = cache.scaled_.pixels.get();
+        usedInfo = cache.scaled_.info;
     } else {
         cache.releaseScaledCopy(context);
     }

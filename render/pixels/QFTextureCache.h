@@ -3,8 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct QFElementRecord;
 struct QFRenderContext;
@@ -72,7 +74,10 @@ struct QFTextureInfo {
 /// One renderer's textures: each texture loaded at most once per channel
 /// depth (index 0 = 8-bit, 1 = 16-bit, 2 = float) and kept until the cache
 /// goes, plus the most recent scaled copy (kept while the same texture is
-/// asked for at the same depth and size). Used by one thread at a time.
+/// asked for at the same depth and size). The threads that draw one pass in
+/// bands share it: calls are serialised, and while the pass holds the
+/// scaled copies (holdScaledCopies) none is freed, so every band's context
+/// keeps pointing at live pixels.
 class QFTextureCache {
 public:
     static constexpr int kDepthCount = 3;
@@ -93,19 +98,20 @@ public:
     /// Its layout (all zero while not loaded).
     QFTextureInfo info(int depthIndex, int id) const noexcept;
     /// The most recent scaled copy, or null.
-    const std::uint8_t* scaled() const noexcept { return scaled_.get(); }
+    const std::uint8_t* scaled() const noexcept;
+
+    /// From now until the matching releaseScaledCopies, a scaled copy that
+    /// gives way to another is kept (and found again when its texture is
+    /// asked for at its size) instead of freed. Calls nest.
+    void holdScaledCopies() noexcept;
+    /// Frees the copies kept since holdScaledCopies, except the most recent
+    /// one, once every hold has been released.
+    void releaseScaledCopies() noexcept;
 
 private:
     friend bool getElementTexture(QFTextureCache& cache, const QFElementRecord& element, QFRenderContext& context);
 
-    /// Frees the scaled copy; a context pointing at it forgets its texture.
-    void releaseScaledCopy(QFRenderContext& context) noexcept;
-
-    const QFResourceFolder& folder_;
-    std::unique_ptr<std::uint8_t[]> pixels_[kDepthCount][kTextureIdCount];
-    QFTextureInfo info_[kDepthCount][kTextureIdCount];
-    std::unique_ptr<std::uint8_t[]> scaled_;
-    /// What the scaled copy is: the same texture asked for at the same depth
+    /// What a scaled copy is: the same texture asked for at the same depth
     /// and size (every frame of a shot, as a rule) reuses it instead of
     /// resampling again.
     struct ScaledKey {
@@ -115,8 +121,49 @@ private:
         std::int32_t height = 0;
         bool operator==(const ScaledKey&) const = default;
     };
-    ScaledKey scaledKey_;
-    QFTextureInfo scaledInfo_{};
+    struct ScaledCopy {
+        ScaledKey key;
+        QFTextureInfo info{};
+        std::unique_ptr<std::uint8_t[]> pixels;
+    };
+
+    /// Lets the scaled copy go (freed, or kept while held); a context
+    /// pointing at a scaled copy forgets its texture.
+    void releaseScaledCopy(QFRenderContext& context) noexcept;
+    /// Makes a kept copy of `key` the current one again; false when none.
+    bool reviveScaledCopy(const ScaledKey& key) noexcept;
+    bool isScaledCopy(const std::uint8_t* pixels) const noexcept;
+
+    const QFResourceFolder& folder_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<std::uint8_t[]> pixels_[kDepthCount][kTextureIdCount];
+    QFTextureInfo info_[kDepthCount][kTextureIdCount];
+    ScaledCopy scaled_;
+    std::vector<ScaledCopy> kept_; ///< copies let go while held
+    int holds_ = 0;
+};
+
+/// Holds the cache's scaled copies (holdScaledCopies) for its lifetime; a
+/// null cache is ignored.
+class QFTextureHold {
+public:
+    explicit QFTextureHold(QFTextureCache* cache) noexcept : cache_(cache)
+    {
+        if (cache_ != nullptr) {
+            cache_->holdScaledCopies();
+        }
+    }
+    QFTextureHold(const QFTextureHold&) = delete;
+    QFTextureHold& operator=(const QFTextureHold&) = delete;
+    ~QFTextureHold()
+    {
+        if (cache_ != nullptr) {
+            cache_->releaseScaledCopies();
+        }
+    }
+
+private:
+    QFTextureCache* cache_;
 };
 
 /// A new, empty cache on the process's resource folder, or null when it

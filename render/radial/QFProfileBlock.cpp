@@ -25,6 +25,7 @@ void carveProfileBlock(QFRenderContext& context, std::uint8_t* block, std::int32
         context.profileF[k] = reinterpret_cast<float*>(block) + k * stride;
     }
     context.profileLength = entries - 10;
+    context.profileZeroTail = 0;
 }
 
 bool QFProfileBlock::attach(QFRenderContext& context, int width, float scale) noexcept
@@ -41,4 +42,34 @@ bool QFProfileBlock::attach(QFRenderContext& context, int width, float scale) no
     }
     carveProfileBlock(context, reinterpret_cast<std::uint8_t*>(storage_.get()), entries);
     return true;
+}
+
+bool QFZeroedProfiles::attach(QFRenderContext& context, std::int32_t entries) noexcept
+{
+    if (block_ == nullptr || entries != entries_) {
+        std::free(block_);
+        // calloc hands out fresh zero pages for a block this large: nothing
+        // is touched, and so nothing is resident, until a build writes.
+        block_ = std::calloc(profileBlockBytes(entries), 1);
+        entries_ = block_ != nullptr ? entries : 0;
+        depth_ = 0;
+        if (block_ == nullptr) {
+            return false;
+        }
+        carveProfileBlock(context, static_cast<std::uint8_t*>(block_), entries);
+        markProfileZeroFrom(context, 0);
+    } else {
+        carveProfileBlock(context, static_cast<std::uint8_t*>(block_), entries);
+        // Arrays of another depth overlap these bytes differently.
+        context.profileZeroTail = depth_ == 0 || depth_ == context.bitDepth ? zeroTail_ : 0;
+    }
+    depth_ = context.bitDepth;
+    zeroTail_ = context.profileZeroTail;
+    return true;
+}
+
+void QFZeroedProfiles::keep(const QFRenderContext& context) noexcept
+{
+    depth_ = context.bitDepth;
+    zeroTail_ = context.profileZeroTail;
 }

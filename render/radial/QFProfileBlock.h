@@ -3,8 +3,11 @@
 #include "render/base/QFRenderContext.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 /// Entries in a profile block: E = (int)(width × 60 × scale), kept between
 /// kMinProfileBlockEntries and kMaxProfileBlockEntries (NaN and negative
@@ -30,6 +33,7 @@ constexpr std::size_t profileBlockBytes(std::int32_t entries) noexcept
 /// (profileBlockBytes(entries) bytes, aligned for floats) and sets
 /// `profileLength` = entries − 10. Array k of each depth starts k × entries
 /// entries into the block, so the four arrays of one depth never overlap.
+/// Nothing is known of the block's contents afterwards (profileZeroTail 0).
 void carveProfileBlock(QFRenderContext& context, std::uint8_t* block, std::int32_t entries) noexcept;
 
 /// An owned profile block that grows on demand, for callers that keep one
@@ -45,6 +49,60 @@ private:
     std::unique_ptr<float[]> storage_;
     std::int32_t entries_ = 0;
 };
+
+/// A profile block that a thread keeps for its own contexts: it starts as
+/// zeros from the system (pages never touched until used), and remembers
+/// what the builds of one context left known to be zero for the next one
+/// of the same depth.
+class QFZeroedProfiles {
+public:
+    QFZeroedProfiles() = default;
+    QFZeroedProfiles(QFZeroedProfiles&& other) noexcept
+        : block_(std::exchange(other.block_, nullptr)), entries_(std::exchange(other.entries_, 0)),
+          depth_(other.depth_), zeroTail_(other.zeroTail_)
+    {
+    }
+    QFZeroedProfiles& operator=(QFZeroedProfiles&& other) noexcept
+    {
+        if (this != &other) {
+            std::free(block_);
+            block_ = std::exchange(other.block_, nullptr);
+            entries_ = std::exchange(other.entries_, 0);
+            depth_ = other.depth_;
+            zeroTail_ = other.zeroTail_;
+        }
+        return *this;
+    }
+    ~QFZeroedProfiles() { std::free(block_); }
+
+    /// Carves a block of `entries` entries into the context (a new block
+    /// when the size changes) with what is known of it. False when it
+    /// cannot be had.
+    bool attach(QFRenderContext& context, std::int32_t entries) noexcept;
+    /// Remembers what the context's builds left known.
+    void keep(const QFRenderContext& context) noexcept;
+
+private:
+    void* block_ = nullptr;
+    std::int32_t entries_ = 0;
+    std::int16_t depth_ = 0;
+    std::int32_t zeroTail_ = 0;
+};
+
+/// The first entry from which the colour arrays of the context's depth are
+/// known to hold zeros (profileLength when nothing is known).
+inline std::int32_t knownZeroFrom(const QFRenderContext& context) noexcept
+{
+    const std::int32_t length = context.profileLength > 0 ? context.profileLength : 0;
+    return length - std::clamp(context.profileZeroTail, 0, length);
+}
+
+/// Records that entries from `from` on hold zeros in those arrays.
+inline void markProfileZeroFrom(QFRenderContext& context, std::int32_t from) noexcept
+{
+    const std::int32_t length = context.profileLength > 0 ? context.profileLength : 0;
+    context.profileZeroTail = length - std::clamp(from, 0, length);
+}
 
 /// The profile arrays of one depth with a bounded read: entries at or
 /// beyond `length` read as 0, because the draw routines compute distances

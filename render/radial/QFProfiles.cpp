@@ -66,22 +66,35 @@ float wideColour(int colour) noexcept
 template <typename T>
 class ProfileWriter {
 public:
-    ProfileWriter(const QFRenderContext& context, QFProfileMode mode) noexcept
-        : view_(profileView<T>(context)), table_(context.globalTables), mode_(mode)
+    ProfileWriter(QFRenderContext& context, QFProfileMode mode) noexcept
+        : context_(context), view_(profileView<T>(context)), table_(context.globalTables), mode_(mode)
     {
     }
 
     int length() const noexcept { return view_.length; }
     T* channel(int index) const noexcept { return view_.channel(index); }
 
-    /// Replace mode clears entries from..length − 1 of the three arrays.
+    /// Replace mode clears entries from..length − 1 of the three arrays
+    /// (those not known to be zero already).
     void clearTailForReplace(int from) const noexcept
     {
         if (mode_ != QFProfileMode::replace) {
             return;
         }
-        for (int c = 0; c < 3; ++c) {
-            std::fill(view_.channel(c) + from, view_.channel(c) + view_.length, T{});
+        const int zeroFrom = knownZeroFrom(context_);
+        if (from < zeroFrom) {
+            for (int c = 0; c < 3; ++c) {
+                std::fill(view_.channel(c) + from, view_.channel(c) + zeroFrom, T{});
+            }
+            markProfileZeroFrom(context_, from);
+        }
+    }
+
+    /// Entries below `end` may now hold values other than zero.
+    void wrote(int end) const noexcept
+    {
+        if (end > knownZeroFrom(context_)) {
+            markProfileZeroFrom(context_, end);
         }
     }
 
@@ -108,6 +121,7 @@ public:
     QFProfileMode mode() const noexcept { return mode_; }
 
 private:
+    QFRenderContext& context_;
     QFProfileView<T> view_;
     const std::uint8_t* table_;
     QFProfileMode mode_;
@@ -159,6 +173,7 @@ void glow(float x, QFProfileColour colour, QFProfileMode mode, QFRenderContext& 
             writer.put(array, i, value);
         }
     }
+    writer.wrote(count);
 }
 
 // ---- Ring and fading disc ----------------------------------------------------
@@ -206,6 +221,7 @@ float band(BandShape shape, float x, QFProfileColour colour, QFProfileMode mode,
             writer.put(writer.channel(c), i, bandValue<T>(colourOf(colour, c), s, m));
         }
     }
+    writer.wrote(count);
     return h;
 }
 
@@ -240,6 +256,7 @@ void softDisc(float x, QFProfileColour colour, QFProfileMode mode, QFRenderConte
             writer.put(writer.channel(c), i, value);
         }
     }
+    writer.wrote(n);
 }
 
 template <typename T>
@@ -275,6 +292,7 @@ void risingDisc(float x, QFProfileColour colour, QFRenderContext& context) noexc
             writer.put(writer.channel(c), i, value);
         }
     }
+    writer.wrote(count);
 }
 
 // ---- Ramps -------------------------------------------------------------------
@@ -367,6 +385,7 @@ void ramp(float inside, float middle, float outside, float offset, QFProfileColo
         const float u = static_cast<float>(powerLookup(truncToInt(t * 4096.0f), num, den)) / 4096.0f;
         putAll(index, [u](int c) { return rampValue<T>(c, u); });
     }
+    writer.wrote(static_cast<int>(std::max({innerEnd, bandEnd, outerEnd})));
 }
 
 // ---- Blur --------------------------------------------------------------------
@@ -418,6 +437,9 @@ void blur(int radius, float extent, QFRenderContext& context) noexcept
         blurArray(array, view.scratch, view.length, count, radius);
         std::copy(view.scratch, view.scratch + count, array);
     }
+    if (count > knownZeroFrom(context)) {
+        markProfileZeroFrom(context, count);
+    }
 }
 
 // ---- Gamma -------------------------------------------------------------------
@@ -431,18 +453,24 @@ void gamma(int num, int den, QFRenderContext& context) noexcept
         for (int v = 0; v < 256; ++v) {
             map[static_cast<std::size_t>(v)] = static_cast<std::uint8_t>(gammaLookup8(v, num, den));
         }
+        // Zeros that stay zeros need no pass over the tail known to hold them.
+        const int end = map[0] == 0 ? std::min(knownZeroFrom(context), view.length) : view.length;
         for (int c = 0; c < 3; ++c) {
             T* const array = view.channel(c);
-            std::transform(array, array + view.length, array, [&map](std::uint8_t e) { return map[e]; });
+            std::transform(array, array + end, array, [&map](std::uint8_t e) { return map[e]; });
+        }
+        if (map[0] != 0) {
+            markProfileZeroFrom(context, view.length);
         }
     } else {
         const float p = static_cast<float>(num) / static_cast<float>(den);
         // 0^p is 0 for p > 0, so zero entries (most of a profile) keep their
         // value without a power.
         const bool zeroStays = p > 0.0f;
+        const int end = zeroStays ? std::min(knownZeroFrom(context), view.length) : view.length;
         for (int c = 0; c < 3; ++c) {
             T* const array = view.channel(c);
-            for (int i = 0; i < view.length; ++i) {
+            for (int i = 0; i < end; ++i) {
                 const T e = array[i];
                 if (zeroStays && e == T{}) {
                     continue;
@@ -454,6 +482,9 @@ void gamma(int num, int den, QFRenderContext& context) noexcept
                     array[i] = std::min(std::pow(e, p), 1.0f);
                 }
             }
+        }
+        if (!zeroStays) {
+            markProfileZeroFrom(context, view.length);
         }
     }
 }

@@ -30,7 +30,9 @@ DiscGeometry discGeometry(float x, float y, float radius, bool wide, const QFRen
     DiscGeometry geometry;
     const float reach = radius + 2.0f;
     geometry.columns = clippedSpan(x, wide ? 2.0f * reach : reach, context.clipLeft, context.clipRight);
-    geometry.rows = clippedSpan(y, reach, context.clipTop, context.clipBottom);
+    // Rows are measured from the pass's first row, whichever band draws
+    // them: the distances and the texture row depend on it.
+    geometry.rows = clippedSpan(y, reach, passClipTop(context), passClipBottom(context));
     geometry.columnScale = wide ? 2.0f : 4.0f;
     geometry.columnBase = geometry.columnScale * (x - static_cast<float>(geometry.columns.begin));
     geometry.rowBase = 4.0f * (y - static_cast<float>(geometry.rows.begin));
@@ -49,7 +51,8 @@ bool sweepDiscAt(float x, float y, float radius, bool wide, const QFRenderContex
     }
     const DiscGeometry geometry = discGeometry(x, y, radius, wide, context);
     const int columns = geometry.columns.size();
-    for (int i = 0; i < geometry.rows.size(); ++i) {
+    const QFPixelSpan band = bandPart(geometry.rows, context);
+    for (int i = band.begin; i < band.end; ++i) {
         const int rowDistance = geometry.rowDistance(i);
         T* pixel = target.output.colourAt(geometry.columns.begin, geometry.rows.begin + i);
         for (int j = 0; j < columns; ++j, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
@@ -78,7 +81,8 @@ bool sweepTexturedAt(float x, float y, float radius, bool wide, const QFRenderCo
     const DiscGeometry geometry = discGeometry(x, y, radius, wide, context);
     const float amount = context.noiseAmount;
     const QFProfileView<T>& profile = target.profile;
-    for (int i = 0; i < geometry.rows.size(); ++i) {
+    const QFPixelSpan band = bandPart(geometry.rows, context);
+    for (int i = band.begin; i < band.end; ++i) {
         const int rowDistance = geometry.rowDistance(i);
         const std::int64_t textureRow = std::int64_t{i} + rowDistance - context.textureY;
         T* pixel = target.output.colourAt(geometry.columns.begin, geometry.rows.begin + i);

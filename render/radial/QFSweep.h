@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/base/QFFloatToInt.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFPixelTraits.h"
@@ -73,4 +74,13 @@ inline QFPixelSpan clippedOffsetSpan(int centre, std::int64_t reach, int low, in
         return {};
     }
     return {static_cast<int>(centre + first), static_cast<int>(centre + last)};
+}
+
+/// The indices i of `span` (rows of the whole pass, from which a sweep's
+/// row arithmetic is measured) whose row span.begin + i lies in the
+/// context's own clip rows: the part of the span one band draws.
+inline QFPixelSpan bandPart(const QFPixelSpan& span, const QFRenderContext& context) noexcept
+{
+    return {std::clamp(context.clipTop - span.begin, 0, span.size()),
+            std::clamp(context.clipBottom - span.begin, 0, span.size())};
 }

@@ -1,6 +1,7 @@
 #include "render/raster/QFPolygon.h"
 
 #include "render/base/QFFloatToInt.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/QFPixelTraits.h"
 #include "render/pixels/QFTextureSampler.h"
@@ -9,6 +10,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -374,13 +377,14 @@ private:
     int dirtyEnd_ = 0;
 };
 
-/// Writes box columns first .. end − 1 of one row of the 8-bit smooth fill:
-/// serpentine Floyd–Steinberg diffusion into the screen. Odd rows run left
-/// to right, even rows right to left. The residual uses 0.0039 for 1/255,
-/// as the system does. `pixels` is the row's pixel at box column 0; every
-/// column of the box lies inside the clip rectangle.
+/// Dithers box columns first .. end − 1 of one row of the 8-bit smooth fill:
+/// serpentine Floyd–Steinberg diffusion, odd rows left to right, even rows
+/// right to left, into the values each channel screens (`out`, three per
+/// column from box column `first`). The residual uses 0.0039 for 1/255, as
+/// the system does. The values depend only on the fill, never on the pixels
+/// they are screened onto.
 void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow& errorIn, ErrorRow& errorOut,
-                std::uint8_t* pixels, std::ptrdiff_t bytesPerPixel, const std::uint8_t* table, int parity) noexcept
+                std::uint8_t* out, int channels, int parity) noexcept
 {
     errorOut.clear();
     if (first >= end) {
@@ -390,13 +394,13 @@ void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow&
     const int count = end - first;
     int x = dir > 0 ? first : end - 1;
     for (int n = 0; n < count; ++n, x += dir) {
-        std::uint8_t* const pixel = pixels + static_cast<std::ptrdiff_t>(x) * bytesPerPixel;
+        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * channels;
         const bool behindInBox = x - dir >= 0 && x - dir < boxWidth;
         const bool aheadInBox = x + dir >= 0 && x + dir < boxWidth;
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < channels; ++c) {
             const float v = values[x * 3 + c] + errorIn.at(x, c);
             const int q = std::clamp(truncToInt(v * 255.0f), 0, 255);
-            pixel[c] = QFPixelTraits<std::uint8_t>::screen(pixel[c], static_cast<std::uint8_t>(q), table);
+            quantised[c] = static_cast<std::uint8_t>(q);
             const float e = v - static_cast<float>(q) * 0.0039f;
             errorOut.at(x, c) += e * 0.3125f;
             if (behindInBox) {
@@ -410,6 +414,20 @@ void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow&
     }
     errorOut.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
     errorIn.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
+}
+
+/// True when the three colour channels of every vertex are equal: the
+/// channels then dither alike, value for value, and one of them serves all.
+bool greyFill(const QFPolygon& polygon) noexcept
+{
+    for (int k = 0; k < vertexCount(polygon); ++k) {
+        const float* const colour = polygon.vertices[k].rgbaF;
+        if (std::memcmp(&colour[0], &colour[1], sizeof(float)) != 0 ||
+            std::memcmp(&colour[0], &colour[2], sizeof(float)) != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 /// The polygon moved so that its box corner (minX, minY) is the origin: the
@@ -427,18 +445,18 @@ QFPolygon boxLocalCopy(const QFPolygon& polygon) noexcept
     return local;
 }
 
-/// The 8-bit smooth fill from float colours. The box is clipped to the
-/// clip rectangle first, so the scratch rows need only the clip's width;
-/// the dither then runs over the visible columns only.
-bool fillDithered(const QFPolygon& polygon, const QFRenderContext& context, QFSmoothFillRows* rows) noexcept
+/// The 8-bit smooth fill from float colours into `out`. The box is clipped
+/// to the clip rectangle first (its rows to the pass's), so the scratch
+/// rows need only the clip's width; the dither then runs over the visible
+/// columns only.
+bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
+                QFDitheredFill& out)
 {
-    QFOutputPixels<std::uint8_t> output;
-    if (!fillTarget(context, output)) {
-        return true;
-    }
+    out.clear();
     const int boxLeft = std::max<int>(polygon.minX, context.clipLeft);
     const int boxRight = std::min<int>(polygon.maxX, context.clipRight - 1);
-    const RowRange rowRange = clippedRows(polygon, context);
+    const RowRange rowRange = {std::max<int>(polygon.minY, passClipTop(context)),
+                               std::min<int>(polygon.maxY, passClipBottom(context) - 1)};
     if (boxLeft > boxRight || rowRange.first > rowRange.last) {
         return true;
     }
@@ -447,6 +465,8 @@ bool fillDithered(const QFPolygon& polygon, const QFRenderContext& context, QFSm
         return false;
     }
     const QFPolygon local = boxLocalCopy(polygon);
+    const int channels = greyFill(polygon) ? 1 : 3;
+    out.setChannels(channels);
     // Box column 0 in the polygon's local columns.
     const int offset = boxLeft - polygon.minX;
     float* const values = rows->values();
@@ -484,11 +504,50 @@ bool fillDithered(const QFPolygon& polygon, const QFRenderContext& context, QFSm
                 value[c] += span.slope[c];
             }
         }
-        ditherRow8(values, begin - offset, end - offset + 1, boxWidth, *errorIn, *errorOut, output.colourAt(boxLeft, y),
-                   output.bytesPerPixel, context.globalTables, j);
+        std::uint8_t* const quantised = out.addRow(y, boxLeft + begin - offset, std::max(0, end - begin + 1));
+        ditherRow8(values, begin - offset, end - offset + 1, boxWidth, *errorIn, *errorOut, quantised, channels, j);
         std::swap(errorIn, errorOut);
     }
+    out.shrink();
     return true;
+}
+
+/// Screens the dithered fill over the output's clip rows.
+void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const QFRenderContext& context)
+{
+    const std::uint8_t* const table = context.globalTables;
+    const int step = fill.channels();
+    // A grey fill holds one value for the three channels.
+    const int second = step == 3 ? 1 : 0;
+    const int third = step == 3 ? 2 : 0;
+    for (const QFDitheredFill::Row& row : fill.rowsWithin(context.clipTop, context.clipBottom)) {
+        const std::uint8_t* quantised = fill.valuesOf(row);
+        std::uint8_t* pixel = output.colourAt(row.first, row.y);
+        for (int i = 0; i < row.count; ++i, quantised += step, pixel += output.bytesPerPixel) {
+            pixel[0] = QFPixelTraits<std::uint8_t>::screen(pixel[0], quantised[0], table);
+            pixel[1] = QFPixelTraits<std::uint8_t>::screen(pixel[1], quantised[second], table);
+            pixel[2] = QFPixelTraits<std::uint8_t>::screen(pixel[2], quantised[third], table);
+        }
+    }
+}
+
+/// The 8-bit smooth fill from float colours: dithered, then screened.
+bool fillDithered(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows)
+{
+    QFOutputPixels<std::uint8_t> output;
+    if (!fillTarget(context, output)) {
+        return true;
+    }
+    try {
+        QFDitheredFill fill;
+        if (!ditherFill(polygon, context, rows, fill)) {
+            return false;
+        }
+        screenFill(fill, output, context);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void rgbaToFloat(QFPolygon& polygon) noexcept
@@ -666,6 +725,39 @@ bool fillPolygonSmoothF(QFPolygon& polygon, QFRenderContext& context, QFSmoothFi
     default:
         return true;
     }
+}
+
+bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
+                          QFDitheredFill& fill)
+{
+    QFOutputPixels<std::uint8_t> output;
+    fill.clear();
+    if (context.bitDepth != 8 || !fillTarget(context, output)) {
+        return true;
+    }
+    return ditherFill(polygon, context, rows, fill);
+}
+
+void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context)
+{
+    QFOutputPixels<std::uint8_t> output;
+    if (context.bitDepth == 8 && fillTarget(context, output)) {
+        screenFill(fill, output, context);
+    }
+}
+
+std::uint8_t* QFDitheredFill::addRow(int y, int first, int count)
+{
+    rows_.push_back({y, first, count, values_.size()});
+    values_.resize(values_.size() + static_cast<std::size_t>(count) * static_cast<std::size_t>(channels_));
+    return values_.data() + rows_.back().offset;
+}
+
+std::span<const QFDitheredFill::Row> QFDitheredFill::rowsWithin(int top, int bottom) const noexcept
+{
+    const auto low = std::lower_bound(rows_.begin(), rows_.end(), top, [](const Row& row, int y) { return row.y < y; });
+    const auto high = std::lower_bound(low, rows_.end(), bottom, [](const Row& row, int y) { return row.y < y; });
+    return {low, high};
 }
 
 bool fillPolygonSmooth8(QFPolygon& polygon, QFRenderContext& context)

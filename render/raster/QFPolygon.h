@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 struct QFRenderContext;
 
@@ -94,6 +95,62 @@ bool fillPolygonFlat(const QFPolygon& polygon, QFRenderContext& context);
 /// `rows` is missing or narrower than the polygon's clipped box. Otherwise
 /// true.
 bool fillPolygonSmoothF(QFPolygon& polygon, QFRenderContext& context, QFSmoothFillRows* rows);
+
+/// The 8-bit smooth fill of a polygon dithered but not drawn: for each row
+/// of the polygon's box within the pass's clip rows (QFPass) and the clip
+/// rectangle's columns, the pixels its span covers and the value each
+/// colour channel screens there. The dither depends only on the polygon and
+/// the clip rectangle, never on the pixels below, so it can be made once
+/// and screened band by band.
+class QFDitheredFill {
+public:
+    struct Row {
+        int y;
+        int first; ///< the first pixel column
+        int count; ///< pixels
+        std::size_t offset; ///< of the row's values
+    };
+
+    void clear() noexcept
+    {
+        rows_.clear();
+        values_.clear();
+        channels_ = 3;
+    }
+    /// Values per pixel: 3, or 1 when the fill is grey (the same value for
+    /// the three channels). Set before the first row.
+    int channels() const noexcept { return channels_; }
+    void setChannels(int channels) noexcept { channels_ = channels; }
+    /// Appends row y (rows come top to bottom) and returns its channels ×
+    /// count values.
+    std::uint8_t* addRow(int y, int first, int count);
+    /// The rows from `top` to `bottom` (exclusive).
+    std::span<const Row> rowsWithin(int top, int bottom) const noexcept;
+    const std::uint8_t* valuesOf(const Row& row) const noexcept { return values_.data() + row.offset; }
+    /// Gives back what the rows' growth reserved beyond their size.
+    void shrink()
+    {
+        rows_.shrink_to_fit();
+        values_.shrink_to_fit();
+    }
+    std::size_t byteSize() const noexcept { return rows_.size() * sizeof(Row) + values_.size(); }
+
+private:
+    std::vector<Row> rows_;
+    std::vector<std::uint8_t> values_;
+    int channels_ = 3;
+};
+
+/// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
+/// `fill` (empty for another depth or a context that cannot be drawn into).
+/// False, as fillPolygonSmoothF, when `rows` is missing or too narrow.
+/// Throws std::bad_alloc when `fill` cannot grow.
+bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
+                          QFDitheredFill& fill);
+
+/// Screens the rows of `fill` within the context's clip rows onto its 8-bit
+/// output.
+void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context);
 
 /// Fills the polygon with its byte vertex colours interpolated along each
 /// span (8.8 fixed point at 8 bits; at 16 and 32 bits each vertex's float

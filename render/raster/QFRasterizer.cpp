@@ -1,6 +1,9 @@
 #include "render/raster/QFRasterizer.h"
 
 #include "core/ExceptionInfo.h"
+#include "render/base/QFPass.h"
+#include "render/base/QFSetupCache.h"
+#include "render/base/QFSetupKinds.h"
 #include "render/pixels/QFPixelTraits.h"
 #include "render/pixels/QFStackBlur.h"
 #include "render/raster/QFCoverageFill.h"
@@ -22,19 +25,6 @@ constexpr std::int32_t kMaxVertices = 1 << 26;
 int targetSide(int pixels) noexcept
 {
     return std::clamp(pixels, 0, static_cast<int>(INT16_MAX));
-}
-
-void stackBlur(std::uint8_t* pixels, int width, int height, int radius) noexcept
-{
-    stackBlur8(pixels, width, height, radius);
-}
-void stackBlur(std::uint16_t* pixels, int width, int height, int radius) noexcept
-{
-    stackBlur16(pixels, width, height, radius);
-}
-void stackBlur(float* pixels, int width, int height, int radius) noexcept
-{
-    stackBlurFloat(pixels, width, height, radius);
 }
 
 /// Pops the rasterizer's state when a fill ends, however it ends.
@@ -611,11 +601,58 @@ void QF_Rasterizer::fillDepth(QFRenderContext& context, std::span<const std::uin
     }
 }
 
+namespace {
+
+/// A blurred fill's shape drawn into a buffer of its own (three channels of
+/// T over `area`) and blurred: what every band of a pass screens its rows
+/// of. It depends only on the shape, its colour and the pass's clip
+/// rectangle.
+class BlurredShape : public QFSetup {
+public:
+    BlurredShape(const QFRect& area, std::size_t pixelBytes)
+        : area_(area), rowBytes_(static_cast<std::size_t>(area.right - area.left) * pixelBytes),
+          bytes_(new (std::nothrow) std::uint8_t[rowBytes_ * static_cast<std::size_t>(area.bottom - area.top)]())
+    {
+    }
+    bool allocated() const noexcept { return bytes_ != nullptr; }
+    std::size_t byteSize() const noexcept override { return rowBytes_ * static_cast<std::size_t>(area_.bottom - area_.top); }
+    const QFRect& area() const noexcept { return area_; }
+    std::size_t rowBytes() const noexcept { return rowBytes_; }
+    std::uint8_t* bytes() const noexcept { return bytes_.get(); }
+
+private:
+    QFRect area_;
+    std::size_t rowBytes_;
+    std::unique_ptr<std::uint8_t[]> bytes_;
+};
+
+} // namespace
+
+void QF_Rasterizer::addCoverageKey(QFSetupKey& key) const
+{
+    key.add(box_).add(shift_).add(coverageUnit_);
+    for (int s = box_.top; s < box_.bottom; ++s) {
+        std::int32_t cells = 0;
+        for (const Cell* cell = rowTable_[static_cast<std::size_t>(s)]; cell != nullptr; cell = cell->next) {
+            ++cells;
+        }
+        key.add(cells);
+        for (const Cell* cell = rowTable_[static_cast<std::size_t>(s)]; cell != nullptr; cell = cell->next) {
+            key.add(cell->x).add(cell->winding);
+        }
+    }
+}
+
 template <typename T>
 void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& output,
                                 std::span<const std::uint8_t, 4> colour, int alpha)
 {
-    if (output.clipLeft >= output.clipRight || output.clipTop >= output.clipBottom) {
+    // The buffer is measured against the pass's clip rectangle, whichever
+    // band draws: the blur's running sums then start where they start for
+    // the whole of it. A band screens only its own rows.
+    const int passTop = passClipTop(context);
+    const int passBottom = passClipBottom(context);
+    if (output.clipLeft >= output.clipRight || passTop >= passBottom) {
         return;
     }
     const float radius = std::min(blurRadius, static_cast<float>(kMaxStackBlurRadius));
@@ -633,23 +670,25 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     // pixels never reach it). Pixels of the box outside the buffer screen a zero.
     // The result is the same, and the buffer never exceeds the frame by more
     // than a pixel, whatever the radius.
-    const QFRect composite{std::max(shape.left - margin, output.clipLeft), std::max(shape.top - margin, output.clipTop),
-                           std::min(shape.right + margin, output.clipRight),
-                           std::min(shape.bottom + margin, output.clipBottom)};
-    if (composite.isEmpty()) {
+    const QFRect passComposite{std::max(shape.left - margin, output.clipLeft), std::max(shape.top - margin, passTop),
+                               std::min(shape.right + margin, output.clipRight),
+                               std::min(shape.bottom + margin, passBottom)};
+    if (passComposite.isEmpty()) {
         return;
     }
+    const QFRect composite{passComposite.left, std::max(passComposite.top, output.clipTop), passComposite.right,
+                           std::min(passComposite.bottom, output.clipBottom)};
     // What is drawn lies in the working box, which is inside the frame.
     const QFRect drawn{box_.left >> shift_, box_.top >> shift_, box_.right >> shift_, box_.bottom >> shift_};
-    const QFRect reached{std::max(drawn.left - r, output.clipLeft), std::max(drawn.top - r, output.clipTop),
-                         std::min(drawn.right + r, output.clipRight), std::min(drawn.bottom + r, output.clipBottom)};
+    const QFRect reached{std::max(drawn.left - r, output.clipLeft), std::max(drawn.top - r, passTop),
+                         std::min(drawn.right + r, output.clipRight), std::min(drawn.bottom + r, passBottom)};
     QFRect area{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
     if (!reached.isEmpty()) {
         area = {std::min(area.left, reached.left), std::min(area.top, reached.top), std::max(area.right, reached.right),
                 std::max(area.bottom, reached.bottom)};
     }
-    area = {std::max(area.left, output.clipLeft - r), std::max(area.top, output.clipTop - r),
-            std::min(area.right, output.clipRight + r), std::min(area.bottom, output.clipBottom + r)};
+    area = {std::max(area.left, output.clipLeft - r), std::max(area.top, passTop - r),
+            std::min(area.right, output.clipRight + r), std::min(area.bottom, passBottom + r)};
     const int width = area.right - area.left;
     const int height = area.bottom - area.top;
 
@@ -676,45 +715,55 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
         return;
     }
     const std::size_t pixelBytes = 3 * sizeof(T);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * pixelBytes;
-    const std::size_t bytes = rowBytes * static_cast<std::size_t>(height);
 
-    // The context's first 8-bit profile array serves when it is large enough.
-    std::unique_ptr<std::uint8_t[]> allocated;
-    std::uint8_t* buffer = context.profile8[0];
-    const bool profileFits = buffer != nullptr && context.profileLength > 0 &&
-                             static_cast<std::size_t>(context.profileLength) >= bytes &&
-                             reinterpret_cast<std::uintptr_t>(buffer) % alignof(T) == 0;
-    if (profileFits) {
-        std::memset(buffer, 0, bytes);
-    } else {
-        allocated.reset(new (std::nothrow) std::uint8_t[bytes]());
-        buffer = allocated.get();
-        if (buffer == nullptr) {
-            return;
+    QFSetupKey key(kBlurredShapeSetup);
+    key.add(QFPixelTraits<T>::kBitDepth).add(area).add(r).add(alpha);
+    key.addBytes({colour.data(), 3});
+    addCoverageKey(key);
+    const auto made = findSetup<BlurredShape>(setupCache(context), key, [&]() -> std::shared_ptr<const BlurredShape> {
+        auto blurred = std::make_shared<BlurredShape>(area, pixelBytes);
+        if (!blurred->allocated()) {
+            return nullptr;
         }
+        Target<T> temporary;
+        temporary.pixels.pixels = blurred->bytes();
+        temporary.pixels.rowBytes = static_cast<std::ptrdiff_t>(blurred->rowBytes());
+        temporary.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
+        temporary.pixels.firstChannel = 0;
+        temporary.pixels.clipLeft = area.left;
+        temporary.pixels.clipTop = area.top;
+        temporary.clipLeft = area.left;
+        temporary.clipTop = area.top;
+        temporary.clipRight = area.right;
+        temporary.clipBottom = area.bottom;
+        temporary.screenTable = output.screenTable;
+        // The shape goes into the buffer with the linear mode.
+        const QFCoverageBlender<T> blender(kModeLinear, colour, output.screenTable);
+        for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
+            renderRowInto(temporary, row, blender, alpha);
+        }
+        // A blur that cannot get its memory leaves the shape unblurred, as
+        // the one-piece blur does; the parts then may be partly blurred, so
+        // the shape is drawn again and left as it is.
+        if (!stackBlurInParts(context, reinterpret_cast<T*>(blurred->bytes()), width, height, r)) {
+            std::memset(blurred->bytes(), 0, blurred->byteSize());
+            for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
+                renderRowInto(temporary, row, blender, alpha);
+            }
+        }
+        return blurred;
+    });
+    if (made == nullptr) {
+        return;
     }
-
-    Target<T> temporary;
-    temporary.pixels.pixels = buffer;
-    temporary.pixels.rowBytes = static_cast<std::ptrdiff_t>(rowBytes);
-    temporary.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
-    temporary.pixels.firstChannel = 0;
-    temporary.pixels.clipLeft = area.left;
-    temporary.pixels.clipTop = area.top;
-    temporary.clipLeft = area.left;
-    temporary.clipTop = area.top;
-    temporary.clipRight = area.right;
-    temporary.clipBottom = area.bottom;
-    temporary.screenTable = output.screenTable;
-    // The shape goes into the buffer with the linear mode.
-    const QFCoverageBlender<T> blender(kModeLinear, colour, output.screenTable);
-    for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
-        renderRowInto(temporary, row, blender, alpha);
-    }
-    stackBlur(reinterpret_cast<T*>(buffer), width, height, r);
-
-    screenComposite(&temporary, area);
+    Target<T> blurred;
+    blurred.pixels.pixels = made->bytes();
+    blurred.pixels.rowBytes = static_cast<std::ptrdiff_t>(made->rowBytes());
+    blurred.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
+    blurred.pixels.firstChannel = 0;
+    blurred.pixels.clipLeft = area.left;
+    blurred.pixels.clipTop = area.top;
+    screenComposite(&blurred, area);
 }
 
 void QF_Rasterizer::fillPath(QFRenderContext& context, const QFPath& path, std::span<const std::uint8_t, 4> colour,

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QFPath;
+class QFSetupKey;
 
 /// A box in pixels (or sub-pixels inside the rasterizer); right and bottom
 /// exclusive.
@@ -173,6 +174,9 @@ private:
     void fillPolygons(QFRenderContext& context, std::span<const QFClipPolygon> polygons,
                       std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox);
     void resetBounds() noexcept;
+    /// Appends what the coverage of the working box depends on: the box and
+    /// every crossing of its sub-scanlines, in order.
+    void addCoverageKey(QFSetupKey& key) const;
     template <typename T>
     void fillDepth(QFRenderContext& context, std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox);
     template <typename T>

@@ -1,6 +1,9 @@
 // Motion blur: tiling, accumulation and average, the sub-frame context and
 // the screen composite.
 
+#include "ReferenceScenes.h"
+
+#include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
 #include "render/QFMotionBlur.h"
 #include "render/QFRenderer.h"
@@ -389,6 +392,24 @@ TEST_F(MotionBlur, APassIntoATileNeverPaintsTheEdgeBand)
     ASSERT_TRUE(renderFlare(renderer_, true, true));
     const std::vector<std::uint8_t> black(static_cast<std::size_t>(buffers_.frameRowBytes * buffers_.tileRows), 0);
     EXPECT_EQ(std::memcmp(buffers_.frameTile, black.data(), black.size()), 0);
+}
+
+TEST(MotionBlurTiles, AStarMeetsItselfAcrossTheTilesWithoutASeam)
+{
+    // Star Filter (new) blurs its layer as a whole in frame coordinates,
+    // so the tiles of a motion-blurred frame give the frame drawn as one
+    // tile (before, each tile blurred its own part and pulled zeros in at
+    // its edges). Disc, which never depended on the tile, is the control.
+    using reference_scenes::Mode;
+    using reference_scenes::Scene;
+    for (const std::int16_t type : {kQFStarNouveau, kQFDisc}) {
+        for (const int depth : {8, 16, 32}) {
+            const std::string name(elementInternalName(type));
+            const Scene tiled{name, type, 1280, 720, depth, Mode::motionBlurTiles};
+            const Scene whole{name, type, 1280, 720, depth, Mode::motionBlurUntiled};
+            EXPECT_EQ(reference_scenes::renderFrame(tiled), reference_scenes::renderFrame(whole)) << tiled.key();
+        }
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <FreeImage.h>
 
-#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -10,15 +10,17 @@ namespace radial_test {
 
 namespace {
 
-std::size_t largest = 0;
-int count = 0;
-int failing = 0;
+// Atomic: a pass drawn on several threads allocates from all of them.
+std::atomic<std::size_t> largest = 0;
+std::atomic<int> count = 0;
+std::atomic<int> failing = 0;
 
 void* recordingAlloc(std::size_t size)
 {
-    largest = std::max(largest, size);
-    ++count;
-    if (count == failing) {
+    std::size_t seen = largest.load();
+    while (seen < size && !largest.compare_exchange_weak(seen, size)) {
+    }
+    if (++count == failing.load()) {
         return nullptr;
     }
     return new (std::nothrow) std::uint8_t[size];

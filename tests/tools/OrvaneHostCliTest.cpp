@@ -249,6 +249,11 @@ TEST_F(OrvaneHostCli, CommandLineMistakesAreNamedWithSuggestions)
         {{"render", "--size", "8x8", "--shutter", "721", "--out", "o.png"}, "--shutter takes an angle", ""},
         {{"render", "--size", "8x8", "--gpu", "maybe", "--out", "o.png"}, "--gpu takes on, off or auto", ""},
         {{"render", "--size", "8x8", "--size", "9x9", "--out", "o.png"}, "--size is given more than once", ""},
+        {{"render", "--size", "8x8", "--png-level", "10", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
+        {{"render", "--size", "8x8", "--png-level", "-1", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
+        {{"render", "--size", "8x8", "--png-level", "1.5", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
+        {{"render", "--size", "8x8", "--png-level", "", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
+        {{"params", "--png-level", "1"}, "params does not take --png-level", "orvane-host params --help"},
         {{"about", "extra"}, "about: unexpected argument extra", ""},
     };
     for (const Case& c : cases) {
@@ -330,6 +335,20 @@ TEST_F(OrvaneHostCli, RenderWritesEveryDepth)
         EXPECT_GT(image->channel(29, 16, 1), 0.5) << c.file;
         EXPECT_LT(image->channel(95, 53, 1), 0.2) << c.file;
     }
+}
+
+TEST_F(OrvaneHostCli, PngLevelTradesFileSizeNeverPixels)
+{
+    // Fast by default; 0 stores the pixels unpacked.
+    ASSERT_EQ(0, run({"render", "--size", "96x54", "--out", path("fast.png")}).exitCode);
+    ASSERT_EQ(0, run({"render", "--size", "96x54", "--png-level", "0", "--out", path("stored.png")}).exitCode);
+    EXPECT_GT(fs::file_size(dir / "stored.png"), 2 * fs::file_size(dir / "fast.png"));
+    std::string error;
+    const auto fast = standin::readImage(path("fast.png"), Depth::Bits8, error);
+    const auto stored = standin::readImage(path("stored.png"), Depth::Bits8, error);
+    ASSERT_NE(nullptr, fast);
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(0, std::memcmp(fast->row(0), stored->row(0), 96u * 54u * 4u));
 }
 
 TEST_F(OrvaneHostCli, TheDefaultLightSitsAt30PercentOfTheFrame)

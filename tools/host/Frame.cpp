@@ -34,11 +34,13 @@ hostapi::PixelFormat pixelFormatOf(Depth depth) noexcept
     return hostapi::kPixelFormatArgb32;
 }
 
-Frame::Frame(Depth depth, std::int32_t width, std::int32_t height) : depth_(depth)
+Frame::Frame(Depth depth, std::int32_t width, std::int32_t height, Start start) : depth_(depth)
 {
     const std::int32_t rowBytes = std::max(width, 0) * pixelBytes(depth);
-    const std::size_t bytes = static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(std::max(height, 0));
-    pixels_ = std::make_unique<std::uint8_t[]>(std::max<std::size_t>(bytes, 1));
+    const std::size_t bytes = std::max<std::size_t>(
+        static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(std::max(height, 0)), 1);
+    pixels_ = start == Start::cleared ? std::make_unique<std::uint8_t[]>(bytes)
+                                      : std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
     world_.flags = depth == Depth::Bits16 ? hostapi::kWorldDeep : 0;
     world_.width = width;
     world_.height = height;

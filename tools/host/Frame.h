@@ -21,8 +21,14 @@ hostapi::PixelFormat pixelFormatOf(Depth depth) noexcept;
 /// questions about any copy of the record.
 class Frame {
 public:
-    /// A frame cleared to transparent black; extent hint = the whole frame.
-    Frame(Depth depth, std::int32_t width, std::int32_t height);
+    /// Whether a new frame is cleared: a frame whose every pixel is written
+    /// before it is read (a decoded image, a generated background, the
+    /// render's output, which the effect fills) need not be.
+    enum class Start { cleared, uncleared };
+
+    /// A frame cleared to transparent black (or left as the memory came,
+    /// with Start::uncleared); extent hint = the whole frame.
+    Frame(Depth depth, std::int32_t width, std::int32_t height, Start start = Start::cleared);
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
@@ -47,6 +53,9 @@ public:
     std::uint16_t raw16(std::int32_t x, std::int32_t y, int c) const noexcept;
     void setRaw16(std::int32_t x, std::int32_t y, int c, std::uint16_t value) noexcept;
     std::uint8_t raw8(std::int32_t x, std::int32_t y, int c) const noexcept;
+
+    /// The first byte of row y.
+    std::uint8_t* row(std::int32_t y) const noexcept { return pixel(0, y); }
 
 private:
     std::uint8_t* pixel(std::int32_t x, std::int32_t y) const noexcept;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace standin {
@@ -54,65 +55,123 @@ FREE_IMAGE_FORMAT outputFormat(Depth depth, const std::string& path)
     return FIF_UNKNOWN;
 }
 
+/// The host's 16-bit value (white 0x8000, larger values taken as white)
+/// on the file's scale (white 0xFFFF), rounded to nearest.
+std::uint16_t fileSixteen(std::uint16_t value) noexcept
+{
+    const std::uint32_t v = std::min<std::uint32_t>(value, 32768u);
+    return static_cast<std::uint16_t>((v * 65535u + 16384u) >> 15);
+}
+
+/// Row y of a frame in the bitmap's layout: 8-bit blue, green, red, alpha
+/// (FreeImage's order on this platform), 16-bit and float red, green,
+/// blue, alpha. `to` may be `from` itself: each pixel is read whole before
+/// it is written.
+void fileRow(const Frame& frame, const std::uint8_t* from, std::uint8_t* to) noexcept
+{
+    const std::int32_t width = frame.width();
+    switch (frame.depth()) {
+    case Depth::Bits8:
+        for (std::int32_t x = 0; x < width; ++x, from += 4, to += 4) {
+            const std::uint8_t a = from[0];
+            const std::uint8_t r = from[1];
+            const std::uint8_t g = from[2];
+            const std::uint8_t b = from[3];
+            to[FI_RGBA_RED] = r;
+            to[FI_RGBA_GREEN] = g;
+            to[FI_RGBA_BLUE] = b;
+            to[FI_RGBA_ALPHA] = a;
+        }
+        break;
+    case Depth::Bits16:
+        for (std::int32_t x = 0; x < width; ++x, from += 8, to += 8) {
+            std::uint16_t argb[4];
+            std::memcpy(argb, from, sizeof argb);
+            const std::uint16_t rgba[4] = {fileSixteen(argb[1]), fileSixteen(argb[2]), fileSixteen(argb[3]),
+                                           fileSixteen(argb[0])};
+            std::memcpy(to, rgba, sizeof rgba);
+        }
+        break;
+    case Depth::Float:
+        for (std::int32_t x = 0; x < width; ++x, from += 16, to += 16) {
+            float argb[4];
+            std::memcpy(argb, from, sizeof argb);
+            const float rgba[4] = {argb[1], argb[2], argb[3], argb[0]};
+            std::memcpy(to, rgba, sizeof rgba);
+        }
+        break;
+    }
+}
+
+FREE_IMAGE_TYPE bitmapType(Depth depth) noexcept
+{
+    switch (depth) {
+    case Depth::Bits16:
+        return FIT_RGBA16;
+    case Depth::Float:
+        return FIT_RGBAF;
+    case Depth::Bits8:
+        break;
+    }
+    return FIT_BITMAP;
+}
+
 /// The frame's pixels as a FreeImage bitmap of the file's kind: 8-bit
 /// BGRA, 16-bit RGBA or float RGBA (FreeImage rows run bottom-up).
 Bitmap bitmapOf(const Frame& frame)
 {
     const int width = frame.width();
     const int height = frame.height();
-    Bitmap bitmap;
-    switch (frame.depth()) {
-    case Depth::Bits8:
-        bitmap.reset(FreeImage_Allocate(width, height, 32));
-        break;
-    case Depth::Bits16:
-        bitmap.reset(FreeImage_AllocateT(FIT_RGBA16, width, height));
-        break;
-    case Depth::Float:
-        bitmap.reset(FreeImage_AllocateT(FIT_RGBAF, width, height));
-        break;
-    }
+    Bitmap bitmap(FreeImage_AllocateT(bitmapType(frame.depth()), width, height, pixelBytes(frame.depth()) * 8));
     if (bitmap == nullptr) {
         return bitmap;
     }
     for (int y = 0; y < height; ++y) {
-        BYTE* row = FreeImage_GetScanLine(bitmap.get(), height - 1 - y);
-        for (int x = 0; x < width; ++x) {
-            const std::int32_t ax = x;
-            switch (frame.depth()) {
-            case Depth::Bits8: {
-                BYTE* p = row + 4 * x;
-                p[FI_RGBA_RED] = frame.raw8(ax, y, 1);
-                p[FI_RGBA_GREEN] = frame.raw8(ax, y, 2);
-                p[FI_RGBA_BLUE] = frame.raw8(ax, y, 3);
-                p[FI_RGBA_ALPHA] = frame.raw8(ax, y, 0);
-                break;
-            }
-            case Depth::Bits16: {
-                // The host's white 0x8000 becomes the file's 0xFFFF.
-                auto* p = reinterpret_cast<FIRGBA16*>(row) + x;
-                const auto widen = [&](int c) {
-                    const double v = std::min<double>(frame.raw16(ax, y, c), 32768.0);
-                    return static_cast<WORD>(std::lround(v * 65535.0 / 32768.0));
-                };
-                p->red = widen(1);
-                p->green = widen(2);
-                p->blue = widen(3);
-                p->alpha = widen(0);
-                break;
-            }
-            case Depth::Float: {
-                auto* p = reinterpret_cast<FIRGBAF*>(row) + x;
-                p->red = static_cast<float>(frame.channel(ax, y, 1));
-                p->green = static_cast<float>(frame.channel(ax, y, 2));
-                p->blue = static_cast<float>(frame.channel(ax, y, 3));
-                p->alpha = static_cast<float>(frame.channel(ax, y, 0));
-                break;
-            }
-            }
-        }
+        fileRow(frame, frame.row(y), FreeImage_GetScanLine(bitmap.get(), height - 1 - y));
     }
     return bitmap;
+}
+
+/// The frame's own pixels rearranged into the bitmap's layout, and a
+/// bitmap that reads them where they are (top row first).
+Bitmap bitmapInPlace(Frame& frame)
+{
+    for (int y = 0; y < frame.height(); ++y) {
+        fileRow(frame, frame.row(y), frame.row(y));
+    }
+    const unsigned bits = static_cast<unsigned>(pixelBytes(frame.depth()) * 8);
+    return Bitmap(FreeImage_ConvertFromRawBitsEx(FALSE, frame.row(0), bitmapType(frame.depth()), frame.width(),
+                                                 frame.height(), frame.world().rowBytes, bits, FI_RGBA_RED_MASK,
+                                                 FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE));
+}
+
+/// FreeImage's save flags for a file: the PNG level.
+int saveFlags(FREE_IMAGE_FORMAT format, int pngLevel) noexcept
+{
+    if (format != FIF_PNG || pngLevel < 0 || pngLevel > kLargestPngLevel) {
+        return 0;
+    }
+    return pngLevel == 0 ? PNG_Z_NO_COMPRESSION : pngLevel;
+}
+
+bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::vector<std::uint8_t>& bytes,
+                  std::string& error, int pngLevel)
+{
+    const Memory memory(FreeImage_OpenMemory(nullptr, 0));
+    if (bitmap == nullptr || memory == nullptr) {
+        error = "out of memory for the output image";
+        return false;
+    }
+    const FREE_IMAGE_FORMAT format = outputFormat(depth, path);
+    BYTE* data = nullptr;
+    DWORD size = 0;
+    if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), saveFlags(format, pngLevel)) ||
+        !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
+        error = "cannot encode the image for " + path;
+        return false;
+    }
+    bytes.assign(data, data + size);
+    return true;
 }
 
 } // namespace
@@ -134,7 +193,7 @@ std::unique_ptr<Frame> readImage(const std::string& path, Depth depth, std::stri
         error = path + " is larger than " + std::to_string(kLargestSide) + " pixels on a side";
         return nullptr;
     }
-    auto frame = std::make_unique<Frame>(depth, width, height);
+    auto frame = std::make_unique<Frame>(depth, width, height, Frame::Start::uncleared);
     for (std::int32_t y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const FIRGBAF*>(FreeImage_GetScanLine(rgba.get(), height - 1 - y));
         for (std::int32_t x = 0; x < width; ++x) {
@@ -158,27 +217,24 @@ bool canWriteImage(Depth depth, const std::string& path, std::string& error)
     return false;
 }
 
-bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
-                 std::string& error)
+bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error,
+                 int pngLevel)
 {
     if (!canWriteImage(frame.depth(), path, error)) {
         return false;
     }
     const Bitmap bitmap = bitmapOf(frame);
-    const Memory memory(FreeImage_OpenMemory(nullptr, 0));
-    if (bitmap == nullptr || memory == nullptr) {
-        error = "out of memory for the output image";
+    return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error, pngLevel);
+}
+
+bool encodeImageInPlace(Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
+                        std::string& error, int pngLevel)
+{
+    if (!canWriteImage(frame.depth(), path, error)) {
         return false;
     }
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (!FreeImage_SaveToMemory(outputFormat(frame.depth(), path), bitmap.get(), memory.get(), 0) ||
-        !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
-        error = "cannot encode the image for " + path;
-        return false;
-    }
-    bytes.assign(data, data + size);
-    return true;
+    const Bitmap bitmap = bitmapInPlace(frame);
+    return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error, pngLevel);
 }
 
 bool writeImage(const Frame& frame, const std::string& path, std::string& error)
@@ -196,18 +252,19 @@ bool writeImage(const Frame& frame, const std::string& path, std::string& error)
 
 std::unique_ptr<Frame> gradientFrame(Depth depth, std::int32_t width, std::int32_t height)
 {
-    auto frame = std::make_unique<Frame>(depth, width, height);
+    auto frame = std::make_unique<Frame>(depth, width, height, Frame::Start::uncleared);
+    const std::size_t bytes = static_cast<std::size_t>(pixelBytes(depth));
     for (std::int32_t y = 0; y < height; ++y) {
         const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
-        // Night-sky blue at the top to a warmer dark at the bottom.
-        const double red = 0.02 + 0.08 * t;
-        const double green = 0.03 + 0.04 * t;
-        const double blue = 0.10 - 0.04 * t;
-        for (std::int32_t x = 0; x < width; ++x) {
-            frame->setChannel(x, y, 0, 1.0);
-            frame->setChannel(x, y, 1, red);
-            frame->setChannel(x, y, 2, green);
-            frame->setChannel(x, y, 3, blue);
+        // Night-sky blue at the top to a warmer dark at the bottom: one
+        // colour a row, set once and copied along it.
+        frame->setChannel(0, y, 0, 1.0);
+        frame->setChannel(0, y, 1, 0.02 + 0.08 * t);
+        frame->setChannel(0, y, 2, 0.03 + 0.04 * t);
+        frame->setChannel(0, y, 3, 0.10 - 0.04 * t);
+        std::uint8_t* const row = frame->row(y);
+        for (std::size_t done = bytes; done < bytes * static_cast<std::size_t>(width); done *= 2) {
+            std::memcpy(row + done, row, std::min(done, bytes * static_cast<std::size_t>(width) - done));
         }
     }
     return frame;

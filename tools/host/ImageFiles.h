@@ -20,10 +20,21 @@ std::unique_ptr<Frame> readImage(const std::string& path, Depth depth, std::stri
 /// take PNG, or EXR for float. False with `error` set.
 bool canWriteImage(Depth depth, const std::string& path, std::string& error);
 
-/// `frame` in the file format `path` asks for (see canWriteImage). False
-/// with `error` set.
+/// zlib levels of a PNG file: 0 stores, 9 packs hardest.
+inline constexpr int kFastestPngLevel = 1;
+inline constexpr int kLargestPngLevel = 9;
+
+/// `frame` in the file format `path` asks for (see canWriteImage), a PNG
+/// compressed at `pngLevel` (0 to 9; FreeImage's default level when out of
+/// that range). False with `error` set.
 bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
-                 std::string& error);
+                 std::string& error, int pngLevel = -1);
+
+/// As encodeImage, for a frame that is not needed afterwards: its pixels
+/// are rearranged into the file's order where they are, instead of being
+/// copied into a second image.
+bool encodeImageInPlace(Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
+                        std::string& error, int pngLevel = -1);
 
 /// Encodes `frame` and writes it through the atomic file writer, so that a
 /// failure leaves no partial file. False with `error` set (with the

@@ -18,16 +18,28 @@ template <>
 struct Depth<std::uint8_t> {
     static constexpr double kWhite = 255;
     static void blur(std::vector<std::uint8_t>& b, int w, int h, int r) { stackBlur8(b.data(), w, h, r); }
+    static bool part(std::vector<std::uint8_t>& b, int w, int h, int r, QFStackBlurPass pass, int first, int end)
+    {
+        return stackBlurPart8(b.data(), w, h, r, pass, first, end);
+    }
 };
 template <>
 struct Depth<std::uint16_t> {
     static constexpr double kWhite = 65535;
     static void blur(std::vector<std::uint16_t>& b, int w, int h, int r) { stackBlur16(b.data(), w, h, r); }
+    static bool part(std::vector<std::uint16_t>& b, int w, int h, int r, QFStackBlurPass pass, int first, int end)
+    {
+        return stackBlurPart16(b.data(), w, h, r, pass, first, end);
+    }
 };
 template <>
 struct Depth<float> {
     static constexpr double kWhite = 1.0;
     static void blur(std::vector<float>& b, int w, int h, int r) { stackBlurFloat(b.data(), w, h, r); }
+    static bool part(std::vector<float>& b, int w, int h, int r, QFStackBlurPass pass, int first, int end)
+    {
+        return stackBlurPartFloat(b.data(), w, h, r, pass, first, end);
+    }
 };
 
 /// The triangle filter written out plainly: each pass takes every weighted
@@ -170,6 +182,31 @@ TYPED_TEST(StackBlurDepth, MirroredInputGivesMirroredOutput)
                 ASSERT_TRUE(same(buffer[(static_cast<std::size_t>(y) * w + x) * 3 + c],
                                  buffer[(static_cast<std::size_t>(y) * w + (w - 1 - x)) * 3 + c], 1e-5));
             }
+        }
+    }
+}
+
+TYPED_TEST(StackBlurDepth, InPartsItIsTheWholeBlurToTheBit)
+{
+    using T = TypeParam;
+    // Rows of the first pass, then columns of the second, in parts of every
+    // size (ranges beyond the buffer are cut to it): float running sums too
+    // give the very same values, since each row and column runs alone.
+    const int w = 23;
+    const int h = 17;
+    const std::vector<T> source = noiseBuffer<T>(w, h);
+    for (const int r : {1, 4, 30}) {
+        std::vector<T> whole = source;
+        Depth<T>::blur(whole, w, h, r);
+        for (const int size : {1, 5, 64}) {
+            std::vector<T> parts = source;
+            for (int first = -size; first < h + size; first += size) {
+                ASSERT_TRUE(Depth<T>::part(parts, w, h, r, QFStackBlurPass::rows, first, first + size));
+            }
+            for (int first = 0; first < w; first += size) {
+                ASSERT_TRUE(Depth<T>::part(parts, w, h, r, QFStackBlurPass::columns, first, first + size));
+            }
+            EXPECT_EQ(parts, whole) << "radius " << r << ", parts of " << size;
         }
     }
 }

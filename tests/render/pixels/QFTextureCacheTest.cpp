@@ -269,6 +269,34 @@ TEST_F(TextureCacheTest, TheSameScaledSizeIsNotResampledAgain)
     EXPECT_EQ(context.texturePixels, cache.scaled());
 }
 
+TEST_F(TextureCacheTest, WhileHeldACopyThatGivesWayStaysAndIsFoundAgain)
+{
+    // The bands of one pass ask for their elements' textures in turn: each
+    // keeps drawing from the copy it was given, and a copy asked for again
+    // is the same pixels, not a new resample.
+    frame(16, 16);
+    writeGreyTiff16(localFile(kTextureBokeh), 16, 8, flatGrey);
+    writeGreyTiff16(localFile(kTextureDirt), 16, 8, [](int x, int) { return static_cast<std::uint16_t>(x * 4096); });
+    QFRenderContext other = context;
+    {
+        const QFTextureHold hold(&cache);
+        ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureBokeh, 0.25f), context));
+        const std::uint8_t* const bokeh = context.texturePixels;
+        const std::vector<std::uint8_t> bokehPixels(bokeh, bokeh + 8 * 4);
+        ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureDirt, 0.25f), other));
+        EXPECT_NE(other.texturePixels, bokeh);
+        EXPECT_EQ(context.texturePixels, bokeh);
+        EXPECT_EQ(std::vector<std::uint8_t>(bokeh, bokeh + 8 * 4), bokehPixels);
+        ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureBokeh, 0.25f), other));
+        EXPECT_EQ(other.texturePixels, bokeh);
+        EXPECT_EQ(cache.scaled(), bokeh);
+    }
+    // Released: the most recent copy stays, and one that gives way goes.
+    EXPECT_EQ(cache.scaled(), context.texturePixels);
+    ASSERT_TRUE(getElementTexture(cache, elementWith(kTextureDirt, 0.25f), context));
+    EXPECT_EQ(cache.scaled(), context.texturePixels);
+}
+
 TEST_F(TextureCacheTest, ScaledToSpanTwiceTheOutputWidth)
 {
     writeGreyTiff16(localFile(kTextureNoise), 2048, 2048, [](int x, int y) { return static_cast<std::uint16_t>(x ^ y); });

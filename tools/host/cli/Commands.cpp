@@ -18,7 +18,8 @@ const std::vector<CommandSpec>& commands()
             "[--preset F.qfp] [--scene S.json]\n"
             "(--background IMG | --size WxH) [--depth 8|16|32]\n"
             "[--param NAME=VALUE]... [--time SECONDS]\n"
-            "[--shutter DEGREES] [--gpu on|off|auto] --out OUT",
+            "[--shutter DEGREES] [--gpu on|off|auto]\n"
+            "--out OUT [--png-level 0-9]",
             "render the flare over a layer into an image file",
             "Applies the effect to one layer and renders one frame, as a compositing host does: the "
             "module is loaded, an instance is set up (its flare from the preset, as from a saved project), "
@@ -38,6 +39,7 @@ const std::vector<CommandSpec>& commands()
                 {"--time"},
                 {"--shutter"},
                 {"--gpu"},
+                {"--png-level"},
                 {"--out", "the image to write (.png, .tif or .exr); - writes PNG (EXR at 32 bits) to standard "
                           "output"},
             },

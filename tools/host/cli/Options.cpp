@@ -113,6 +113,17 @@ void storeOut(ToolOptions& options, const std::string& value)
     options.out = value;
 }
 
+void storePngLevel(ToolOptions& options, const std::string& value)
+{
+    int level = 0;
+    const char* end = value.data() + value.size();
+    const auto [stop, error] = std::from_chars(value.data(), end, level);
+    if (value.empty() || error != std::errc{} || stop != end || level < 0 || level > standin::kLargestPngLevel) {
+        throw UsageError("--png-level takes 0 (stored) to 9 (smallest)");
+    }
+    options.pngLevel = level;
+}
+
 void storeSave(ToolOptions& options, const std::string& value)
 {
     if (value.empty() || value == "-") {
@@ -153,6 +164,9 @@ const std::array kOptions{
                "option the effect says on standard error which path drew each pass and why",
                "auto, without the line", &storeGpu},
     OptionSpec{"--out", "OUT", "the file to write; - writes to standard output", {}, &storeOut},
+    OptionSpec{"--png-level", "0-9",
+               "how hard a PNG output is compressed: 0 stores, 1 is fastest, 9 makes the smallest file", "1",
+               &storePngLevel},
     OptionSpec{"--save", "F.qfp", "write the flare the editor hands back to this preset file, when it changed",
                "nothing is written", &storeSave},
     OptionSpec{"--raw", {}, "list the declared table as the effect hands it to the host", {}, &storeRaw},

@@ -123,7 +123,8 @@ int runRender(const ToolOptions& options)
     instance.setUp(options);
     const std::unique_ptr<Frame> input = makeBackground(options);
     checkSceneLayers(session.scene(), *input, options.depth);
-    Frame output(options.depth, input->width(), input->height());
+    // The effect fills the output whole: it need not be cleared first.
+    Frame output(options.depth, input->width(), input->height(), Frame::Start::uncleared);
     applyParams(session, options);
     session.setTime(options.time);
     session.in().shutterAngle = static_cast<hostapi::Fixed>(std::lround(options.shutterAngle * 65536.0));
@@ -150,7 +151,9 @@ int runRender(const ToolOptions& options)
     progress.status("writing " + outputName(options.out));
     std::vector<std::uint8_t> bytes;
     std::string encodeError;
-    if (!standin::encodeImage(output, options.out, bytes, encodeError)) {
+    // The output is not needed once written: it is rearranged for the file
+    // where it lies.
+    if (!standin::encodeImageInPlace(output, options.out, bytes, encodeError, options.pngLevel)) {
         throw Failure(encodeError);
     }
     writeOutput(options.out, bytes);

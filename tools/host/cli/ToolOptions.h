@@ -2,6 +2,7 @@
 
 #include "tools/host/EffectModule.h"
 #include "tools/host/Frame.h"
+#include "tools/host/ImageFiles.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +25,7 @@ struct ToolOptions {
     double shutterAngle = 0.0; ///< degrees of a frame the shutter is open; 0: no motion blur
     std::string gpu; ///< "on", "off" or "auto": the path the effect draws on; empty: not given
     std::string out; ///< "-": standard output
+    int pngLevel = standin::kFastestPngLevel; ///< zlib level of a PNG output, 0 to 9
     std::string save; ///< edit: where an edited flare goes; empty: nowhere
     bool raw = false;
 };

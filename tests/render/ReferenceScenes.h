@@ -1,0 +1,56 @@
+#pragma once
+
+#include "flare/QFFlareRecord.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct QFRenderer;
+
+namespace reference_scenes {
+
+/// How a scene's frame is drawn: in one host pass over the whole frame, or
+/// motion-blurred (three sub-frames, the light moving between the open and
+/// the close shutter) tile by tile into the engine's alpha-less tiles, or
+/// motion-blurred the same way with one tile of the whole frame.
+enum class Mode { wholeFrame, motionBlurTiles, motionBlurUntiled };
+
+/// One flare over a patterned frame: every element type that has a
+/// renderer, alone at its defaults, and the built-in default flare.
+struct Scene {
+    std::string flareName; ///< the type's internal name, or "default flare"
+    std::int16_t type;     ///< the type code; -1 for the default flare
+    int width;
+    int height;
+    int bitDepth;
+    Mode mode;
+
+    /// "<flare> <width>x<height> <depth> <mode>", the key of the reference table.
+    std::string key() const;
+};
+
+/// Every scene: each flare at 320 × 180 (small enough for the sanitizers),
+/// 1280 × 720 and 1920 × 1080, at 8, 16 and 32 bits, whole frame and
+/// motion-blurred tiles.
+std::vector<Scene> allScenes();
+
+/// Called on the renderer before each pass, so that a test can choose how
+/// the pass is run (the default leaves the renderer as it is).
+using RendererSetup = std::function<void(QFRenderer&)>;
+
+/// Renders the scene and returns a 64-bit checksum of the whole output
+/// frame (alpha included). Throws std::runtime_error when the scene cannot
+/// be set up or a pass fails.
+std::uint64_t renderChecksum(const Scene& scene, const RendererSetup& setup = {});
+
+/// The scene's output frame itself (rows packed, four channels of the
+/// depth); with `anyOutcome` a pass that fails is not an error.
+std::vector<std::uint8_t> renderFrame(const Scene& scene, const RendererSetup& setup = {}, bool anyOutcome = false);
+
+/// The 64-bit checksum of a byte block.
+std::uint64_t checksum(const std::uint8_t* bytes, std::size_t size) noexcept;
+
+} // namespace reference_scenes
