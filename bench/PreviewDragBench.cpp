@@ -80,7 +80,8 @@ void previewDrag(benchmark::State& state)
         }
     }
     PreviewPanelStandIn panel;
-    ORV::FlareRenderer renderer;
+    // As the live preview draws: every core.
+    ORV::FlareRenderer renderer(ORV::FlareRenderer::PassThreads::AllCores);
     renderer.setDoneListener(VY::makeAction<ORV::FlareRenderer>(&panel, &PreviewPanelStandIn::onRenderDone));
     renderer.input = &elements;
     renderer.outputWidth = kWidth;

@@ -228,7 +228,7 @@ void LiveAreaController::init()
     rootRef_ = PaneRef<VY::SimplePane>(root.release());
 
     clipboardWatch_ = std::make_unique<ClipboardImageWatch>();
-    renderer_ = std::make_unique<FlareRenderer>();
+    renderer_ = std::make_unique<FlareRenderer>(FlareRenderer::PassThreads::AllCores);
     renderer_->setDoneListener(VY::makeAction<FlareRenderer>(this, &LiveAreaController::onRenderDone));
     NotificationCenter::instance().addListener(this);
     listening_ = true;

@@ -74,17 +74,15 @@ struct FlareRenderer::Request {
     std::int32_t height = 0;
 };
 
-FlareRenderer::FlareRenderer()
+FlareRenderer::FlareRenderer(PassThreads threads)
     : screenTable_(std::make_unique<std::uint8_t[]>(kScreenTableSize)),
       renderContext_(newDefaultContext()),
       currentFlare_(std::make_unique<QFFlareRecord>()),
       workerFlare_(std::make_unique<QFFlareRecord>())
 {
     engine_.singleElementMode = 0;
-    // Every list item has a renderer of its own, each drawing on a worker
-    // thread of its own: a pool of pass threads per item would multiply the
-    // threads by the items, so each draws its small previews alone.
-    engine_.workers = 1;
+    // 0 lets the engine draw a pass in bands on one thread per processor.
+    engine_.workers = threads == PassThreads::AllCores ? 0 : 1;
     setGLWindowOption(engine_, false);
     // The editor's previews draw on the CPU.
     engine_.gpuActive = 1;

@@ -41,7 +41,12 @@ public:
     /// request.
     using DoneListener = SharedRef<VY::ActionType<FlareRenderer>>;
 
-    FlareRenderer();
+    /// Threads a pass may draw on: list items and thumbnails draw alone (a
+    /// pool per item would multiply the threads by the items); the live
+    /// preview, one per editor, passes `AllCores`.
+    enum class PassThreads { One, AllCores };
+
+    explicit FlareRenderer(PassThreads threads = PassThreads::One);
     FlareRenderer(const FlareRenderer&) = delete;
     FlareRenderer& operator=(const FlareRenderer&) = delete;
     /// Stops the worker (waiting for a render in progress and its listener
