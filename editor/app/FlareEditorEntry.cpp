@@ -2,6 +2,8 @@
 
 #include "editor/app/AppController.h"
 #include "editor/app/ApplicationFrame.h"
+#include "editor/app/ElementsController.h"
+#include "editor/app/PresetsController.h"
 #include "editor/app/UndoHistory.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/panes/Menu.h"
@@ -51,6 +53,17 @@ private:
     void* hostWindow_;
 };
 
+/// The preset and element libraries, built before the window is laid out.
+void installLibraryPanels(ORV::AppController& controller)
+{
+    auto presets = std::make_unique<ORV::PresetsController>(&controller);
+    presets->init();
+    controller.setPresetsPanel(std::move(presets));
+    auto elements = std::make_unique<ORV::ElementsController>(&controller);
+    elements->init();
+    controller.setElementsPanel(std::move(elements));
+}
+
 } // namespace
 
 void ORVModalEndHandler::onModalEnd(VY::ControlsWindow*)
@@ -88,6 +101,7 @@ bool runFlareEditor(void* hostWindow, QFFlareRecord* flare, const ORVBufferDesc*
 
     auto controller = std::make_unique<ORV::AppController>(root);
     controller->setWindow(window.get());
+    installLibraryPanels(*controller);
     SharedRef<VY::Menu> menu;
     controller->buildMenu(menu);
     window->menu = menu;
