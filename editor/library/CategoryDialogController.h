@@ -5,6 +5,8 @@
 #include "toolkit/panes/ControlEventInfo.h"
 #include "toolkit/panes/TopControlPane.h"
 #include "toolkit/window/ControlsWindow.h"
+// Complete, as the window held by value needs its frame type.
+#include "toolkit/window/WTLControlsFrame.h"
 
 #include <memory>
 #include <string>
