@@ -1,21 +1,20 @@
 // Feeds arbitrary bytes, as an image file a user hands in, to the loaders
 // of the project: the stand-in host's background and layer reader (at the
-// depth the last byte picks) and the flare's sprite loader. Whatever they
-// accept must describe its pixels, and every pixel must be readable.
+// depth the last byte picks) and the flare's sprite loader, both through
+// the shared checked loader (the OpenEXR header check among its steps).
+// Whatever they accept must describe its pixels, and every pixel must be
+// readable.
 //
-// Only images whose size FreeImage can learn from the header alone, and
-// that claim at most kLargestPixels, are decoded: a few bytes may claim a
-// picture of gigabytes, which the loaders then allocate as they are meant
-// to, beyond the fuzzer's memory limit. OpenEXR files are left out: on some
-// damaged headers FreeImage's OpenEXR reader never returns (a fault of the
-// library, not of the loaders).
+// Only images whose size the loader's header check can tell, and that
+// claim at most kLargestPixels, are decoded: a few bytes may claim a
+// picture of up to the loaders' largest side, which they then allocate as
+// they are meant to, beyond the fuzzer's memory limit.
 
 #include "flare/QFElementRecord.h"
+#include "platform/UserImageFile.h"
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 #include "tools/host/ImageFiles.h"
-
-#include <FreeImage.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -57,24 +57,15 @@ private:
     std::string path_;
 };
 
-/// Whether the header names a format that can be sized without decoding
-/// and an image of at most kLargestPixels.
-bool smallEnoughToDecode(const std::uint8_t* data, std::size_t size)
+/// Whether the header check passes and tells a size of at most
+/// kLargestPixels.
+bool smallEnoughToDecode(const std::string& path)
 {
-    FIMEMORY* memory = FreeImage_OpenMemory(const_cast<BYTE*>(data), static_cast<DWORD>(size));
-    if (memory == nullptr) {
-        return false;
-    }
-    bool small = false;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory, 0);
-    if (format != FIF_UNKNOWN && format != FIF_EXR && FreeImage_FIFSupportsNoPixels(format)) {
-        if (FIBITMAP* header = FreeImage_LoadFromMemory(format, memory, FIF_LOAD_NOPIXELS)) {
-            small = std::uint64_t{FreeImage_GetWidth(header)} * FreeImage_GetHeight(header) <= kLargestPixels;
-            FreeImage_Unload(header);
-        }
-    }
-    FreeImage_CloseMemory(memory);
-    return small;
+    std::string error;
+    const std::optional<platform::UserImageHeader> header = platform::readUserImageHeader(path.c_str(), error);
+    require(header.has_value() || !error.empty());
+    return header.has_value() && header->width >= 1 &&
+           std::uint64_t{header->width} * header->height <= kLargestPixels;
 }
 
 void checkFrame(const standin::Frame& frame)
@@ -105,10 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const bool started = (initFreeImageOnce(), true);
     static MemoryFile file;
     static_cast<void>(started);
-    if (size == 0 || !smallEnoughToDecode(data, size)) {
+    file.hold(data, size);
+    if (size == 0 || !smallEnoughToDecode(file.path())) {
         return 0;
     }
-    file.hold(data, size);
 
     const standin::Depth depths[] = {standin::Depth::Bits8, standin::Depth::Bits16, standin::Depth::Float};
     std::string error;

@@ -8,7 +8,8 @@
 //                        flare and of a hundred elements, data of the live
 //                        size that looks live, and Premiere Pro's earlier
 //                        live layout in a handle of that size;
-//   fuzz_user_images/    small images in the formats users hand in.
+//   fuzz_user_images/    small images in the formats users hand in, OpenEXR
+//                        among them in several compressions and tiled.
 //
 //   make_fuzz_seeds DIR
 
@@ -220,13 +221,82 @@ Bitmap picture(FREE_IMAGE_TYPE type, int bits)
     for (unsigned i = 0; i < pitch * FreeImage_GetHeight(bitmap.get()); ++i) {
         bytes[i] = static_cast<BYTE>(i * 29 + 7);
     }
-    if (type == FIT_RGBAF || type == FIT_FLOAT) {
+    if (type == FIT_RGBAF || type == FIT_RGBF || type == FIT_FLOAT) {
         auto* floats = reinterpret_cast<float*>(bytes);
         for (unsigned i = 0; i < pitch * FreeImage_GetHeight(bitmap.get()) / 4; ++i) {
             floats[i] = static_cast<float>(i % 17) / 16.0f;
         }
     }
     return bitmap;
+}
+
+/// A tiled OpenEXR file, which FreeImage reads but cannot write: 8 x 4
+/// pixels of one uncompressed half channel "Y" in two tiles of 4 x 4.
+Bytes tiledExr()
+{
+    Bytes bytes;
+    const auto word = [&](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        }
+    };
+    const auto text = [&](const char* characters) {
+        bytes.insert(bytes.end(), characters, characters + std::strlen(characters) + 1);
+    };
+    const auto attribute = [&](const char* name, const char* type, std::uint32_t size) {
+        text(name);
+        text(type);
+        word(size);
+    };
+    constexpr std::uint32_t kOne = 0x3F800000; // 1.0f
+    word(20000630);
+    word(2 | 0x200); // version 2, tiled
+    attribute("channels", "chlist", 19);
+    text("Y");
+    for (const std::uint32_t value : {1u, 0u, 1u, 1u}) { // half, not linear, sampled at every pixel
+        word(value);
+    }
+    bytes.push_back(0);
+    attribute("compression", "compression", 1);
+    bytes.push_back(0);
+    for (const char* window : {"dataWindow", "displayWindow"}) {
+        attribute(window, "box2i", 16);
+        for (const std::uint32_t value : {0u, 0u, 7u, 3u}) {
+            word(value);
+        }
+    }
+    attribute("lineOrder", "lineOrder", 1);
+    bytes.push_back(0);
+    attribute("pixelAspectRatio", "float", 4);
+    word(kOne);
+    attribute("screenWindowCenter", "v2f", 8);
+    word(0);
+    word(0);
+    attribute("screenWindowWidth", "float", 4);
+    word(kOne);
+    attribute("tiles", "tiledesc", 9);
+    word(4);
+    word(4);
+    bytes.push_back(0); // one level
+    bytes.push_back(0); // the end of the header
+    // Each tile: its x, y, level x, level y, data size, then 16 halfs.
+    constexpr std::uint32_t kTileBytes = 20 + 32;
+    const auto table = static_cast<std::uint32_t>(bytes.size());
+    for (std::uint32_t tile = 0; tile < 2; ++tile) {
+        word(table + 16 + tile * kTileBytes);
+        word(0);
+    }
+    for (std::uint32_t tile = 0; tile < 2; ++tile) {
+        for (const std::uint32_t value : {tile, 0u, 0u, 0u, 32u}) {
+            word(value);
+        }
+        for (std::uint32_t i = 0; i < 16; ++i) {
+            const std::uint32_t half = 0x3000 + 0x100 * ((i + tile) % 12); // 0.125 to about 0.9
+            bytes.push_back(static_cast<std::uint8_t>(half));
+            bytes.push_back(static_cast<std::uint8_t>(half >> 8));
+        }
+    }
+    return bytes;
 }
 
 bool writeImageSeeds(const fs::path& folder)
@@ -243,6 +313,9 @@ bool writeImageSeeds(const fs::path& folder)
         {"grey8.png", FIF_PNG, FIT_BITMAP, 8, 0},      {"rgb8.tif", FIF_TIFF, FIT_BITMAP, 24, TIFF_DEFLATE},
         {"grey16.tif", FIF_TIFF, FIT_UINT16, 16, 0},   {"rgbaf.tif", FIF_TIFF, FIT_RGBAF, 128, 0},
         {"rgb8.bmp", FIF_BMP, FIT_BITMAP, 24, 0},      {"rgb8.jpg", FIF_JPEG, FIT_BITMAP, 24, JPEG_QUALITYGOOD},
+        {"rgbaf-piz.exr", FIF_EXR, FIT_RGBAF, 128, 0}, {"rgbaf-none.exr", FIF_EXR, FIT_RGBAF, 128, EXR_NONE},
+        {"rgbf-zip.exr", FIF_EXR, FIT_RGBF, 96, EXR_ZIP | EXR_FLOAT},
+        {"grey-pxr24.exr", FIF_EXR, FIT_FLOAT, 32, EXR_PXR24}, {"rgbaf-b44.exr", FIF_EXR, FIT_RGBAF, 128, EXR_B44},
     };
     for (const Seed& seed : seeds) {
         const Bitmap bitmap = picture(seed.type, seed.bits);
@@ -250,7 +323,7 @@ bool writeImageSeeds(const fs::path& folder)
             return false;
         }
     }
-    return true;
+    return writeFile(folder / "grey-tiled.exr", tiledExr());
 }
 
 } // namespace

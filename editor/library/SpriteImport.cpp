@@ -1,36 +1,28 @@
 #include "editor/library/SpriteImport.h"
 
+#include "platform/UserImageFile.h"
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
-#include <FreeImage.h>
-
 #include <cstdlib>
-#include <memory>
+#include <optional>
 
 namespace ORV {
 
 namespace {
-
-struct BitmapDeleter {
-    void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
-};
 
 /// False when the file's header names a size beyond the cap. Formats whose
 /// header cannot be read alone pass here and are measured after loading.
 bool headerWithinCap(const std::string& path)
 {
     initFreeImageOnce();
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-    if (format == FIF_UNKNOWN || FreeImage_FIFSupportsNoPixels(format) == FALSE) {
-        return true;
-    }
-    const std::unique_ptr<FIBITMAP, BitmapDeleter> header(FreeImage_Load(format, path.c_str(), FIF_LOAD_NOPIXELS));
-    if (header == nullptr) {
+    std::string error;
+    const std::optional<platform::UserImageHeader> header = platform::readUserImageHeader(path.c_str(), error);
+    if (!header) {
         return true; // the full load reports the damage
     }
-    return FreeImage_GetWidth(header.get()) <= static_cast<unsigned>(kMaxSpriteSide) &&
-           FreeImage_GetHeight(header.get()) <= static_cast<unsigned>(kMaxSpriteSide);
+    return header->width <= static_cast<unsigned>(kMaxSpriteSide) &&
+           header->height <= static_cast<unsigned>(kMaxSpriteSide);
 }
 
 } // namespace

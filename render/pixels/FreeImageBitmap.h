@@ -1,13 +1,7 @@
 #pragma once
 
-#include <FreeImage.h>
+#include "platform/FreeImageBitmap.h"
 
-#include <memory>
-
-/// Unloads a FreeImage bitmap when its owner goes.
-struct FreeImageUnload {
-    void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
-};
-
-/// An owned FreeImage bitmap (null when loading or converting failed).
-using FreeImageBitmap = std::unique_ptr<FIBITMAP, FreeImageUnload>;
+/// The engine's names for the owned FreeImage bitmap.
+using FreeImageUnload = platform::FreeImageUnload;
+using FreeImageBitmap = platform::FreeImageBitmap;

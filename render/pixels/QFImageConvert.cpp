@@ -1,6 +1,7 @@
 #include "render/pixels/QFImageConvert.h"
 
 #include "flare/QFElementRecord.h"
+#include "platform/UserImageFile.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/DepthConvert.h"
 #include "render/pixels/FreeImageBitmap.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -172,18 +174,6 @@ FreeImageBitmap toBgra32(FreeImageBitmap bitmap)
     return converted;
 }
 
-FREE_IMAGE_FORMAT readableFormat(const char* path)
-{
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-    if (format == FIF_UNKNOWN) {
-        format = FreeImage_GetFIFFromFilename(path);
-    }
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
-        return FIF_UNKNOWN;
-    }
-    return format;
-}
-
 // ---- Un-multiply --------------------------------------------------------------------
 
 struct ClipWalk {
@@ -335,13 +325,10 @@ bool loadSpriteImage(const char* path, QFElementImage* image)
     if (image == nullptr || path == nullptr) {
         return false;
     }
-    const FREE_IMAGE_FORMAT format = readableFormat(path);
-    if (format == FIF_UNKNOWN) {
-        return false;
-    }
     initFreeImageOnce();
     const unsigned errorsBefore = tiffErrorCount();
-    FreeImageBitmap loaded(FreeImage_Load(format, path, 0));
+    std::string error;
+    FreeImageBitmap loaded = platform::loadUserImage(path, error);
     // A TIFF whose pixels libtiff could not all decode still comes back as a
     // bitmap, partly never filled.
     if (loaded == nullptr || tiffErrorCount() != errorsBefore) {

@@ -65,7 +65,8 @@ bool resizeFrameBgra(const std::uint8_t* src, int width, int height, int srcRowB
 /// are complete; on any failure the block keeps what it had. Images that
 /// are not 8-bit-per-channel colour or 16-bit integer (float, 32-bit
 /// integer and complex images) are refused, and so are TIFFs whose pixels
-/// libtiff cannot all decode.
+/// libtiff cannot all decode and whatever platform::loadUserImage refuses
+/// (damaged OpenEXR headers, claims beyond its largest side).
 bool loadSpriteImage(const char* path, QFElementImage* image);
 
 /// Fills the 65,536-byte divide table: t[256 m + c] = min(255, 256 c / m)

@@ -3,6 +3,7 @@
 #include "EffectFixture.h"
 
 #include "flare/QFElementType.h"
+#include "support/ImageFileFixtures.h"
 #include "support/TempDir.h"
 #include "tools/host/EffectModule.h"
 #include "tools/host/ImageFiles.h"
@@ -561,6 +562,10 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
     std::ofstream(path("broken.qfp"), std::ios::binary) << "FP\0\0garbage";
     std::ofstream(path("text.qfp"), std::ios::binary) << "plain text";
     std::ofstream(path("light.json")) << R"({"layers": [{"name": "Key", "light": {}}]})";
+    // FreeImage's OpenEXR reader never returns on the cut file; the PNG's
+    // header claims 60000 x 60000 pixels.
+    testing_support::writeFileBytes(path("cut.exr"), testing_support::exrCutInsideItsHeader());
+    testing_support::writeFileBytes(path("huge.png"), testing_support::pngClaiming(60000, 60000));
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -581,7 +586,13 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
         {{"render", "--size", "8x8", "--param", "Looping Behavior=Wobble", "--out", path("o.png")},
          "Looping Behavior takes one of None, Blink, Flicker, Pulse or Strobe, or the choice's number"},
         {{"render", "--size", "8x8", "--param", "Color=#-00001", "--out", path("o.png")}, "Color takes"},
-        {{"render", "--background", path("missing.png"), "--out", path("o.png")}, "cannot read"},
+        {{"render", "--background", path("missing.png"), "--out", path("o.png")},
+         "cannot read " + path("missing.png") + ": No such file or directory"},
+        {{"render", "--background", path("cut.exr"), "--out", path("o.png")},
+         "cannot read " + path("cut.exr") +
+             " as OpenEXR: the attribute \"channels\" claims 73 bytes, more than the file holds"},
+        {{"render", "--background", path("huge.png"), "--out", path("o.png")},
+         "cannot read " + path("huge.png") + ": it claims 60000x60000 pixels, more than 16384 on a side"},
         {{"render", "--size", "8x8", "--depth", "32", "--out", path("o.png")}, "float output"},
         {{"render", "--size", "8x8", "--scene", path("missing.json"), "--out", path("o.png")}, "cannot read"},
         {{"render", "--size", "8x8", "--scene", path("light.json"), "--param", "Location Layer=Key", "--out",
@@ -598,7 +609,8 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
         EXPECT_EQ(0u, result.err.find("orvane-host: " + c.message)) << result.err;
         EXPECT_FALSE(fs::exists(dir / "o.png"));
     }
-    EXPECT_EQ((std::set<std::string>{"broken.qfp", "light.json", "stderr.txt", "stdout.txt", "text.qfp"}),
+    EXPECT_EQ((std::set<std::string>{"broken.qfp", "cut.exr", "huge.png", "light.json", "stderr.txt", "stdout.txt",
+                                     "text.qfp"}),
               [&] {
                   std::set<std::string> names;
                   for (const auto& entry : fs::directory_iterator(dir.path())) {

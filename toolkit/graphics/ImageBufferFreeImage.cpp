@@ -1,10 +1,13 @@
 #include "toolkit/graphics/ImageBuffer.h"
 
+#include "platform/UserImageFile.h"
+
 #include <FreeImage.h>
 
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -13,12 +16,52 @@ struct BitmapUnloader {
 };
 using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapUnloader>;
 
-/// The bitmap as 8 bits per channel B, G, R, A, converting when needed
-/// (standard type first for 16-bit, float and other non-byte images).
+/// A float channel value as a byte: clamped to [0, 1] (NaN as 0), rounded.
+BYTE floatToByte(float value) noexcept
+{
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    return value >= 1.0f ? BYTE{255} : static_cast<BYTE>(value * 255.0f + 0.5f);
+}
+
+/// Float red, green, blue (and alpha) as 8-bit B, G, R, A, opaque when the
+/// source has no alpha. FreeImage converts float grey but not float colour.
+BitmapPtr floatColourTo32Bits(FIBITMAP* source)
+{
+    const int width = static_cast<int>(FreeImage_GetWidth(source));
+    const int height = static_cast<int>(FreeImage_GetHeight(source));
+    const bool hasAlpha = FreeImage_GetImageType(source) == FIT_RGBAF;
+    const int floatsPerPixel = hasAlpha ? 4 : 3;
+    BitmapPtr target(
+        FreeImage_Allocate(width, height, 32, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK));
+    if (!target) {
+        return nullptr;
+    }
+    for (int y = 0; y < height; ++y) {
+        const auto* in = reinterpret_cast<const float*>(FreeImage_GetScanLine(source, y));
+        BYTE* out = FreeImage_GetScanLine(target.get(), y);
+        for (int x = 0; x < width; ++x, in += floatsPerPixel, out += 4) {
+            out[FI_RGBA_RED] = floatToByte(in[0]);
+            out[FI_RGBA_GREEN] = floatToByte(in[1]);
+            out[FI_RGBA_BLUE] = floatToByte(in[2]);
+            out[FI_RGBA_ALPHA] = hasAlpha ? floatToByte(in[3]) : BYTE{255};
+        }
+    }
+    return target;
+}
+
+/// The bitmap as 8 bits per channel B, G, R, A, converting when needed:
+/// 16-bit colour directly, float colour clamped, other non-byte images
+/// (grey of 16 or 32 bits, float grey) through their standard type first.
 /// Null when FreeImage cannot convert it.
 BitmapPtr to32Bits(BitmapPtr bitmap)
 {
-    if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
+    const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+    if (type == FIT_RGBF || type == FIT_RGBAF) {
+        return floatColourTo32Bits(bitmap.get());
+    }
+    if (type != FIT_BITMAP && type != FIT_RGB16 && type != FIT_RGBA16) {
         bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
         if (!bitmap) {
             return nullptr;
@@ -167,15 +210,9 @@ bool ImageBuffer::loadFile(const char* path, bool argbOrder)
     if (path == nullptr) {
         return false;
     }
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path, 0);
-    if (format == FIF_UNKNOWN) {
-        return false;
-    }
-    FIBITMAP* const bitmap = FreeImage_Load(format, path, 0);
-    if (bitmap == nullptr) {
-        return false;
-    }
-    return fromFreeImage(bitmap, 0, argbOrder);
+    std::string error;
+    platform::FreeImageBitmap bitmap = platform::loadUserImage(path, error);
+    return bitmap != nullptr && fromFreeImage(bitmap.release(), 0, argbOrder);
 }
 
 bool ImageBuffer::copyFrom(const ImageBuffer& source, int mode)

@@ -1,6 +1,7 @@
 #include "tools/host/ImageFiles.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/UserImageFile.h"
 
 #include <FreeImage.h>
 
@@ -118,17 +119,8 @@ Bitmap bitmapOf(const Frame& frame)
 
 std::unique_ptr<Frame> readImage(const std::string& path, Depth depth, std::string& error)
 {
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileType(path.c_str(), 0);
-    if (format == FIF_UNKNOWN) {
-        format = FreeImage_GetFIFFromFilename(path.c_str());
-    }
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {
-        error = "cannot read " + path + " as an image";
-        return nullptr;
-    }
-    const Bitmap loaded(FreeImage_Load(format, path.c_str(), 0));
+    const platform::FreeImageBitmap loaded = platform::loadUserImage(path.c_str(), error);
     if (loaded == nullptr) {
-        error = "cannot read " + path + " as an image";
         return nullptr;
     }
     const Bitmap rgba(FreeImage_ConvertToRGBAF(loaded.get()));

@@ -1,5 +1,6 @@
 #include "editor/library/SpriteImport.h"
 
+#include "support/ImageFileFixtures.h"
 #include "support/TempDir.h"
 
 #include <FreeImage.h>
@@ -67,6 +68,12 @@ TEST(SpriteImport, FailuresKeepTheOldPictureAndSayWhy)
     const TempDir dir;
     const std::string garbage = (dir / "garbage.png").string();
     std::ofstream(garbage) << "not a picture";
+    // FreeImage's OpenEXR reader never returns on the cut file; the PNG's
+    // header claims 60000 x 60000 pixels.
+    const std::string cutExr = (dir / "cut.exr").string();
+    testing_support::writeFileBytes(cutExr, testing_support::exrCutInsideItsHeader());
+    const std::string hugePng = (dir / "huge.png").string();
+    testing_support::writeFileBytes(hugePng, testing_support::pngClaiming(60000, 60000));
     struct Case {
         std::string path;
         ORV::SpriteImport result;
@@ -74,7 +81,9 @@ TEST(SpriteImport, FailuresKeepTheOldPictureAndSayWhy)
     const Case cases[] = {
         {writePicture(dir, "wide.png", ORV::kMaxSpriteSide + 1, 1), ORV::SpriteImport::TooLarge},
         {writePicture(dir, "high.png", 1, ORV::kMaxSpriteSide + 1), ORV::SpriteImport::TooLarge},
+        {hugePng, ORV::SpriteImport::TooLarge},
         {garbage, ORV::SpriteImport::Unreadable},
+        {cutExr, ORV::SpriteImport::Unreadable},
         {(dir / "missing.png").string(), ORV::SpriteImport::Unreadable},
     };
     for (const Case& c : cases) {

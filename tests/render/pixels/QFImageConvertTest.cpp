@@ -2,6 +2,7 @@
 
 #include "flare/QFElementRecord.h"
 #include "render/base/QFRenderContext.h"
+#include "support/ImageFileFixtures.h"
 #include "support/TempDir.h"
 
 #include <FreeImage.h>
@@ -305,7 +306,15 @@ TEST_F(LoadSpriteImage, AFailedLoadKeepsTheOldImage)
     ASSERT_EQ(std::fwrite("\xFF\xFF\xFF\xFF", 1, 4, file), 4u);
     std::fclose(file);
 
-    for (const std::string& path : {floatPath, notAnImage, damaged, (folder / "missing.png").string()}) {
+    // FreeImage's OpenEXR reader never returns on the cut file; the PNG's
+    // header claims 60000 x 60000 pixels.
+    const std::string cutExr = (folder / "cut.exr").string();
+    testing_support::writeFileBytes(cutExr, testing_support::exrCutInsideItsHeader());
+    const std::string hugePng = (folder / "huge.png").string();
+    testing_support::writeFileBytes(hugePng, testing_support::pngClaiming(60000, 60000));
+
+    for (const std::string& path :
+         {floatPath, notAnImage, damaged, cutExr, hugePng, (folder / "missing.png").string()}) {
         EXPECT_FALSE(loadSpriteImage(path.c_str(), &block.image)) << path;
         EXPECT_EQ(block.image.imagePixels, before.imagePixels) << path;
         EXPECT_EQ(block.image.imageWidth, before.imageWidth) << path;

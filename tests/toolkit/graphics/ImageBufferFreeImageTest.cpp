@@ -1,13 +1,17 @@
 #include "toolkit/graphics/ImageBuffer.h"
 #include "toolkit/graphics/ImageResource.h"
 
+#include "support/ImageFileFixtures.h"
+
 #include <FreeImage.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +168,42 @@ TEST(FreeImageConversion, NarrowAndWideBitmapsAreConvertedFirst)
     EXPECT_EQ(b.pixel(1, 0), 0xFFFFFFFFu);
 }
 
+// FreeImage's standard-type conversion takes neither 16-bit nor float
+// colour: each must still come in, 16-bit by its high byte, float clamped
+// to [0, 1] and rounded (NaN as 0), opaque without alpha.
+TEST(FreeImageConversion, SixteenBitAndFloatColourComeInAsBytes)
+{
+    struct Case {
+        FREE_IMAGE_TYPE type;
+        std::vector<float> values; ///< one pixel, in the type's channel order
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {FIT_RGB16, {0x1234, 0x5678, 0x9ABC}, 0xFF12569Au},
+        {FIT_RGBA16, {0x8000, 0x4000, 0xFFFF, 0x20FF}, 0x208040FFu},
+        {FIT_RGBF, {0.25f, 1.0f, 0.0f}, 0xFF40FF00u},
+        {FIT_RGBAF, {0.5f, -1.0f, 2.0f, std::nanf("")}, 0x008000FFu},
+        {FIT_RGBAF, {1.0f / 255.0f, 0.499f / 255.0f, 254.6f / 255.0f, 1.0f}, 0xFF0100FFu},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        FIBITMAP* const bitmap = FreeImage_AllocateT(c.type, 1, 1);
+        ASSERT_NE(bitmap, nullptr);
+        BYTE* const bits = FreeImage_GetScanLine(bitmap, 0);
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            if (c.type == FIT_RGB16 || c.type == FIT_RGBA16) {
+                reinterpret_cast<std::uint16_t*>(bits)[i] = static_cast<std::uint16_t>(c.values[i]);
+            } else {
+                reinterpret_cast<float*>(bits)[i] = c.values[i];
+            }
+        }
+        ImageBuffer b = makeBuffer(3, 3);
+        ASSERT_TRUE(b.fromFreeImage(bitmap, 0, false));
+        EXPECT_EQ(b.width(), 1);
+        EXPECT_EQ(b.pixel(0, 0), c.expected);
+    }
+}
+
 TEST(FreeImageConversion, MissingOrEmptyBitmapsGiveFalse)
 {
     ImageBuffer b = makeBuffer(3, 3, 0x01010101);
@@ -224,7 +264,19 @@ TEST(FreeImageFiles, LoadFileAndImageResourceReadPngsAndRejectTheRest)
     EXPECT_EQ(resource->buffer()->pixel(0, 1), 0x40000100u);
     EXPECT_EQ(resource->buffer()->rowBytes(), 12);
 
-    for (const char* name : {"garbage.png", "missing.png"}) {
+    // An OpenEXR file of float pixels comes in as 8-bit colour.
+    testing_support::writeFileBytes(dir.file("sound.exr"), testing_support::soundExrFile());
+    ASSERT_TRUE(b.loadFile(dir.file("sound.exr").c_str(), false));
+    EXPECT_EQ(b.width(), 13);
+    EXPECT_EQ(b.height(), 9);
+    // Its first pixel (the bottom row's left) is 0, 1/16, 2/16, 3/16.
+    EXPECT_EQ(b.pixel(0, 8), 0x30001020u);
+    // FreeImage's OpenEXR reader never returns on the cut file; the PNG's
+    // header claims 60000 x 60000 pixels.
+    testing_support::writeFileBytes(dir.file("cut.exr"), testing_support::exrCutInsideItsHeader());
+    testing_support::writeFileBytes(dir.file("huge.png"), testing_support::pngClaiming(60000, 60000));
+
+    for (const char* name : {"garbage.png", "missing.png", "cut.exr", "huge.png"}) {
         ImageBuffer kept = makeBuffer(1, 1, 0x01010101);
         EXPECT_FALSE(kept.loadFile(dir.file(name).c_str(), false)) << name;
         EXPECT_EQ(kept.pixel(0, 0), 0x01010101u);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/FreeImageBitmap.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// The largest width and height an image a user hands in may have: larger
+/// claims are refused before anything is decoded or reserved for them.
+inline constexpr std::uint32_t kLargestUserImageSide = 16384;
+
+/// What the header of an image file says, read without decoding pixels.
+struct UserImageHeader {
+    FREE_IMAGE_FORMAT format = FIF_UNKNOWN;
+    std::uint32_t width = 0;  ///< 0, with height, when the format tells its size only by decoding
+    std::uint32_t height = 0;
+};
+
+/// Opens an image file a user handed in (a background, a layer, a sprite,
+/// a picture for the UI) and reads what its header claims: its format by
+/// its first bytes (else by its name's extension), and its size where
+/// FreeImage can read that alone. An OpenEXR file's header is checked whole
+/// first (checkOpenExrHeader, which holds it to kLargestUserImageSide), as
+/// FreeImage's OpenEXR reader can run for ever on a damaged one. None, with
+/// `error` set to a sentence naming the file, when the file cannot be
+/// opened or is not a regular file (a pipe is never waited on), FreeImage
+/// cannot read its format or its header is damaged.
+std::optional<UserImageHeader> readUserImageHeader(const char* path, std::string& error);
+
+/// Loads an image file a user handed in through FreeImage, after the
+/// checks of readUserImageHeader, from the same opened file. Null, with
+/// `error` set, when a check fails, the header claims more than
+/// kLargestUserImageSide pixels on a side (nothing is decoded then) or
+/// FreeImage cannot read the file ("cannot read PATH as an image"). Formats
+/// that tell their size only by decoding are held to the same largest side
+/// once decoded.
+FreeImageBitmap loadUserImage(const char* path, std::string& error);
+
+} // namespace platform
