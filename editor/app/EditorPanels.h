@@ -70,6 +70,9 @@ public:
     /// Fills `record` with an Image Sprite showing the image file at `path`;
     /// false (the user told why) when it cannot be loaded.
     virtual bool embedImageAsSprite(const std::string& path, QFElementRecord& record) = 0;
+    /// The property editor's "Save": asks for a name and category and saves
+    /// `element` as a new element preset. Only the element library does.
+    virtual void showNewElementDialog(const FlareElement&) {}
 };
 
 /// The property editor of the selected element, below the element list.

@@ -1,8 +1,18 @@
 #include "editor/app/ElementParamFactory.h"
 
 #include "core/Logger.h"
+#include "editor/app/ElementPropertiesController.h"
 #include "editor/app/ORVColorParam.h"
+#include "editor/library/FlareElement.h"
+#include "toolkit/controls/ButtonParamCell.h"
+#include "toolkit/controls/CheckBoxParamCell.h"
+#include "toolkit/controls/ColorParamCell.h"
+#include "toolkit/controls/ControlFactory.h"
+#include "toolkit/controls/DropDownParamCell.h"
+#include "toolkit/controls/ElementParamRow.h"
+#include "toolkit/controls/NumericParamCell.h"
 #include "toolkit/controls/NumericParamImpl.h"
+#include "toolkit/controls/ParamGroup.h"
 #include "toolkit/params/Param.h"
 
 #include <ostream>
@@ -99,11 +109,52 @@ SharedRef<VY::Param> makeNumeric(const ElementParamBit& entry, const std::string
     return result;
 }
 
+/// A drop-down cell offering `options` (made by the control factory when
+/// `fromFactory`).
+SharedRef<VY::ParamCell> dropDown(std::initializer_list<const char*> options, bool fromFactory = false)
+{
+    VY::DropDownParamCell* const cell =
+        fromFactory ? VY::ControlFactory::createDropDownParamCell() : new VY::DropDownParamCell;
+    if (cell == nullptr) {
+        return {};
+    }
+    SharedRef<VY::ParamCell> result(cell);
+    for (const char* option : options) {
+        cell->options.emplace_back(option);
+    }
+    return result;
+}
+
 } // namespace
 
-ElementParamFactory::ElementParamFactory()
+ElementParamFactory::ElementParamFactory(ElementPropertiesController* owner) : owner_(owner)
 {
+    buildCells();
     buildTables();
+}
+
+void ElementParamFactory::buildCells()
+{
+    using Cell = ElementCellKind;
+    cellObjects_[Cell::Numeric] = SharedRef<VY::ParamCell>(new VY::NumericParamCell);
+    cellObjects_[Cell::AngleNumeric] = SharedRef<VY::ParamCell>(new VY::NumericParamCell);
+    cellObjects_[Cell::CheckBox] = SharedRef<VY::ParamCell>(new VY::CheckBoxParamCell);
+    cellObjects_[Cell::Colour] = SharedRef<VY::ParamCell>(new VY::ColorParamCell);
+    cellObjects_[Cell::NoiseList] = dropDown({"None", "Diffraction", "Spots", "Noise"});
+    cellObjects_[Cell::BlendList] = dropDown({"Screen", "Overlay", "Opaque", "Multiply"});
+    cellObjects_[Cell::XYList] = dropDown({"X & Y", "Horizontal (X)", "Vertical (Y)"});
+    cellObjects_[Cell::LensTextureList] =
+        dropDown({"Bokeh", "Dirt", "Grime", "Dried", "Dust", "Frozen", "Scratches", "Salt", "Smudges", "Soap",
+                  "Viewfinder", "Water Drops"},
+                 true);
+    auto* const choose = new VY::ButtonParamCell(std::string("Choose..."));
+    cellObjects_[Cell::SpriteImageButton] = SharedRef<VY::ParamCell>(choose);
+    if (owner_ != nullptr) {
+        choose->setAction(VY::makeAction<VY::ParamEventInfo>(owner_, &ElementPropertiesController::chooseSpriteImage));
+    }
+    cellObjects_[Cell::SpriteCheckBox] = SharedRef<VY::ParamCell>(new VY::CheckBoxParamCell);
+    cellObjects_[Cell::HorizontalSpreadTracking] = SharedRef<VY::ParamCell>(new VY::NumericParamCell);
+    cellObjects_[Cell::RectangularSpreadTracking] = SharedRef<VY::ParamCell>(new VY::NumericParamCell);
 }
 
 ElementParamFactory::~ElementParamFactory() = default;
@@ -206,6 +257,43 @@ void ElementParamFactory::createParam(std::int32_t type, QFElementRecord& record
         },
         fieldOf(record, entry->field));
     applyTypeRange(type, bit, out.get());
+}
+
+bool ElementParamFactory::findCell(std::int32_t type, std::int32_t bit, SharedRef<VY::ParamCell>& out) const
+{
+    const std::optional<ElementCellKind> kind = cellKind(type, bit);
+    if (!kind) {
+        return false;
+    }
+    const auto found = cellObjects_.find(*kind);
+    if (found == cellObjects_.end() || !found->second) {
+        return false;
+    }
+    out = found->second;
+    return true;
+}
+
+void ElementParamFactory::buildRows(FlareElement& element, const FlareElement* reference, VY::ParamGroup& group)
+{
+    const QFElementRecord* const referenceRecord = reference != nullptr ? &reference->record : nullptr;
+    for (const std::int32_t bit : rowBits(element.type)) {
+        SharedRef<VY::Param> param;
+        createParam(element.type, element.record, referenceRecord, bit, param);
+        if (!param) {
+            VY::Logger::instance().getChannel("Flare").critical()
+                << "Param cell for type " << bit << " not configured" << std::endl;
+            continue;
+        }
+        SharedRef<VY::ParamCell> cell;
+        if (!findCell(element.type, bit, cell)) {
+            VY::Logger::instance().getChannel("Flare").error() << "could not find cell for type: " << bit << std::endl;
+            continue;
+        }
+        auto* const row = new ORV::ElementParamRow(cell);
+        const SharedRef<VY::ParamRow> rowRef(row);
+        row->param = param;
+        group.addRow(rowRef);
+    }
 }
 
 void ElementParamFactory::applyTypeRange(std::int32_t type, std::int32_t bit, VY::Param* param) const

@@ -65,12 +65,12 @@ public:
     bool addPresetToFlare(ControlPane* item, int index) override;
     bool embedImageAsSprite(const std::string& path, QFElementRecord& record) override;
 
+    /// Asks for a name and a category, then saves a copy of `element`.
+    void showNewElementDialog(const FlareElement& element) override;
+
     // CollapsablePaneDelegate
     void paneCollapsed(VY::CollapsablePane* pane) override;
     void paneExpanded(VY::CollapsablePane* pane) override;
-
-    /// Asks for a name and a category, then saves a copy of `element`.
-    void showNewElementDialog(const FlareElement& element);
 
     // Bound actions.
     void onSelectionChanged(VY::ControlEventInfo* event);

@@ -113,6 +113,7 @@ public:
     FlareElementsList* dataSource() const noexcept { return dataSource_; }
     VY::Button* listModeToggle() const noexcept { return listModeToggle_; }
     const UndoHistory& history() const noexcept { return history_; }
+    PropertyEditorPanel* propertyEditor() const noexcept { return propertyEditor_.get(); }
     bool soloActive() const noexcept { return soloActive_; }
     /// The rows of the list, top to bottom.
     std::vector<FlareElementListItem*> rows() const;

@@ -2,8 +2,7 @@
 
 #include "editor/app/AppController.h"
 #include "editor/app/ApplicationFrame.h"
-#include "editor/app/ElementsController.h"
-#include "editor/app/PresetsController.h"
+#include "editor/app/EditorPanelSet.h"
 #include "editor/app/UndoHistory.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/panes/Menu.h"
@@ -53,17 +52,6 @@ private:
     void* hostWindow_;
 };
 
-/// The preset and element libraries, built before the window is laid out.
-void installLibraryPanels(ORV::AppController& controller)
-{
-    auto presets = std::make_unique<ORV::PresetsController>(&controller);
-    presets->init();
-    controller.setPresetsPanel(std::move(presets));
-    auto elements = std::make_unique<ORV::ElementsController>(&controller);
-    elements->init();
-    controller.setElementsPanel(std::move(elements));
-}
-
 } // namespace
 
 void ORVModalEndHandler::onModalEnd(VY::ControlsWindow*)
@@ -101,10 +89,10 @@ bool runFlareEditor(void* hostWindow, QFFlareRecord* flare, const ORVBufferDesc*
 
     auto controller = std::make_unique<ORV::AppController>(root);
     controller->setWindow(window.get());
-    installLibraryPanels(*controller);
     SharedRef<VY::Menu> menu;
     controller->buildMenu(menu);
     window->menu = menu;
+    ORV::installEditorPanels(*controller, asyncPreview);
     controller->init(asyncPreview);
     if (flare != nullptr) {
         if (std::unique_ptr<QFFlareRecord> copy = ORV::copyFlareWhole(*flare)) {

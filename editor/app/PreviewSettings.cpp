@@ -60,13 +60,15 @@ PreviewSettings::PreviewSettings()
         prefs.floatDefaults[key] = 1.0f;
     }
 
-    brightness_ = SharedRef<VY::NumericParamImpl<float>>(new VY::NumericParamImpl<float>("Brightness", kBrightnessKey));
+    brightness_ = new VY::NumericParamImpl<float>("Brightness", kBrightnessKey);
+    brightnessRef_ = SharedRef<VY::Param>(brightness_);
     brightness_->setRange(ParamRange{0.0, 2.0, registeredDefault(kPrefBrightness, kDefaultBrightness), 2});
     brightness_->resetToDefault();
     brightness_->setHelpText("Preview Brightness (Range 0.0 - 2.0)");
 
     // The scale goes up to 400 %, although its description says 100.
-    scale_ = SharedRef<VY::NumericParamImpl<std::int16_t>>(new VY::NumericParamImpl<std::int16_t>("Scale", kScaleKey));
+    scale_ = new VY::NumericParamImpl<std::int16_t>("Scale", kScaleKey);
+    scaleRef_ = SharedRef<VY::Param>(scale_);
     scale_->setLimits(0, 400);
     scale_->setSteps(1, 10);
     scale_->setDefaultValue(100);
@@ -83,12 +85,13 @@ PreviewSettings::PreviewSettings()
     const auto channel = [defaultColour](int shift) {
         return static_cast<float>((defaultColour >> shift) & 0xFFu) / 255.0f;
     };
-    colour_ = SharedRef<VY::ColorParam>(
-        new VY::ColorParam("Color", kColourKey, channel(16), channel(8), channel(0), 255.0f));
+    colour_ = new VY::ColorParam("Color", kColourKey, channel(16), channel(8), channel(0), 255.0f);
+    colourRef_ = SharedRef<VY::Param>(colour_);
     colour_->setDefaultColor(defaultColour);
     colour_->setHelpText("Preview Color (Click swatch to change color)");
 
-    centre_ = SharedRef<VY::PointParam>(new VY::PointParam("Center", kCentreKey));
+    centre_ = new VY::PointParam("Center", kCentreKey);
+    centreRef_ = SharedRef<VY::Param>(centre_);
     centre_->setLimits({-kInitialCentreLimit, -kInitialCentreLimit}, {kInitialCentreLimit, kInitialCentreLimit});
     centre_->setHelpText("Preview Position (Drag lens flare to change position)");
 }

@@ -27,15 +27,18 @@ public:
     /// then makes the parameters at their defaults without notifying. The
     /// centre's range is -1000..1000 until the first layout.
     PreviewSettings();
+    PreviewSettings(const PreviewSettings&) = delete;
+    PreviewSettings& operator=(const PreviewSettings&) = delete;
 
     VY::NumericParamImpl<float>& brightness() const noexcept { return *brightness_; }
     VY::NumericParamImpl<std::int16_t>& scale() const noexcept { return *scale_; }
     VY::ColorParam& colour() const noexcept { return *colour_; }
     VY::PointParam& centre() const noexcept { return *centre_; }
-    const SharedRef<VY::NumericParamImpl<float>>& brightnessRef() const noexcept { return brightness_; }
-    const SharedRef<VY::NumericParamImpl<std::int16_t>>& scaleRef() const noexcept { return scale_; }
-    const SharedRef<VY::ColorParam>& colourRef() const noexcept { return colour_; }
-    const SharedRef<VY::PointParam>& centreRef() const noexcept { return centre_; }
+    /// Counted references for the rows that show the parameters.
+    const SharedRef<VY::Param>& brightnessRef() const noexcept { return brightnessRef_; }
+    const SharedRef<VY::Param>& scaleRef() const noexcept { return scaleRef_; }
+    const SharedRef<VY::Param>& colourRef() const noexcept { return colourRef_; }
+    const SharedRef<VY::Param>& centreRef() const noexcept { return centreRef_; }
 
     /// Applies the stored brightness and scale when they lie in range and
     /// differ from the current values, and the stored colour when each
@@ -50,10 +53,14 @@ public:
     void storedCentreFractions(float& fx, float& fy) const;
 
 private:
-    SharedRef<VY::NumericParamImpl<float>> brightness_;
-    SharedRef<VY::NumericParamImpl<std::int16_t>> scale_;
-    SharedRef<VY::ColorParam> colour_;
-    SharedRef<VY::PointParam> centre_;
+    VY::NumericParamImpl<float>* brightness_;
+    VY::NumericParamImpl<std::int16_t>* scale_;
+    VY::ColorParam* colour_;
+    VY::PointParam* centre_;
+    SharedRef<VY::Param> brightnessRef_;
+    SharedRef<VY::Param> scaleRef_;
+    SharedRef<VY::Param> colourRef_;
+    SharedRef<VY::Param> centreRef_;
 };
 
 } // namespace ORV

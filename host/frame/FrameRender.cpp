@@ -253,16 +253,26 @@ hostapi::Error unMultiplyOutput(const RenderTarget& target, QFRenderContext& con
     return hostapi::kErrNone;
 }
 
+/// Unbinds the GL context from the calling thread when the scope ends,
+/// however a pass ended: a context left bound to this thread could not be
+/// bound by the next thread the host renders on.
+class UnbindGlAtExit {
+public:
+    explicit UnbindGlAtExit(QFRenderer& renderer) noexcept : renderer_(renderer) {}
+    UnbindGlAtExit(const UnbindGlAtExit&) = delete;
+    UnbindGlAtExit& operator=(const UnbindGlAtExit&) = delete;
+    ~UnbindGlAtExit() { releaseGLCurrent(renderer_); }
+
+private:
+    QFRenderer& renderer_;
+};
+
 /// One GPU attempt: the GL layer made for this output, the pass, and the
-/// context unbound afterwards however the pass ended (a context left bound
-/// to this thread could not be bound by the next thread the host renders
-/// on). `path` records what drew or why the attempt failed.
+/// context unbound afterwards. `path` records what drew or why the attempt
+/// failed.
 bool renderOnGpu(QFRenderer& renderer, QFRenderContext& context, FramePath& path)
 {
-    struct UnbindAtExit {
-        QFRenderer& renderer;
-        ~UnbindAtExit() { releaseGLCurrent(renderer); }
-    } unbind{renderer};
+    const UnbindGlAtExit unbind(renderer);
     if (!setupGpuForHost(renderer, context.bytesPerPixel == 8)) {
         path.why = "OpenGL set-up failed: " + gpuFailure();
         return false;
@@ -375,9 +385,21 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
     bool done = false;
     bool drawn = false;
     if (request.choice != GpuChoice::on) {
-        done = renderFlare(renderer, true, true);
+        // A retry for an earlier light of this frame leaves the GPU path on,
+        // and then this pass draws there too.
+        const bool onGpu = isGpuEnabled();
+        {
+            std::optional<UnbindGlAtExit> unbind;
+            if (onGpu) {
+                unbind.emplace(renderer);
+            }
+            done = renderFlare(renderer, true, true);
+        }
         drawn = true;
-        path.why = request.choice == GpuChoice::off ? "the GPU path is switched off" : "the first pass succeeded";
+        path.gpu = onGpu && done;
+        path.why = path.gpu                               ? gpuDescription()
+                   : request.choice == GpuChoice::off ? "the GPU path is switched off"
+                                                      : "the first pass succeeded";
     }
     if (!done) {
         // The GPU takes frames up to 2048 × 2048 in 8 and 16 bits; a frame

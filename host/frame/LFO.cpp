@@ -26,6 +26,21 @@ std::int32_t saturated(std::int64_t value) noexcept
                                                               std::numeric_limits<std::int32_t>::max()));
 }
 
+/// The position of `t` within its period of `period` frames (period above
+/// 0), 0 to period − 1 also before frame 0, where a time-reversed layer's
+/// frames lie.
+std::int32_t wrapped(std::int32_t t, std::int32_t period) noexcept
+{
+    const std::int32_t remainder = t % period;
+    return remainder < 0 ? remainder + period : remainder;
+}
+
+/// The number of whole periods before `t`, counted down below frame 0.
+std::int32_t periodsBefore(std::int32_t t, std::int32_t period) noexcept
+{
+    return static_cast<std::int32_t>((std::int64_t{t} - wrapped(t, period)) / period);
+}
+
 float stepFor(std::int32_t cycle) noexcept
 {
     return kTurn / static_cast<float>(cycle);
@@ -104,7 +119,7 @@ float StrobeLFO::waveAt(std::int32_t t) const noexcept
     if (cycleLength <= 0) {
         return minimum;
     }
-    const std::int32_t a = t % cycleLength;
+    const std::int32_t a = wrapped(t, cycleLength);
     if (a > cycleLength - fadeFrames) {
         return minimum;
     }
@@ -117,18 +132,21 @@ float PerlinNoiseLFO::waveAt(std::int32_t t) const noexcept
     if (cycleLength <= 0) {
         return minimum;
     }
-    const std::int32_t q = t / cycleLength;
-    const std::int32_t a = t % cycleLength;
+    const std::int32_t q = periodsBefore(t, cycleLength);
+    const std::int32_t a = wrapped(t, cycleLength);
     if (a >= truncToInt((1.0f - restFraction) * static_cast<float>(cycleLength))) {
         return minimum;
     }
     // The active part of each cycle joins the previous ones, so the noise
-    // runs on without jumping over the rests.
+    // runs on without jumping over the rests. Below frame 0 the flicker and
+    // the place within it are counted down too, so that the blend stays
+    // between its two noise values.
     const float e = static_cast<float>(t) - static_cast<float>(q) * restFraction * static_cast<float>(cycleLength);
-    const std::int32_t f = truncToInt(e / static_cast<float>(framesPerFlicker));
+    const std::int32_t f = truncToInt(std::floor(e / static_cast<float>(framesPerFlicker)));
     const double g = flickerNoise(truncToInt(static_cast<float>(f) + seedOffset));
     const double h = flickerNoise(truncToInt(static_cast<float>(f) + 1.0f + seedOffset));
-    const float u = static_cast<float>(truncToInt(e) % framesPerFlicker) / static_cast<float>(framesPerFlicker);
+    const float u = static_cast<float>(wrapped(truncToInt(std::floor(e)), framesPerFlicker)) /
+                    static_cast<float>(framesPerFlicker);
     return static_cast<float>((g + (h - g) * u) * (maximum - minimum) + minimum);
 }
 

@@ -1,5 +1,6 @@
 #include "editor/EditorFixture.h"
 
+#include "editor/app/EditorPanelSet.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/panes/Menu.h"
 
@@ -25,12 +26,16 @@ void EditorFixture::open(std::unique_ptr<QFFlareRecord> flare)
     root = std::make_unique<ORV::ApplicationFrame>(Rect{0, 0, 1000, 800});
     root->setWindowContext(&tc.context);
     controller = std::make_unique<ORV::AppController>(root.get());
-    auto fakePreview = std::make_unique<FakePreview>();
-    preview = fakePreview.get();
-    controller->setPreviewPanel(std::move(fakePreview));
-    auto fakeProperties = std::make_unique<FakePropertyEditor>();
-    properties = fakeProperties.get();
-    controller->flareController()->setPropertyEditor(std::move(fakeProperties));
+    if (realPanels) {
+        ORV::installEditorPanels(*controller, false);
+    } else {
+        auto fakePreview = std::make_unique<FakePreview>();
+        preview = fakePreview.get();
+        controller->setPreviewPanel(std::move(fakePreview));
+        auto fakeProperties = std::make_unique<FakePropertyEditor>();
+        properties = fakeProperties.get();
+        controller->flareController()->setPropertyEditor(std::move(fakeProperties));
+    }
     controller->buildMenu(menu);
     controller->init(false);
     if (flare) {

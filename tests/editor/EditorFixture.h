@@ -10,6 +10,7 @@
 #include "editor/app/EditorPanels.h"
 #include "editor/app/FlareController.h"
 #include "editor/app/FlareElementListItem.h"
+#include "toolkit/panes/Menu.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,9 @@ protected:
     pane_testing::TestContext tc;
     std::unique_ptr<ORV::ApplicationFrame> root;
     std::unique_ptr<ORV::AppController> controller;
+    /// Set before open: the editor's own preview and property editor (the
+    /// preview rendering on the UI thread) instead of the fakes.
+    bool realPanels = false;
     FakePreview* preview = nullptr;
     FakePropertyEditor* properties = nullptr;
     SharedRef<VY::Menu> menu;

@@ -21,6 +21,8 @@ public:
     void draw(const Rect& localRect, ImageBuffer* buffer, const Point& at) override;
 
     std::uint32_t colour() const noexcept { return colour_; }
+    /// Changes the background colour (0xRRGGBB); the owner redraws.
+    void setColour(std::uint32_t colour) noexcept { colour_ = colour; }
 
 private:
     std::uint32_t colour_;

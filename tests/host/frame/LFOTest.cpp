@@ -204,6 +204,37 @@ TEST(LFO, ExtremeTimesAndRatesStayDefined)
     }
 }
 
+TEST(LFO, FramesBeforeZeroKeepEveryBehaviourBetweenItsMinimumAndMaximum)
+{
+    // A time-reversed layer has a negative time step, so its frame numbers
+    // count down from 0: the waves must run on below 0 as they do above.
+    struct Case {
+        std::int32_t looping;
+        double strobeFade;
+        double flickerRest;
+    };
+    for (const Case c : {Case{kBlink, 100.0, 0.0}, Case{kPulse, 100.0, 0.0}, Case{kStrobe, 0.0, 0.0},
+                         Case{kStrobe, 50.0, 0.0}, Case{kStrobe, 100.0, 0.0}, Case{kFlicker, 100.0, 0.0},
+                         Case{kFlicker, 100.0, 40.0}}) {
+        RenderSettings settings = behaviour(c.looping);
+        settings.strobeFade = c.strobeFade;
+        settings.flickerRest = c.flickerRest;
+        for (std::int32_t frame = -95; frame < 0; ++frame) {
+            const double value = valueAt(settings, frame);
+            EXPECT_GE(value, 0.2 - 1e-6) << c.looping << " at " << frame;
+            EXPECT_LE(value, 0.8 + 1e-6) << c.looping << " at " << frame;
+            if (c.looping == kStrobe) {
+                EXPECT_EQ(valueAt(settings, frame + 60), value) << frame; // two cycles on
+            }
+        }
+    }
+    RenderSettings resting = behaviour(kFlicker);
+    resting.flickerRest = 100.0;
+    for (const std::int32_t frame : {-1, -7, -30, -31, -1000}) {
+        EXPECT_FLOAT_EQ(0.2f, static_cast<float>(valueAt(resting, frame))) << frame;
+    }
+}
+
 TEST(FrameTiming, StepsOfZeroCountAsOne)
 {
     hostapi::InData in{};

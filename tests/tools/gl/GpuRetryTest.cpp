@@ -8,14 +8,17 @@
 #include "tools/host/Frame.h"
 #include "tools/host/ImageFiles.h"
 
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <sys/wait.h>
 
 namespace effecttest {
@@ -116,6 +119,49 @@ TEST_F(GpuRetry, AnOutputWiderThan2048FallsBackToTheCpuResultExactly)
     const auto cpu = render(*input, false);
     const auto retried = render(*input, true);
     EXPECT_EQ(difference(*cpu, *retried).max, 0.0);
+}
+
+/// Sets ORVANE_GPU for one scope.
+class GpuEnvironment {
+public:
+    explicit GpuEnvironment(const char* value) { setenv("ORVANE_GPU", value, 1); }
+    GpuEnvironment(const GpuEnvironment&) = delete;
+    GpuEnvironment& operator=(const GpuEnvironment&) = delete;
+    ~GpuEnvironment() { unsetenv("ORVANE_GPU"); }
+};
+
+TEST_F(GpuRetry, LightsDrawnOnTheGpuAfterAnEarlierRetryLeaveNoContextBoundAndSaySo)
+{
+    // Two lights: the first light's pass fails on the CPU and is drawn on
+    // the GPU, which then stays on for the second light's pass.
+    session->scene().defaultCameraDistance = 200.0;
+    for (const auto& [name, x] : {std::pair{"Light 1", 30.0}, std::pair{"Light 2", 70.0}}) {
+        standin::SceneLayer light;
+        light.name = name;
+        light.light = standin::SceneLight{};
+        light.threeD = true;
+        light.position = std::array<double, 3>{x, 30.0, 0.0};
+        session->scene().layers.push_back(light);
+    }
+    setUpInstanceWith(*glowFlare());
+    set("Use Lights", "on");
+    const auto input = greyFrame(Depth::Bits8, 96, 64);
+    const GpuEnvironment automatic("auto");
+    testing::internal::CaptureStderr();
+    render(*input, true);
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    // The host may call the next frame on another thread, which cannot bind
+    // a context still bound here.
+    eglBindAPI(EGL_OPENGL_API);
+    EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+    // One line per light, each naming the path that drew it.
+    std::size_t gpuLines = 0;
+    for (std::size_t at = said.find("Orvane: GPU: "); at != std::string::npos; at = said.find("Orvane: GPU: ", at + 1)) {
+        ++gpuLines;
+    }
+    EXPECT_EQ(gpuLines, 2u) << said;
+    EXPECT_EQ(said.find("Orvane: CPU: "), std::string::npos) << said;
 }
 
 struct RunResult {
