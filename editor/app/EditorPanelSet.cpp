@@ -2,8 +2,10 @@
 
 #include "editor/app/AppController.h"
 #include "editor/app/ElementPropertiesController.h"
+#include "editor/app/ElementsController.h"
 #include "editor/app/FlareController.h"
 #include "editor/app/LiveAreaController.h"
+#include "editor/app/PresetsController.h"
 
 #include <memory>
 
@@ -19,6 +21,13 @@ void installEditorPanels(AppController& controller, bool asyncPreview)
     auto properties = std::make_unique<ElementPropertiesController>(&controller);
     properties->init();
     controller.flareController()->setPropertyEditor(std::move(properties));
+
+    auto presets = std::make_unique<PresetsController>(&controller);
+    presets->init();
+    controller.setPresetsPanel(std::move(presets));
+    auto elements = std::make_unique<ElementsController>(&controller);
+    elements->init();
+    controller.setElementsPanel(std::move(elements));
 }
 
 } // namespace ORV

@@ -1,6 +1,6 @@
 #include "editor/library/LibraryFolders.h"
 
-#include "platform/KnownFolders.h"
+#include "editor/library/PresetFiles.h"
 
 #include <boost/filesystem/path.hpp>
 
@@ -62,15 +62,9 @@ std::vector<std::string> significantParts(std::string_view path)
 
 LibraryRoots LibraryRoots::current()
 {
-    const std::string shared = platform::sharedDataFolder();
-    const std::string documents = platform::documentsFolder();
     LibraryRoots roots;
-    if (!shared.empty()) {
-        roots.shared = platform::joinPath(platform::joinPath(shared, "Quillane"), "ZarnelOrvane") + "/";
-    }
-    if (!documents.empty()) {
-        roots.user = platform::joinPath(platform::joinPath(documents, "Quillane"), "Zarnel Orvane") + "/";
-    }
+    getDataFolder(roots.shared, false);
+    getDataFolder(roots.user, true);
     return roots;
 }
 

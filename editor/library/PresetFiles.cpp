@@ -3,6 +3,7 @@
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareThumbnailLoader.h"
+#include "editor/library/LibraryFolders.h"
 #include "flare/FlareFile.h"
 #include "platform/KnownFolders.h"
 
@@ -15,8 +16,6 @@
 namespace ORV {
 
 namespace {
-
-constexpr std::size_t kMaxNameBytes = 200;
 
 bool pathTaken(const std::string& path)
 {
@@ -42,20 +41,6 @@ bool writePreset(const NamedFlare& entry, const std::string& path)
     return true;
 }
 
-/// Length of the longest prefix of at most `limit` bytes that does not end
-/// inside a UTF-8 sequence.
-std::size_t utf8Prefix(std::string_view text, std::size_t limit)
-{
-    if (text.size() <= limit) {
-        return text.size();
-    }
-    std::size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
-        --end;
-    }
-    return end;
-}
-
 bool isRegularOrLink(const std::string& path)
 {
     struct stat info {};
@@ -66,20 +51,9 @@ bool isRegularOrLink(const std::string& path)
 
 std::string safeFileName(std::string_view name)
 {
-    std::string safe;
-    safe.reserve(name.size());
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        safe += byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' ? '_' : c;
-    }
-    const std::size_t first = safe.find_first_not_of(" .");
-    if (first == std::string::npos) {
-        return "Untitled";
-    }
-    safe.erase(0, first);
-    safe.erase(safe.find_last_not_of(" .") + 1);
-    safe.resize(utf8Prefix(safe, kMaxNameBytes));
-    return safe;
+    // The same rules as the names typed into the libraries.
+    std::string safe = libraryNameComponent(name);
+    return safe.empty() ? std::string("Untitled") : safe;
 }
 
 std::string uniquePresetPath(const std::string& folder, const std::string& name)

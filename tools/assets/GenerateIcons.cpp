@@ -3,7 +3,9 @@
 // under the file names the editor looks for:
 //   preset_x_16.png  the clear button of the search field (a grey disc with
 //                    a white cross), also the library tiles' delete cross;
-//   m_glass_16.png   the search field's magnifier.
+//   m_glass_16.png   the search field's magnifier;
+//   lock_icon_16x16.png  the padlock of the library tiles that cannot be
+//                    deleted.
 // Shapes are described by distance functions and sampled 8 x 8 per pixel,
 // so every run writes the same bytes.
 //
@@ -112,6 +114,27 @@ std::vector<Layer> magnifier()
     };
 }
 
+std::vector<Layer> padlock()
+{
+    const Colour shackle{0xA8 / 255.0, 0xA8 / 255.0, 0xA8 / 255.0};
+    const Colour body{0xD9 / 255.0, 0xA4 / 255.0, 0x2B / 255.0};
+    const Colour keyhole{0x3A / 255.0, 0x2A / 255.0, 0x08 / 255.0};
+    return {
+        // The shackle: the upper half of a ring, its legs reaching into the body.
+        {[](double x, double y) {
+             const bool arc = y <= 6.0 && std::abs(std::hypot(x - 8.0, y - 6.0) - 3.4) <= 0.9;
+             const bool legs = y > 6.0 && y <= 8.0 && (std::abs(x - 4.6) <= 0.9 || std::abs(x - 11.4) <= 0.9);
+             return arc || legs;
+         },
+         shackle},
+        {[](double x, double y) { return x >= 3.0 && x <= 13.0 && y >= 7.5 && y <= 15.0; }, body},
+        {[](double x, double y) {
+             return std::hypot(x - 8.0, y - 10.4) <= 1.2 || (std::abs(x - 8.0) <= 0.5 && y >= 10.4 && y <= 13.2);
+         },
+         keyhole},
+    };
+}
+
 /// Writes RGBA rows (top first) as a 32-bit PNG.
 bool savePng(const std::vector<std::uint8_t>& rgba, const std::filesystem::path& path)
 {
@@ -154,7 +177,8 @@ int main(int argc, char** argv)
         const char* fileName;
         std::vector<Layer> layers;
     };
-    const Icon icons[] = {{"preset_x_16.png", clearCross()}, {"m_glass_16.png", magnifier()}};
+    const Icon icons[] = {{"preset_x_16.png", clearCross()}, {"m_glass_16.png", magnifier()},
+                          {"lock_icon_16x16.png", padlock()}};
     for (const Icon& icon : icons) {
         const std::filesystem::path path = folder / icon.fileName;
         if (!savePng(render(icon.layers), path)) {

@@ -1,0 +1,365 @@
+#include "editor/EditorFixture.h"
+#include "editor/library/LibraryTree.h"
+
+#include "editor/app/ElementsController.h"
+#include "editor/app/PresetsController.h"
+#include "editor/library/CategoryDialogController.h"
+#include "editor/library/EditorDialogs.h"
+#include "editor/library/FlareElementPresetItem.h"
+#include "editor/library/FlareElementsDataSource.h"
+#include "editor/library/FlareThumbnailLoader.h"
+#include "editor/library/LensFlarePresetItem.h"
+#include "editor/library/LensFlarePresetsDataSource.h"
+#include "editor/library/LibraryFolders.h"
+#include "flare/QFElementType.h"
+#include "toolkit/controls/Button.h"
+#include "toolkit/controls/GridContentHolder.h"
+#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/ImagePushButton.h"
+#include "toolkit/controls/TextList.h"
+#include "toolkit/panes/Menu.h"
+#include "toolkit/controls/SearchField.h"
+#include "toolkit/controls/TextEditor.h"
+#include "toolkit/controls/TitledCheckbox.h"
+#include "toolkit/window/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using editortest::numberedFlare;
+using librarytest::elementsIn;
+using librarytest::writePreset;
+
+/// Message boxes that record what they show and answer questions OK,
+/// running `duringQuestion` first (what the user may cause meanwhile).
+class RecordingDialogs final : public ORV::EditorDialogs {
+public:
+    RecordingDialogs() { ORV::setEditorDialogs(this); }
+    ~RecordingDialogs() override { ORV::setEditorDialogs(nullptr); }
+    void showErrorMessage(const std::string& text) override { messages.push_back(text); }
+    bool confirmOkCancel(const std::string& text) override
+    {
+        questions.push_back(text);
+        if (duringQuestion) {
+            duringQuestion();
+        }
+        return true;
+    }
+    bool openFiles(std::vector<std::string>& out, const std::string&, bool) override
+    {
+        out = openAnswer;
+        return !out.empty();
+    }
+    bool saveFile(std::string&, const std::string&, const std::string&, const std::string&) override { return false; }
+    bool chooseFolder(std::string&) override { return false; }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::vector<std::string> openAnswer;
+    std::function<void()> duringQuestion;
+};
+
+/// The editor with both library panes over libraries in a temporary tree.
+class LibraryPanes : public editortest::EditorFixture {
+protected:
+    void SetUp() override
+    {
+        EditorFixture::SetUp();
+        // The category dialog is a window.
+        window_testing::requireDisplay();
+        roots = ORV::LibraryRoots::current();
+        ASSERT_EQ(roots.user, (library.string() + "/docs/Quillane/Zarnel Orvane/"));
+    }
+    void TearDown() override
+    {
+        EditorFixture::TearDown();
+        ORV::FlareThumbnailLoader::destroyInstance();
+    }
+
+    void openWithLibraries(std::unique_ptr<QFFlareRecord> flare)
+    {
+        root = std::make_unique<ORV::ApplicationFrame>(Rect{0, 0, 1000, 800});
+        root->setWindowContext(&tc.context);
+        controller = std::make_unique<ORV::AppController>(root.get());
+        controller->setPreviewPanel(std::make_unique<editortest::FakePreview>());
+        auto ownedPresets = std::make_unique<ORV::PresetsController>(controller.get());
+        presets = ownedPresets.get();
+        presets->init();
+        controller->setPresetsPanel(std::move(ownedPresets));
+        auto ownedElements = std::make_unique<ORV::ElementsController>(controller.get());
+        elements = ownedElements.get();
+        elements->init();
+        controller->setElementsPanel(std::move(ownedElements));
+        controller->init(false);
+        if (flare) {
+            controller->setActiveFlare(SharedRef<QFFlareRecord>(flare.release()));
+        }
+    }
+
+    fs::path userPresets() const { return ORV::userPresetsFolder(roots); }
+    fs::path sharedPresets() const { return ORV::sharedPresetsFolder(roots); }
+    fs::path userElements() const { return ORV::userElementsFolder(roots); }
+
+    template <typename Tile>
+    static std::vector<Tile*> tilesOf(VY::GridPane* grid)
+    {
+        std::vector<VY::GridPaneItem*> items;
+        grid->content()->collectItems(items);
+        std::vector<Tile*> out;
+        for (VY::GridPaneItem* item : items) {
+            if (auto* tile = dynamic_cast<Tile*>(item)) {
+                out.push_back(tile);
+            }
+        }
+        return out;
+    }
+    ORV::LensFlarePresetItem* presetTile(const std::string& name) const
+    {
+        for (ORV::LensFlarePresetItem* tile : tilesOf<ORV::LensFlarePresetItem>(presets->grid())) {
+            if (tile->name() == name) {
+                return tile;
+            }
+        }
+        return nullptr;
+    }
+    static void deliverThumbnails()
+    {
+        ORV::FlareThumbnailLoader& loader = ORV::FlareThumbnailLoader::ensureInstance();
+        while (loader.queuedRequests() > 0) {
+            loader.processNextRequest();
+        }
+    }
+    static VY::ControlEventInfo eventFrom(VY::Control* sender)
+    {
+        VY::ControlEventInfo event;
+        event.sender = sender;
+        return event;
+    }
+    void select(VY::GridPane* grid, const std::vector<VY::GridPaneItem*>& items)
+    {
+        grid->clearSelection();
+        for (VY::GridPaneItem* item : items) {
+            grid->addToSelection(item);
+        }
+    }
+    /// Runs the category dialog as the user would: a name, OK.
+    static void acceptDialog(ORV::CategoryDialogController* dialog, const char* name)
+    {
+        ASSERT_NE(dialog, nullptr);
+        dialog->nameField()->setTitle(name);
+        dialog->onOk(nullptr);
+    }
+
+    testing_support::TempDir library;
+    testing_support::ScopedEnv shared{"ORVANE_SHARED_DATA", (library / "share").string()};
+    testing_support::ScopedEnv documents{"XDG_DOCUMENTS_DIR", (library / "docs").string()};
+    ORV::LibraryRoots roots;
+    RecordingDialogs dialogs;
+    ORV::PresetsController* presets = nullptr;
+    ORV::ElementsController* elements = nullptr;
+};
+
+TEST_F(LibraryPanes, OpeningAPresetReplacesOrAppendsUpToOneHundredElements)
+{
+    writePreset(userPresets() / "Custom/Big/Thirty.qfp", 30);
+    for (const bool delivered : {true, false}) {
+        SCOPED_TRACE(delivered ? "thumbnail delivered" : "read from the file");
+        openWithLibraries(numberedFlare(80));
+        presets->setPaneExpanded(true);
+        if (delivered) {
+            deliverThumbnails();
+        }
+        ORV::LensFlarePresetItem* tile = presetTile("Thirty");
+        ASSERT_NE(tile, nullptr);
+        EXPECT_EQ(static_cast<bool>(tile->flare()), delivered);
+
+        presets->appendCheckbox()->checkbox()->setValue(true);
+        VY::ControlEventInfo event = eventFrom(tile);
+        presets->openPresetItem(&event);
+        ASSERT_EQ(controller->activeFlare()->count, 100);
+        const std::vector<float> appended = active();
+        EXPECT_EQ(appended[79], 79.0f);
+        EXPECT_EQ(appended[80], 0.0f);
+        EXPECT_EQ(appended[99], 19.0f);
+
+        presets->appendCheckbox()->checkbox()->setValue(false);
+        presets->openPresetItem(&event);
+        EXPECT_EQ(controller->activeFlare()->count, 30);
+        if (delivered) {
+            // The tile's own flare is never handed out.
+            EXPECT_NE(controller->activeFlare().get(), tile->flare().get());
+        }
+        TearDown();
+    }
+}
+
+TEST_F(LibraryPanes, DeletingAsksForTheUnlockedPresetsOnlyAndLockedOnesAloneAreRefused)
+{
+    writePreset(userPresets() / "Custom/Warm/Glow.qfp");
+    writePreset(userPresets() / "Custom/Warm/Haze.qfp");
+    writePreset(sharedPresets() / "Warm/Sun.qfp");
+    openWithLibraries(numberedFlare(1));
+    presets->setPaneExpanded(true);
+    VY::GridPane* grid = presets->grid();
+
+    select(grid, {presetTile("Sun")});
+    EXPECT_FALSE(presets->exportButton()->isEnabled());
+    presets->deleteSelectedPresets(nullptr);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Locked presets cannot be deleted."});
+    EXPECT_TRUE(dialogs.questions.empty());
+
+    select(grid, {presetTile("Glow"), presetTile("Sun"), presetTile("Haze")});
+    EXPECT_TRUE(presets->exportButton()->isEnabled());
+    // The library is reloaded while the question is open: every tile is
+    // replaced, and the delete goes on with the files it was asked about.
+    dialogs.duringQuestion = [this] { presets->dataSource()->reload(); };
+    presets->deleteSelectedPresets(nullptr);
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Are you sure you want to delete these 2 presets?"});
+    EXPECT_FALSE(fs::exists(userPresets() / "Custom/Warm/Glow.qfp"));
+    EXPECT_FALSE(fs::exists(userPresets() / "Custom/Warm/Haze.qfp"));
+    EXPECT_TRUE(fs::exists(sharedPresets() / "Warm/Sun.qfp"));
+    ASSERT_EQ(tilesOf<ORV::LensFlarePresetItem>(grid).size(), 1u);
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+}
+
+TEST_F(LibraryPanes, TheDeleteCrossDeletesItsOwnPresetAfterOneQuestion)
+{
+    writePreset(userPresets() / "Custom/Warm/Glow.qfp");
+    openWithLibraries(numberedFlare(1));
+    presets->setPaneExpanded(true);
+    ORV::LensFlarePresetItem* tile = presetTile("Glow");
+    ASSERT_NE(tile, nullptr);
+    ASSERT_NE(tile->deleteButton(), nullptr);
+    VY::ControlEventInfo event = eventFrom(tile->deleteButton());
+    event.eventId = VY::kEventClicked;
+    tile->deleteButton()->fireEventIfBound(event);
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Are you sure you want to delete preset Glow?"});
+    EXPECT_FALSE(fs::exists(userPresets() / "Custom/Warm/Glow.qfp"));
+}
+
+TEST_F(LibraryPanes, SavingTwiceNumbersTheFileAndShowsTheNewPresetNotAnOldThumbnail)
+{
+    writePreset(userPresets() / "Custom/Sunsets/Sunset.qfp", 1);
+    writePreset(userPresets() / "Custom/Sunsets/Dusk.qfp", 1);
+    openWithLibraries(numberedFlare(3));
+    presets->setPaneExpanded(true);
+    deliverThumbnails(); // Sunset.qfp's picture and flare are cached now
+    fs::remove(userPresets() / "Custom/Sunsets/Sunset.qfp");
+    presets->searchField()->editor()->setTitle("zzz");
+    presets->dataSource()->setFilter("zzz");
+
+    for (const char* file : {"Sunset.qfp", "Sunset 1.qfp"}) {
+        SCOPED_TRACE(file);
+        presets->showNewPresetDialog(controller->activeFlare());
+        ORV::CategoryDialogController* dialog = presets->categoryDialog();
+        ASSERT_NE(dialog, nullptr);
+        // Every category is offered whatever the search showed.
+        EXPECT_EQ(dialog->listSource()->strings(), std::vector<std::string>{"Sunsets"});
+        acceptDialog(dialog, "Sunset");
+        const fs::path written = userPresets() / "Custom/Sunsets" / file;
+        EXPECT_EQ(elementsIn(written), 3);
+        EXPECT_EQ(presets->searchField()->text(), "");
+        ASSERT_EQ(presets->grid()->selection().size(), 1u);
+        auto* selected = dynamic_cast<ORV::LensFlarePresetItem*>(presets->grid()->selection().front());
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->path(), written.string());
+        deliverThumbnails();
+    }
+    ORV::LensFlarePresetItem* first = presetTile("Sunset");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->flare());
+    EXPECT_EQ(first->flare()->count, 3);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(LibraryPanes, CancellingTheSaveBringsTheSearchBack)
+{
+    writePreset(userPresets() / "Custom/Warm/Glow.qfp");
+    writePreset(userPresets() / "Custom/Cold/Ice.qfp");
+    openWithLibraries(numberedFlare(1));
+    presets->setPaneExpanded(true);
+    presets->searchField()->editor()->setTitle("glo");
+    presets->dataSource()->setFilter("glo");
+    presets->showNewPresetDialog(controller->activeFlare());
+    presets->categoryDialog()->onCancel(nullptr);
+    ASSERT_EQ(tilesOf<ORV::LensFlarePresetItem>(presets->grid()).size(), 1u);
+    EXPECT_NE(presetTile("Glow"), nullptr);
+    EXPECT_EQ(presets->searchField()->text(), "glo");
+}
+
+TEST_F(LibraryPanes, ElementsAreAddedFromBuiltInsAndFilesAndOnlyFilesAreDeleted)
+{
+    writePreset(userElements() / "Custom/Ring.qfp");
+    openWithLibraries(numberedFlare(2));
+    elements->setPaneExpanded(true);
+    VY::GridPane* grid = elements->grid();
+    std::vector<ORV::FlareElementPresetItem*> shown = tilesOf<ORV::FlareElementPresetItem>(grid);
+    ASSERT_EQ(shown.size(), 29u);
+
+    // A built-in type (the third listed is type 2) and the file's element
+    // before its thumbnail arrived, under the file's name.
+    VY::ControlEventInfo builtIn = eventFrom(shown[2]);
+    elements->onItemDoubleClicked(&builtIn);
+    VY::ControlEventInfo file = eventFrom(shown[28]);
+    elements->onItemDoubleClicked(&file);
+    const QFFlareRecord& active = *controller->activeFlare();
+    ASSERT_EQ(active.count, 4);
+    EXPECT_EQ(active.elements[2].type, 2);
+    EXPECT_EQ(active.elements[3].type, kQFGlowBall);
+    EXPECT_EQ(elementName(active.elements[3]), "Ring");
+
+    select(grid, {shown[0], shown[1], shown[2]});
+    EXPECT_FALSE(elements->exportButton()->isEnabled());
+    elements->deleteSelectedElements(nullptr);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Locked elements cannot be deleted."});
+
+    select(grid, {shown[0], shown[28]});
+    EXPECT_TRUE(elements->exportButton()->isEnabled());
+    elements->deleteSelectedElements(nullptr);
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>{"Are you sure you want to delete element 'Ring' ?"});
+    EXPECT_FALSE(fs::exists(userElements() / "Custom/Ring.qfp"));
+    EXPECT_EQ(tilesOf<ORV::FlareElementPresetItem>(grid).size(), 28u);
+}
+
+TEST_F(LibraryPanes, AnElementIsSavedAsAOneElementPresetInTheChosenCategory)
+{
+    openWithLibraries(numberedFlare(2));
+    ORV::FlareElement element(controller->activeFlare()->elements[1]);
+    elements->showNewElementDialog(element);
+    ORV::CategoryDialogController* dialog = elements->categoryDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->listSource()->strings(), std::vector<std::string>{"Built-in Elements"});
+    EXPECT_EQ(dialog->nameField()->text(), "Custom Element");
+    acceptDialog(dialog, "Spark");
+    const fs::path written = userElements() / "Custom/Built-in Elements/Spark.qfp";
+    const std::unique_ptr<QFFlareRecord> saved = librarytest::readPreset(written);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->count, 1);
+    EXPECT_EQ(saved->elements[0].brightness, 1.0f);
+    EXPECT_TRUE(elements->isPaneOpen());
+    ASSERT_EQ(elements->grid()->selection().size(), 1u);
+}
+
+TEST_F(LibraryPanes, ImportedFilesShowAfterOneReload)
+{
+    const fs::path outside = library / "outside";
+    writePreset(outside / "Warm/Glow.qfp", 2);
+    writePreset(outside / "Other/Warm/Glow.qfp", 3);
+    openWithLibraries(numberedFlare(1));
+    presets->setPaneExpanded(true);
+    dialogs.openAnswer = {(outside / "Warm/Glow.qfp").string(), (outside / "Other/Warm/Glow.qfp").string()};
+    presets->importPresets();
+    EXPECT_EQ(elementsIn(userPresets() / "Custom/Warm/Glow.qfp"), 2);
+    EXPECT_EQ(elementsIn(userPresets() / "Custom/Warm/Glow 1.qfp"), 3);
+    EXPECT_EQ(tilesOf<ORV::LensFlarePresetItem>(presets->grid()).size(), 2u);
+}
+
+} // namespace
