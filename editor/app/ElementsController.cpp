@@ -3,6 +3,7 @@
 #include "core/PrefManager.h"
 #include "editor/app/AppController.h"
 #include "editor/app/LibraryPaneSupport.h"
+#include "editor/app/ToggleButtons.h"
 #include "editor/library/CategoryDialogController.h"
 #include "editor/library/DeletableGridPaneItem.h"
 #include "editor/library/EditorDialogs.h"
@@ -112,7 +113,7 @@ void ElementsController::syncPaneWithButton()
     if (pane_ != nullptr) {
         // Pinned: it stays open until the user folds it.
         pane_->setHoverOpens(false);
-        const bool wanted = toggle_ != nullptr && toggle_->isSelected();
+        const bool wanted = isTogglePressed(toggle_);
         if (pane_->isExpanded() != wanted) {
             pane_->toggle();
         } else if (wanted && owner_ != nullptr) {

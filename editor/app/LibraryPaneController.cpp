@@ -1,13 +1,14 @@
 #include "editor/app/LibraryPaneController.h"
 
+#include "editor/app/AppController.h"
 #include "editor/app/LibraryPaneSupport.h"
+#include "editor/app/ToggleButtons.h"
 #include "editor/library/CategoryDialogController.h"
 #include "editor/library/DeletableGridPaneItem.h"
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareDataSource.h"
 #include "editor/library/PresetFiles.h"
-#include "editor/app/AppController.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/controls/ControlFactory.h"
 #include "toolkit/controls/GridPane.h"
@@ -116,10 +117,7 @@ void LibraryPaneController::setToggle(VY::Control* toggle)
 
 void LibraryPaneController::setToggleSelected(bool selected)
 {
-    if (toggle_ != nullptr && toggle_->isSelected() != selected) {
-        toggle_->setSelected(selected);
-        toggle_->requestRedraw();
-    }
+    setTogglePressed(toggle_, selected);
 }
 
 void LibraryPaneController::togglePaneAction(VY::ControlEventInfo*)
