@@ -8,6 +8,11 @@ else()
   list(APPEND ORV_WARNINGS -Wshadow-uncaptured-local)
 endif()
 
+# Extra compile options for the test executables' own sources only (the
+# code under test keeps the build's flags): the sanitizer build compiles
+# them unoptimised, where GoogleTest's templates cost three times less.
+set(ORV_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for the tests' own sources")
+
 # orv_add_library(<name> DIRS <dir>... [DEPS <target>...] [PRIVATE_DEPS <target>...])
 # A static library of every .cpp file in the listed folders (relative to the
 # project root). Without sources it is an interface library, so that later
@@ -48,7 +53,7 @@ function(orv_add_test_dir dir)
   string(REPLACE "/" "_" exe "test_${dir}")
   add_executable(${exe} ${sources})
   target_include_directories(${exe} PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_options(${exe} PRIVATE ${ORV_WARNINGS})
+  target_compile_options(${exe} PRIVATE ${ORV_WARNINGS} ${ORV_TEST_COMPILE_OPTIONS})
   target_link_libraries(${exe} PRIVATE ${ARG_LIBS} orv_test_support GTest::gmock GTest::gtest_main)
   # One variable per property: a list value would not survive the hand-over
   # to the discovered tests, which splits it into separate arguments.

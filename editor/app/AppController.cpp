@@ -7,6 +7,7 @@
 #include "editor/app/FlareController.h"
 #include "editor/app/FlareEdits.h"
 #include "editor/app/HostFrameImage.h"
+#include "editor/app/PaneBuilding.h"
 #include "editor/app/UndoHistory.h"
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
@@ -44,11 +45,6 @@ constexpr int kKeyDelete = 127;
 VY::LogChannel& channel()
 {
     return editorLog(kChannel);
-}
-
-LayoutAnchor offset(double value)
-{
-    return LayoutAnchor{LayoutAnchor::kOffset, value};
 }
 
 AppController* controllerOf(void* userData)
@@ -202,22 +198,22 @@ void AppController::init(bool)
     cancel->setState(ControlPane::kNormal);
     Rect okFrame;
     ok->getFrame(okFrame);
-    cancel->rightAnchor() = offset(-160);
-    cancel->topAnchor() = offset(0);
-    ok->rightAnchor() = offset(-(160 - okFrame.width()));
-    ok->topAnchor() = offset(0);
+    cancel->rightAnchor() = anchorOffset(-160);
+    cancel->topAnchor() = anchorOffset(0);
+    ok->rightAnchor() = anchorOffset(-(160 - okFrame.width()));
+    ok->topAnchor() = anchorOffset(0);
     footer->addChild(cancel.release(), false);
     footer->addChild(ok.release(), false);
-    footer->leftAnchor() = offset(0);
-    footer->rightAnchor() = offset(0);
-    footer->bottomAnchor() = offset(0);
+    footer->leftAnchor() = anchorOffset(0);
+    footer->rightAnchor() = anchorOffset(0);
+    footer->bottomAnchor() = anchorOffset(0);
 
     if (presets_) {
         if (std::unique_ptr<VY::Button> toggle{factory.createRotatedFlatToggleButton("Lens Flare Presets")}) {
             presetsToggle_ = toggle.get();
             toggle->addEventAction(VY::kEventPressed, VY::makeAction<VY::ControlEventInfo>(this, &AppController::onPresetsToggle));
             toggle->setTooltip("Click to open Lens Flare Preset panel");
-            toggle->bottomAnchor() = offset(-kFooterHeight);
+            toggle->bottomAnchor() = anchorOffset(-kFooterHeight);
             presets_->setToggle(toggle.get());
             toggle.release();
         }
@@ -230,8 +226,8 @@ void AppController::init(bool)
             elementsToggle_ = toggle.get();
             toggle->addEventAction(VY::kEventPressed, VY::makeAction<VY::ControlEventInfo>(this, &AppController::onElementsToggle));
             toggle->setTooltip("Click to open Element Presets panel");
-            toggle->rightAnchor() = offset(0);
-            toggle->bottomAnchor() = offset(-kFooterHeight);
+            toggle->rightAnchor() = anchorOffset(0);
+            toggle->bottomAnchor() = anchorOffset(-kFooterHeight);
             elements_->setToggle(toggle.get());
             toggle.release();
         }
@@ -239,27 +235,27 @@ void AppController::init(bool)
 
     if (preview_ && preview_->rootPane() != nullptr) {
         ControlPane* pane = preview_->rootPane();
-        pane->leftAnchor() = offset(30);
-        pane->rightAnchor() = offset(-291);
-        pane->bottomAnchor() = offset(-kFooterHeight);
+        pane->leftAnchor() = anchorOffset(30);
+        pane->rightAnchor() = anchorOffset(-291);
+        pane->bottomAnchor() = anchorOffset(-kFooterHeight);
         addAnchored(*root_, pane);
     }
     if (ControlPane* panel = flareController_->panel()) {
-        panel->topAnchor() = offset(0);
-        panel->rightAnchor() = offset(-30);
-        panel->bottomAnchor() = offset(-kFooterHeight);
+        panel->topAnchor() = anchorOffset(0);
+        panel->rightAnchor() = anchorOffset(-30);
+        panel->bottomAnchor() = anchorOffset(-kFooterHeight);
         addAnchored(*root_, panel);
     }
     if (presets_ && presets_->rootPane() != nullptr) {
-        presets_->rootPane()->topAnchor() = offset(0);
-        presets_->rootPane()->bottomAnchor() = offset(-kFooterHeight);
+        presets_->rootPane()->topAnchor() = anchorOffset(0);
+        presets_->rootPane()->bottomAnchor() = anchorOffset(-kFooterHeight);
         addAnchored(*root_, presets_->rootPane());
     }
     addAnchored(*root_, presetsToggle_);
     if (elements_ && elements_->rootPane() != nullptr) {
-        elements_->rootPane()->rightAnchor() = offset(0);
-        elements_->rootPane()->topAnchor() = offset(0);
-        elements_->rootPane()->bottomAnchor() = offset(-kFooterHeight);
+        elements_->rootPane()->rightAnchor() = anchorOffset(0);
+        elements_->rootPane()->topAnchor() = anchorOffset(0);
+        elements_->rootPane()->bottomAnchor() = anchorOffset(-kFooterHeight);
         addAnchored(*root_, elements_->rootPane());
     }
     addAnchored(*root_, elementsToggle_);
@@ -440,10 +436,10 @@ void AppController::onBrowserPaneOpened(bool peek)
     if (panel == nullptr || !elements_) {
         return;
     }
-    panel->rightAnchor() = offset(-290);
+    panel->rightAnchor() = anchorOffset(-290);
     panel->setNeedsRedraw(true);
     if (!peek && preview_ && preview_->rootPane() != nullptr) {
-        preview_->rootPane()->rightAnchor() = offset(-551);
+        preview_->rootPane()->rightAnchor() = anchorOffset(-551);
     }
 }
 
@@ -453,10 +449,10 @@ void AppController::onBrowserPaneClosed()
     if (panel == nullptr || !elements_) {
         return;
     }
-    panel->rightAnchor() = offset(-30);
+    panel->rightAnchor() = anchorOffset(-30);
     panel->setNeedsRedraw(true);
     if (preview_ && preview_->rootPane() != nullptr) {
-        preview_->rootPane()->rightAnchor() = offset(-291);
+        preview_->rootPane()->rightAnchor() = anchorOffset(-291);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "editor/app/AppController.h"
 #include "editor/app/ElementParamFactory.h"
 #include "editor/app/FlareController.h"
+#include "editor/app/PaneBuilding.h"
+#include "editor/app/ScopedFlag.h"
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/LibraryPaths.h"
 #include "editor/library/PresetFiles.h"
@@ -44,36 +46,10 @@ constexpr const char* kScaleYKey = "flare.0.ext0";
 constexpr const char* kAspectKey = "flare.0.ext1";
 constexpr const char* kSpriteExtensions = "png;jpg;tif;tiff;gif;jpeg;exr";
 
-LayoutAnchor offset(double value)
-{
-    return LayoutAnchor{LayoutAnchor::kOffset, value};
-}
-
 bool keyContains(const VY::Param* param, const char* part)
 {
     return param != nullptr && std::strstr(param->id(), part) != nullptr;
 }
-
-template <typename Pane>
-Pane* madeOrThrow(Pane* pane)
-{
-    if (pane == nullptr) {
-        App::throwOutOfMemory();
-    }
-    return pane;
-}
-
-/// Sets a flag for its lifetime, so that an exception cannot leave it set.
-class ScopedFlag {
-public:
-    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-    ~ScopedFlag() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
 
 } // namespace
 
@@ -111,9 +87,9 @@ void ElementPropertiesController::init()
     VY::ControlFactory& factory = VY::ControlFactory::instance();
     auto root = std::make_unique<VY::SimplePane>(Rect{0, 0, 100, 300}, kBackgroundColour);
 
-    std::unique_ptr<VY::HeaderPane> header(madeOrThrow(factory.createHeaderPane("Controls", false)));
-    header->leftAnchor() = offset(0);
-    header->rightAnchor() = offset(0);
+    std::unique_ptr<VY::HeaderPane> header(required(factory.createHeaderPane("Controls", false)));
+    header->leftAnchor() = anchorOffset(0);
+    header->rightAnchor() = anchorOffset(0);
     Rect headerFrame = header->frame();
     headerFrame.bottom += 2;
     header->setFrame(headerFrame);
@@ -122,18 +98,18 @@ void ElementPropertiesController::init()
     textRenderer_ = std::make_unique<VY::TextRenderer>(12.0f);
     textRenderer_->useDefaultFont();
 
-    std::unique_ptr<VY::Button> save(madeOrThrow(factory.createRoundedPushButton("Save", -1)));
+    std::unique_ptr<VY::Button> save(required(factory.createRoundedPushButton("Save", -1)));
     save->addEventAction(VY::kEventClicked,
                          VY::makeAction<VY::ControlEventInfo>(this, &ElementPropertiesController::saveAsElement));
     save->sizeToFit(10, 30);
-    save->rightAnchor() = offset(-25);
+    save->rightAnchor() = anchorOffset(-25);
     save->setEnabled(false);
     save->setTooltip("Save a new element with the current settings");
 
-    std::unique_ptr<VY::Button> reset(madeOrThrow(factory.createRoundedPushButton("Reset All", -1)));
+    std::unique_ptr<VY::Button> reset(required(factory.createRoundedPushButton("Reset All", -1)));
     reset->addEventAction(VY::kEventClicked,
                           VY::makeAction<VY::ControlEventInfo>(this, &ElementPropertiesController::resetAll));
-    reset->rightAnchor() = offset(-(26 + save->frame().width()));
+    reset->rightAnchor() = anchorOffset(-(26 + save->frame().width()));
     reset->sizeToFit(10, 70);
     reset->setEnabled(false);
     reset->setTooltip("Resets all values for the current element");
@@ -161,10 +137,10 @@ void ElementPropertiesController::init()
 
     const std::int32_t headerHeight = header->frame().height();
     auto scroll = std::make_unique<ScrollPane>(root.get(), Rect{0, 0, 240, 300}, 10, 0, kViewColour);
-    scroll->topAnchor() = offset(headerHeight);
-    scroll->leftAnchor() = offset(0);
-    scroll->bottomAnchor() = offset(0);
-    scroll->rightAnchor() = offset(-20);
+    scroll->topAnchor() = anchorOffset(headerHeight);
+    scroll->leftAnchor() = anchorOffset(0);
+    scroll->bottomAnchor() = anchorOffset(0);
+    scroll->rightAnchor() = anchorOffset(-20);
     group_ = PaneRef<VY::ParamGroup>(group.get());
     scroll->viewPane()->addChild(group.release(), true);
 

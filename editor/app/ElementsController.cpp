@@ -3,6 +3,7 @@
 #include "core/PrefManager.h"
 #include "editor/app/AppController.h"
 #include "editor/app/LibraryPaneSupport.h"
+#include "editor/app/ToggleButtons.h"
 #include "editor/library/CategoryDialogController.h"
 #include "editor/library/DeletableGridPaneItem.h"
 #include "editor/library/EditorDialogs.h"
@@ -33,12 +34,15 @@ constexpr const char* kExpandPref = "pref.elements.expand";
 constexpr int kContentWidth = 260;
 constexpr int kGridMargin = 6;
 
-/// The file of an element tile; empty for a built-in type or another tile.
-std::string elementPathOf(VY::GridPaneItem* item)
+const LibraryPaneTraits kTraits{ElementsController::kChannel, sharedElementsFolder, userElementsFolder,
+                                "Show Elements Pane", "New Flare Element", kLockedElementsMessage,
+                                elementDeleteQuestion};
+
+/// The element of an element tile; empty for another item.
+SharedRef<FlareElementWithPreview> elementOf(const VY::GridPaneItem* item)
 {
     const auto* const tile = dynamic_cast<const FlareElementPresetItem*>(item);
-    const SharedRef<FlareElementWithPreview> element = tile != nullptr ? tile->element() : SharedRef<FlareElementWithPreview>();
-    return element ? element->path : std::string();
+    return tile != nullptr ? tile->element() : SharedRef<FlareElementWithPreview>();
 }
 
 /// The first element of a preset file, or false when it holds none.
@@ -59,17 +63,9 @@ bool firstElementOfFile(const std::string& path, FlareElement& out)
 
 } // namespace
 
-ElementsController::ElementsController(AppController* owner) : owner_(owner), log_(editorLog(kChannel)) {}
+ElementsController::ElementsController(AppController* owner) : LibraryPaneController(owner, kTraits) {}
 
-ElementsController::~ElementsController()
-{
-    // The pane tree goes with its controller: its controls run the
-    // controller's actions.
-    destroyPaneTree(paneTree_);
-    pane_ = nullptr;
-    categoryDialog_.reset();
-    VY::Logger::instance().removeChannel(kChannel);
-}
+ElementsController::~ElementsController() = default;
 
 void ElementsController::init()
 {
@@ -79,87 +75,37 @@ void ElementsController::init()
         return;
     }
     DeletableGridPaneItem::loadIcons();
-    deleteAction_ = VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::deleteSelectedElements);
-    exportAction_ = VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::exportSelectedElements);
-    loadAction_ = VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::importElements);
+    createSharedActions();
     addAction_ = VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::onItemDoubleClicked);
-    toggleAction_ = VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::togglePaneAction);
 
     VY::ControlFactory& factory = VY::ControlFactory::instance();
     std::unique_ptr<VY::HeaderPane> header(required(factory.createHeaderPane("", true)));
     header->leftAnchor() = anchorOffset(0);
     header->rightAnchor() = anchorOffset(0);
-    std::unique_ptr<VY::Button> load(required(factory.createRoundedPushButton("Load...", -1)));
-    load->moveTo(6, 28);
-    load->addEventAction(VY::kEventClicked, loadAction_);
-    load->setDeferClicks(true);
-    const Rect loadFrame = load->frame();
-    std::unique_ptr<VY::Button> exportButton(required(factory.createRoundedPushButton("Export...", -1)));
-    exportButton->moveTo(loadFrame.width() + 7, 28);
-    exportButton->setEnabled(false);
-    exportButton->addEventAction(VY::kEventClicked, exportAction_);
-    exportButton->setDeferClicks(true);
-    exportButton_ = exportButton.get();
-    header->addChild(load.release(), false);
-    header->addChild(exportButton.release(), false);
+    addLoadAndExportButtons(*header, 6);
 
     auto grid = std::make_unique<VY::GridPane>(Rect{0, 90, kContentWidth, 400});
     grid->margin = kGridMargin;
     grid->translucentBackground = false;
     grid->createContent();
     grid_ = PaneRef<VY::GridPane>(grid.get());
-    auto* source = new FlareElementsDataSource(log_);
-    sourceRef_ = SharedRef<VY::GridPaneDataSource>(source);
-    source_ = source;
-    source->setItemAction(VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::onItemDeleteButton));
-    grid->dataSource = sourceRef_;
-    grid->reload();
+    attachDataSource(*grid, new FlareElementsDataSource(log_));
     grid->leftAnchor() = anchorOffset(0);
     grid->rightAnchor() = anchorOffset(0);
     grid->topAnchor() = anchorOffset(header->frame().height());
     grid->bottomAnchor() = anchorOffset(0);
-    grid->addEventAction(VY::GridPane::kEventItemRightPressed,
-                         VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::showItemMenu));
-    grid->addEventAction(VY::kEventRightPressed,
-                         VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::showBackgroundMenu));
-    const EventAction selectionChanged = VY::makeAction<VY::ControlEventInfo>(this, &ElementsController::onSelectionChanged);
-    grid->itemSelectedAction = selectionChanged;
-    grid->itemDeselectedAction = selectionChanged;
+    bindGridActions(*grid);
     grid->itemDoubleClickedAction = addAction_;
-    grid->deleteAction = deleteAction_;
-    grid->sectionToggledAction = VY::makeAction<VY::ControlEventInfo>(
-        static_cast<FlareDataSource*>(source), &FlareDataSource::onSectionToggled);
 
     auto content = std::make_unique<ControlPane>(nullptr, Rect{0, 0, kContentWidth, 100});
     content->addChild(header.release(), false);
     content->addChild(grid.release(), false);
-
-    auto pane = std::make_unique<VY::LeftCollapsablePane>(Rect{0, 0, 10, 100});
-    pane->setHoverOpens(true);
-    pane->buildArrows();
-    pane->setContentSize(kContentWidth);
-    pane->setDelegate(this);
-    pane->setContent(content.release());
-    pane_ = pane.release();
-    paneTree_ = PaneRef<ControlPane>(pane_);
+    adoptPane(std::make_unique<VY::LeftCollapsablePane>(Rect{0, 0, 10, 100}), std::move(content), kContentWidth);
 }
 
-ControlPane* ElementsController::rootPane()
+FlareElementsDataSource* ElementsController::dataSource() const noexcept
 {
-    return pane_;
-}
-
-void ElementsController::setToggle(VY::Control* toggle)
-{
-    toggle_ = dynamic_cast<VY::Button*>(toggle);
-}
-
-void ElementsController::setToggleSelected(bool selected)
-{
-    if (toggle_ != nullptr && toggle_->isSelected() != selected) {
-        toggle_->setSelected(selected);
-        toggle_->requestRedraw();
-    }
+    return static_cast<FlareElementsDataSource*>(library());
 }
 
 void ElementsController::syncPaneWithButton()
@@ -167,7 +113,7 @@ void ElementsController::syncPaneWithButton()
     if (pane_ != nullptr) {
         // Pinned: it stays open until the user folds it.
         pane_->setHoverOpens(false);
-        const bool wanted = toggle_ != nullptr && toggle_->isSelected();
+        const bool wanted = isTogglePressed(toggle_);
         if (pane_->isExpanded() != wanted) {
             pane_->toggle();
         } else if (wanted && owner_ != nullptr) {
@@ -188,16 +134,6 @@ void ElementsController::togglePane()
     syncPaneWithButton();
 }
 
-void ElementsController::togglePaneAction(VY::ControlEventInfo*)
-{
-    togglePane();
-}
-
-bool ElementsController::isPaneOpen() const
-{
-    return pane_ != nullptr && pane_->isExpanded();
-}
-
 void ElementsController::setPaneExpanded(bool expanded)
 {
     setToggleSelected(expanded);
@@ -206,10 +142,7 @@ void ElementsController::setPaneExpanded(bool expanded)
 
 void ElementsController::paneExpanded(VY::CollapsablePane* pane)
 {
-    if (source_ != nullptr) {
-        const LibraryRoots roots = LibraryRoots::current();
-        source_->load(sharedElementsFolder(roots), userElementsFolder(roots));
-    }
+    loadLibrary();
     const bool peek = pane != nullptr && pane->hoverOpens();
     if (!peek) {
         setToggleSelected(true);
@@ -232,22 +165,6 @@ void ElementsController::paneCollapsed(VY::CollapsablePane* pane)
     VY::PrefManager::instance().setInt(kExpandPref, 0);
 }
 
-void ElementsController::onSelectionChanged(VY::ControlEventInfo*)
-{
-    updateExportButton();
-}
-
-void ElementsController::updateExportButton()
-{
-    VY::GridPane* const grid = grid_.get();
-    if (grid == nullptr || exportButton_ == nullptr) {
-        return;
-    }
-    std::vector<DeletableGridPaneItem*> deletable;
-    DeletableGridPaneItem::collectDeletable(grid->selection(), deletable);
-    exportButton_->setEnabled(!deletable.empty());
-}
-
 bool ElementsController::acceptsDrop(ControlPane* item)
 {
     return dynamic_cast<FlareElementPresetItem*>(item) != nullptr;
@@ -260,7 +177,7 @@ bool ElementsController::addPresetToFlare(ControlPane* item, int index)
 
 bool ElementsController::addItemToFlare(FlareElementPresetItem* item, int index)
 {
-    const SharedRef<FlareElementWithPreview> element = item != nullptr ? item->element() : SharedRef<FlareElementWithPreview>();
+    const SharedRef<FlareElementWithPreview> element = elementOf(item);
     if (!element || owner_ == nullptr) {
         return false;
     }
@@ -286,28 +203,21 @@ void ElementsController::showNewPresetDialog(const SharedRef<QFFlareRecord>&) {}
 
 void ElementsController::showNewElementDialog(const FlareElement& element)
 {
-    if (source_ == nullptr) {
+    if (library() == nullptr) {
         return;
     }
     pendingElement_.name = element.name;
     pendingElement_.type = element.type;
     pendingElement_.record = element.record;
-    if (!categoryDialog_) {
-        categoryDialog_ = std::make_unique<CategoryDialogController>();
-        categoryDialog_->setTitle("New Flare Element");
-    }
-    const LibraryRoots roots = LibraryRoots::current();
-    source_->load(sharedElementsFolder(roots), userElementsFolder(roots));
-    std::vector<std::string> names;
-    source_->getCategoryNames(names);
-    categoryDialog_->setCategories(std::move(names));
-    categoryDialog_->show(VY::makeAction<VY::ControlsWindow>(this, &ElementsController::saveNewElement),
-                          "Custom Element");
+    CategoryDialogController& dialog = ensureCategoryDialog();
+    loadLibrary();
+    offerCategories(dialog);
+    dialog.show(VY::makeAction<VY::ControlsWindow>(this, &ElementsController::saveNewElement), "Custom Element");
 }
 
 void ElementsController::saveNewElement(VY::ControlsWindow*)
 {
-    if (!categoryDialog_ || source_ == nullptr) {
+    if (!categoryDialog_ || library() == nullptr) {
         return;
     }
     std::string name;
@@ -315,124 +225,60 @@ void ElementsController::saveNewElement(VY::ControlsWindow*)
     if (!categoryDialog_->getResult(name, category)) {
         return;
     }
-    const std::string saved = ORV::saveNewElement(pendingElement_.record, name, category, LibraryRoots::current(), log_);
-    if (!saved.empty()) {
-        forgetThumbnail(saved);
-    }
-    source_->reload();
-    if (saved.empty()) {
-        showErrorMessage(std::string(kElementSaveFailedMessage));
-        return;
-    }
-    if (pane_ != nullptr) {
-        pane_->setHoverOpens(false);
-        pane_->expand();
-    }
-    source_->selectItemForPath(saved);
+    finishSave(ORV::saveNewElement(pendingElement_.record, name, category, LibraryRoots::current(), log_),
+               kElementSaveFailedMessage);
 }
 
 void ElementsController::importPresets()
 {
-    importElements(nullptr);
+    importFiles("qfp;png;jpg;tif;tiff;gif;jpeg;exr", ORV::importElements);
 }
 
 void ElementsController::importElements(VY::ControlEventInfo*)
 {
-    std::vector<std::string> sources;
-    if (!openFileDialog(sources, "qfp;png;jpg;tif;tiff;gif;jpeg;exr", true)) {
-        return;
-    }
-    const std::vector<std::string> written = ORV::importElements(
-        sources, LibraryRoots::current(), log_, [](const std::string& text) { showErrorMessage(text); });
-    for (const std::string& path : written) {
-        forgetThumbnail(path);
-    }
-    if (source_ != nullptr) {
-        source_->reload();
-    }
-}
-
-bool ElementsController::embedImageAsSprite(const std::string& path, QFElementRecord& record)
-{
-    return ORV::embedImageAsSprite(path, record, log_, [](const std::string& text) { showErrorMessage(text); });
+    importPresets();
 }
 
 void ElementsController::exportSelectedElements(VY::ControlEventInfo*)
 {
-    VY::GridPane* const grid = grid_.get();
-    if (grid == nullptr || owner_ == nullptr) {
-        return;
-    }
-    std::vector<DeletableGridPaneItem*> deletable;
-    DeletableGridPaneItem::collectDeletable(grid->selection(), deletable);
-    std::vector<NamedFlare> flares;
-    for (DeletableGridPaneItem* tile : deletable) {
-        const auto* const item = dynamic_cast<const FlareElementPresetItem*>(tile);
-        const SharedRef<FlareElementWithPreview> element = item != nullptr ? item->element() : SharedRef<FlareElementWithPreview>();
-        if (!element) {
-            continue;
-        }
-        FlareElement exported(0);
-        if (element->loaded) {
-            exported = *element;
-        } else if (!firstElementOfFile(element->path, exported)) {
-            continue;
-        }
-        SharedRef<QFFlareRecord> flare(new QFFlareRecord);
-        storeFrom(*flare, ElementList{exported});
-        flares.push_back(NamedFlare{element->displayName(), flare});
-    }
-    if (!flares.empty()) {
-        owner_->exportFlares(flares);
-    }
+    exportSelectedItems();
 }
 
-void ElementsController::onItemDeleteButton(VY::ControlEventInfo* event)
+std::optional<NamedFlare> ElementsController::exportedFlareOf(const DeletableGridPaneItem* tile) const
 {
-    ControlPane* const cross = event != nullptr ? event->sender : nullptr;
-    auto* const item = cross != nullptr ? dynamic_cast<VY::GridPaneItem*>(cross->parent()) : nullptr;
-    if (item != nullptr) {
-        deleteElementItems({item});
+    const SharedRef<FlareElementWithPreview> element = elementOf(tile);
+    if (!element) {
+        return std::nullopt;
     }
+    FlareElement exported(0);
+    if (element->loaded) {
+        exported = *element;
+    } else if (!firstElementOfFile(element->path, exported)) {
+        return std::nullopt;
+    }
+    SharedRef<QFFlareRecord> flare(new QFFlareRecord);
+    storeFrom(*flare, ElementList{exported});
+    return NamedFlare{element->displayName(), flare};
 }
 
 void ElementsController::deleteSelectedElements(VY::ControlEventInfo*)
 {
-    VY::GridPane* const grid = grid_.get();
-    if (grid != nullptr && !grid->selection().empty()) {
-        const std::vector<VY::GridPaneItem*> selection = grid->selection();
-        deleteElementItems(selection);
-    }
+    deleteSelectedItems();
 }
 
 void ElementsController::deleteElementItems(const std::vector<VY::GridPaneItem*>& items)
 {
-    if (source_ == nullptr || grid_.get() == nullptr || items.empty()) {
-        return;
+    deleteItems(items);
+}
+
+std::optional<LibraryPaneController::LibraryFile> ElementsController::fileOf(const VY::GridPaneItem* item) const
+{
+    // Built-in types have no file.
+    const SharedRef<FlareElementWithPreview> element = elementOf(item);
+    if (!element || element->path.empty()) {
+        return std::nullopt;
     }
-    std::vector<DeletableGridPaneItem*> deletable;
-    DeletableGridPaneItem::collectDeletable(items, deletable);
-    if (deletable.empty()) {
-        showErrorMessage(std::string(kLockedElementsMessage));
-        return;
-    }
-    // Names and paths are taken before the question: while it is open the
-    // library may be reloaded, which destroys the tiles.
-    std::vector<std::string> names;
-    std::vector<std::string> paths;
-    for (DeletableGridPaneItem* tile : deletable) {
-        const auto* const item = dynamic_cast<const FlareElementPresetItem*>(tile);
-        const SharedRef<FlareElementWithPreview> element = item != nullptr ? item->element() : SharedRef<FlareElementWithPreview>();
-        if (element && !element->path.empty()) {
-            names.push_back(element->displayName());
-            paths.push_back(element->path);
-        }
-    }
-    if (paths.empty() || !confirmOkCancel(elementDeleteQuestion(names))) {
-        return;
-    }
-    removeLibraryFiles(grid_.get(), paths, elementPathOf);
-    source_->reload();
+    return LibraryFile{element->displayName(), element->path};
 }
 
 void ElementsController::showItemMenu(VY::ControlEventInfo* event)
@@ -447,19 +293,6 @@ void ElementsController::showItemMenu(VY::ControlEventInfo* event)
     menu->addItem(menuItem("Export As Preset...", exportAction_, item, lockedFlag));
     menu->addItem(menuItem("Delete", deleteAction_, item, lockedFlag));
     item->contextMenu = menu;
-}
-
-void ElementsController::showBackgroundMenu(VY::ControlEventInfo* event)
-{
-    ControlPane* const sender = event != nullptr ? event->sender : nullptr;
-    if (sender == nullptr) {
-        return;
-    }
-    SharedRef<VY::Menu> menu(new VY::Menu);
-    menu->addItem(menuItem("Load...", loadAction_, sender, 0));
-    menu->addItem(SharedRef<VY::MenuItem>(new VY::MenuItemSeparator));
-    menu->addItem(menuItem("Show Elements Pane", toggleAction_, sender, VY::MenuItem::kChecked));
-    sender->contextMenu = menu;
 }
 
 } // namespace ORV

@@ -5,6 +5,8 @@
 #include "editor/app/AppController.h"
 #include "editor/app/EditorPanels.h"
 #include "editor/app/FlareElementListItem.h"
+#include "editor/app/PaneBuilding.h"
+#include "editor/app/ToggleButtons.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/PresetFiles.h"
 #include "toolkit/controls/Button.h"
@@ -40,25 +42,6 @@ constexpr int kKeyDown = 31;
 VY::LogChannel& channel()
 {
     return editorLog(kChannel);
-}
-
-LayoutAnchor offset(double value)
-{
-    return LayoutAnchor{LayoutAnchor::kOffset, value};
-}
-
-/// Presses or releases a toggle, redrawing it when it changes.
-void setToggle(VY::Button* toggle, bool pressed)
-{
-    if (toggle != nullptr && toggle->isSelected() != pressed) {
-        toggle->setSelected(pressed);
-        toggle->requestRedraw();
-    }
-}
-
-bool pressed(const VY::Button* toggle)
-{
-    return toggle != nullptr && toggle->isSelected();
 }
 
 VY::Control* senderOf(const VY::ControlEventInfo* event)
@@ -109,9 +92,9 @@ void FlareController::init()
         App::throwOutOfMemory();
     }
     header_ = header.get();
-    header->leftAnchor() = offset(1);
-    header->topAnchor() = offset(0);
-    header->rightAnchor() = offset(0);
+    header->leftAnchor() = anchorOffset(1);
+    header->topAnchor() = anchorOffset(0);
+    header->rightAnchor() = anchorOffset(0);
 
     clearAction_ = VY::makeAction<VY::ControlEventInfo>(this, &FlareController::clearAll);
     duplicateAction_ = VY::makeAction<VY::ControlEventInfo>(this, &FlareController::duplicateElement);
@@ -169,10 +152,10 @@ void FlareController::init()
     list->addEventAction(VY::ListControl::kEventRowRightPressed,
                          VY::makeAction<VY::ControlEventInfo>(this, &FlareController::showItemMenu));
     list->createContent(kScrollBarWidth);
-    list->leftAnchor() = offset(1);
-    list->rightAnchor() = offset(kScrollBarWidth);
-    list->topAnchor() = offset(headerHeight);
-    list->bottomAnchor() = offset(-kPropertyHeight);
+    list->leftAnchor() = anchorOffset(1);
+    list->rightAnchor() = anchorOffset(kScrollBarWidth);
+    list->topAnchor() = anchorOffset(headerHeight);
+    list->bottomAnchor() = anchorOffset(-kPropertyHeight);
 
     auto* source = new FlareElementsList;
     dataSourceRef_ = SharedRef<VY::ListControlDataSource>(source);
@@ -192,9 +175,9 @@ void FlareController::init()
         Rect bounds;
         panel->getBounds(bounds);
         propertyPane_->setFrame(Rect{bounds.left, bounds.bottom - kPropertyHeight, bounds.right, bounds.bottom});
-        propertyPane_->leftAnchor() = offset(1);
-        propertyPane_->rightAnchor() = offset(kScrollBarWidth);
-        propertyPane_->bottomAnchor() = offset(0);
+        propertyPane_->leftAnchor() = anchorOffset(1);
+        propertyPane_->rightAnchor() = anchorOffset(kScrollBarWidth);
+        propertyPane_->bottomAnchor() = anchorOffset(0);
         panel->addChild(propertyPane_, false);
     }
     panel->addChild(header.release(), false);
@@ -409,7 +392,7 @@ RowVisibility FlareController::readToggles() const
 {
     RowVisibility visibility;
     for (const FlareElementListItem* row : rows()) {
-        visibility.rows.push_back(RowToggles{pressed(row->hideToggle()), pressed(row->soloToggle())});
+        visibility.rows.push_back(RowToggles{isTogglePressed(row->hideToggle()), isTogglePressed(row->soloToggle())});
     }
     visibility.soloActive = soloActive_;
     return visibility;
@@ -419,8 +402,8 @@ void FlareController::showToggles(const RowVisibility& visibility)
 {
     const std::vector<FlareElementListItem*> all = rows();
     for (std::size_t i = 0; i < all.size() && i < visibility.rows.size(); ++i) {
-        setToggle(all[i]->hideToggle(), visibility.rows[i].hide);
-        setToggle(all[i]->soloToggle(), visibility.rows[i].solo);
+        setTogglePressed(all[i]->hideToggle(), visibility.rows[i].hide);
+        setTogglePressed(all[i]->soloToggle(), visibility.rows[i].solo);
     }
     soloActive_ = visibility.soloActive;
 }
@@ -487,7 +470,7 @@ void FlareController::onElementListDeleteItem(VY::ControlEventInfo* event)
         return;
     }
     const std::int32_t index = indexOfRow(row);
-    if (pressed(row->soloToggle()) && index >= 0) {
+    if (isTogglePressed(row->soloToggle()) && index >= 0) {
         RowVisibility visibility = readToggles();
         visibility.soloToggled(static_cast<std::size_t>(index), true, dataSource_->referenceElements,
                                dataSource_->activeElements);
@@ -638,8 +621,8 @@ void FlareController::showItemMenu(VY::ControlEventInfo* event)
         return;
     }
     SharedRef<VY::Menu> menu(new VY::Menu);
-    menu->addItem(menuItem("Solo", soloAction_, row, pressed(row->soloToggle()) ? VY::MenuItem::kChecked : 0));
-    menu->addItem(menuItem("Hide", hideAction_, row, pressed(row->hideToggle()) ? VY::MenuItem::kChecked : 0));
+    menu->addItem(menuItem("Solo", soloAction_, row, isTogglePressed(row->soloToggle()) ? VY::MenuItem::kChecked : 0));
+    menu->addItem(menuItem("Hide", hideAction_, row, isTogglePressed(row->hideToggle()) ? VY::MenuItem::kChecked : 0));
     menu->addItem(SharedRef<VY::MenuItem>(new VY::MenuItemSeparator));
     menu->addItem(menuItem("Duplicate", duplicateAction_, row, 0));
     menu->addItem(menuItem("Remove", removeAction_, row, 0));
@@ -654,7 +637,7 @@ void FlareController::setMiniMode(VY::ControlEventInfo* event)
     dataSource_->compactRows = !dataSource_->compactRows;
     reloadKeepingSelection(selectedRowIndex());
     if (event == nullptr || event->sender == list_) {
-        setToggle(listModeToggle_, !pressed(listModeToggle_));
+        setTogglePressed(listModeToggle_, !isTogglePressed(listModeToggle_));
     }
     list_->requestRedraw();
     VY::PrefManager::instance().setInt("pref.flare.mini", dataSource_->compactRows ? 1 : 0);

@@ -2,6 +2,7 @@
 
 #include "core/ExceptionInfo.h"
 
+#include "editor/library/DefaultFontRenderer.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "flare/QFElementType.h"
@@ -49,13 +50,7 @@ void setPixelRow(ImageBuffer& buffer, int y, int left, int right, std::uint32_t 
 std::shared_ptr<const VY::TextRenderer> sharedNameRenderer()
 {
     static std::weak_ptr<VY::TextRenderer> shared;
-    std::shared_ptr<VY::TextRenderer> renderer = shared.lock();
-    if (!renderer) {
-        renderer = std::make_shared<VY::TextRenderer>(12.0f);
-        renderer->useDefaultFont();
-        shared = renderer;
-    }
-    return renderer;
+    return defaultFontRenderer(shared, 12.0f);
 }
 
 } // namespace

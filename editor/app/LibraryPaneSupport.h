@@ -1,11 +1,10 @@
 #pragma once
 
 #include "core/Action.h"
-#include "core/ExceptionInfo.h"
 #include "core/SharedRef.h"
+#include "editor/app/PaneBuilding.h"
 #include "toolkit/panes/ControlEventInfo.h"
 #include "toolkit/panes/ControlPane.h"
-#include "toolkit/panes/LayoutAnchor.h"
 
 #include <cstdint>
 #include <functional>
@@ -24,22 +23,6 @@ namespace ORV {
 
 // What the two library panes share: building their controls, and taking
 // deleted files out of their grids.
-
-/// An anchor `value` pixels from the parent's edge.
-inline LayoutAnchor anchorOffset(double value)
-{
-    return LayoutAnchor{LayoutAnchor::kOffset, value};
-}
-
-/// `pane`, or the allocation failure the factories report by null.
-template <typename Pane>
-Pane* required(Pane* pane)
-{
-    if (pane == nullptr) {
-        App::throwOutOfMemory();
-    }
-    return pane;
-}
 
 /// One of the editor's interface images, or null when it is missing.
 std::unique_ptr<VY::ImageResource> loadEditorImage(const char* fileName);

@@ -3,6 +3,9 @@
 #include "core/ExceptionInfo.h"
 #include "editor/app/AppController.h"
 #include "editor/app/HeaderParamRow.h"
+#include "editor/app/PaneBuilding.h"
+#include "editor/app/ScopedFlag.h"
+#include "editor/app/ToggleButtons.h"
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareRenderer.h"
@@ -45,52 +48,12 @@ VY::LogChannel& channel()
     return editorLog(kChannel);
 }
 
-LayoutAnchor offset(double value)
-{
-    return LayoutAnchor{LayoutAnchor::kOffset, value};
-}
-
-/// Presses or releases a toggle, redrawing it when it changes.
-void setToggle(VY::Button* toggle, bool pressed)
-{
-    if (toggle != nullptr && toggle->isSelected() != pressed) {
-        toggle->setSelected(pressed);
-        toggle->requestRedraw();
-    }
-}
-
-bool isPressed(const VY::Button* toggle)
-{
-    return toggle != nullptr && toggle->isSelected();
-}
-
-/// Sets a flag for its lifetime, so that an exception cannot leave it set.
-class ScopedFlag {
-public:
-    explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
-    ScopedFlag(const ScopedFlag&) = delete;
-    ScopedFlag& operator=(const ScopedFlag&) = delete;
-    ~ScopedFlag() { flag_ = false; }
-
-private:
-    bool& flag_;
-};
-
 SharedRef<VY::MenuItem> menuItem(const char* title, const SharedRef<VY::ActionType<VY::ControlEventInfo>>& action,
                                  ControlPane* target, std::int32_t flags)
 {
     auto* item = new VY::MenuItemWithControlAction(title, action, target);
     item->flags = flags;
     return SharedRef<VY::MenuItem>(item);
-}
-
-template <typename Pane>
-Pane* madeOrThrow(Pane* pane)
-{
-    if (pane == nullptr) {
-        App::throwOutOfMemory();
-    }
-    return pane;
 }
 
 } // namespace
@@ -126,15 +89,15 @@ void LiveAreaController::init()
     VY::ControlFactory& factory = VY::ControlFactory::instance();
 
     auto root = std::make_unique<VY::SimplePane>(Rect{0, 0, 100, 100}, kPlainColour);
-    root->leftAnchor() = offset(0);
-    root->topAnchor() = offset(0);
-    root->rightAnchor() = offset(0);
-    root->bottomAnchor() = offset(0);
+    root->leftAnchor() = anchorOffset(0);
+    root->topAnchor() = anchorOffset(0);
+    root->rightAnchor() = anchorOffset(0);
+    root->bottomAnchor() = anchorOffset(0);
 
-    std::unique_ptr<VY::HeaderPane> header(madeOrThrow(factory.createHeaderPane("Preview", false)));
-    header->leftAnchor() = offset(0);
-    header->rightAnchor() = offset(0);
-    header->topAnchor() = offset(0);
+    std::unique_ptr<VY::HeaderPane> header(required(factory.createHeaderPane("Preview", false)));
+    header->leftAnchor() = anchorOffset(0);
+    header->rightAnchor() = anchorOffset(0);
+    header->topAnchor() = anchorOffset(0);
     header->setRenderAction(VY::makeAction<VY::ControlRenderInfo>(this, &LiveAreaController::drawHeader));
 
     textRenderer_ = std::make_unique<VY::TextRenderer>(12.0f);
@@ -147,13 +110,13 @@ void LiveAreaController::init()
     label->setTooltip("Click one of the toggle buttons to change the background");
     header->addChild(label.release(), false);
 
-    std::unique_ptr<VY::Button> image(madeOrThrow(factory.createSmallRoundedToggleButton("Image", 54, true)));
+    std::unique_ptr<VY::Button> image(required(factory.createSmallRoundedToggleButton("Image", 54, true)));
     image->setTooltip("Toggles the background image on and off");
     image->addEventAction(VY::kEventClicked,
                           VY::makeAction<VY::ControlEventInfo>(this, &LiveAreaController::imageToggleClicked));
     image->moveTo(labelWidth + 16, 33);
     std::unique_ptr<VY::Button> clipboard(
-        madeOrThrow(factory.createSmallRoundedToggleButton("Clipboard", 64, true)));
+        required(factory.createSmallRoundedToggleButton("Clipboard", 64, true)));
     clipboard->setTooltip("Toggles an image saved to the clipboard on and off");
     clipboard->addEventAction(
         VY::kEventPressed, VY::makeAction<VY::ControlEventInfo>(this, &LiveAreaController::clipboardTogglePressed));
@@ -167,10 +130,10 @@ void LiveAreaController::init()
     Rect headerFrame;
     header->getFrame(headerFrame);
     auto panel = std::make_unique<VY::ImagePanel>(Rect{0, 0, 10, 50});
-    panel->topAnchor() = offset(headerFrame.height());
-    panel->bottomAnchor() = offset(0);
-    panel->leftAnchor() = offset(0);
-    panel->rightAnchor() = offset(0);
+    panel->topAnchor() = anchorOffset(headerFrame.height());
+    panel->bottomAnchor() = anchorOffset(0);
+    panel->leftAnchor() = anchorOffset(0);
+    panel->rightAnchor() = anchorOffset(0);
     panel->setCentered(true);
     panel->addEventAction(VY::kEventLayoutChanged,
                           VY::makeAction<VY::ControlEventInfo>(this, &LiveAreaController::onPanelLayoutChanged));
@@ -182,8 +145,8 @@ void LiveAreaController::init()
     loadPrefs();
 
     auto group = std::make_unique<VY::ParamGroup>(Rect{0, 34, 100, 54});
-    group->leftAnchor() = offset(toggleX_ + 14);
-    group->rightAnchor() = offset(-10);
+    group->leftAnchor() = anchorOffset(toggleX_ + 14);
+    group->rightAnchor() = anchorOffset(-10);
     auto* const row = new HeaderParamRow(HeaderParamRow::kPreviewCellWidth, HeaderParamRow::kPreviewLabelWidth);
     rowRef_ = SharedRef<VY::ParamRow>(row);
     row_ = row;
@@ -203,9 +166,9 @@ void LiveAreaController::init()
     group->layoutRows();
     group_ = group.get();
 
-    std::unique_ptr<VY::Button> reset(madeOrThrow(factory.createSmallRoundedPushButton("Reset All", true)));
+    std::unique_ptr<VY::Button> reset(required(factory.createSmallRoundedPushButton("Reset All", true)));
     reset->moveTo(0, 33);
-    reset->leftAnchor() = offset(toggleX_ + row->getSize().width + 15);
+    reset->leftAnchor() = anchorOffset(toggleX_ + row->getSize().width + 15);
     reset->addEventAction(VY::kEventClicked,
                           VY::makeAction<VY::ControlEventInfo>(this, &LiveAreaController::onResetAll));
     reset->setTooltip("Click to reset all preview parameters");
@@ -471,8 +434,8 @@ void LiveAreaController::clearBackground()
 void LiveAreaController::showPlainBackground()
 {
     clearBackground();
-    setToggle(clipboardToggle_, false);
-    setToggle(imageToggle_, false);
+    setTogglePressed(clipboardToggle_, false);
+    setTogglePressed(imageToggle_, false);
 }
 
 void LiveAreaController::showHostFrame(const SharedRef<ImageBuffer>& image)
@@ -486,8 +449,8 @@ void LiveAreaController::showHostFrame(const SharedRef<ImageBuffer>& image)
 
 void LiveAreaController::selectImageToggle()
 {
-    setToggle(imageToggle_, true);
-    setToggle(clipboardToggle_, false);
+    setTogglePressed(imageToggle_, true);
+    setTogglePressed(clipboardToggle_, false);
 }
 
 void LiveAreaController::imageToggleClicked(VY::ControlEventInfo*)
@@ -503,8 +466,8 @@ void LiveAreaController::clipboardTogglePressed(VY::ControlEventInfo*)
 void LiveAreaController::onImageToggle()
 {
     channel().info() << "Toggling image preview" << std::endl;
-    if (!isPressed(imageToggle_)) {
-        setToggle(clipboardToggle_, false);
+    if (!isTogglePressed(imageToggle_)) {
+        setTogglePressed(clipboardToggle_, false);
         clearBackground();
         return;
     }
@@ -521,16 +484,16 @@ void LiveAreaController::onImageToggle()
 void LiveAreaController::onClipboardToggle()
 {
     channel().info() << "Toggling clipboard preview" << std::endl;
-    if (!isPressed(clipboardToggle_)) {
+    if (!isTogglePressed(clipboardToggle_)) {
         onImageToggle();
         return;
     }
     if (loadClipboardBackground()) {
-        setToggle(imageToggle_, false);
+        setTogglePressed(imageToggle_, false);
         return;
     }
     showErrorMessage(kIncompatibleClipboard);
-    setToggle(clipboardToggle_, false);
+    setTogglePressed(clipboardToggle_, false);
     clearBackground();
 }
 
@@ -550,13 +513,13 @@ bool LiveAreaController::clipboardToggleEnabled()
 
 void LiveAreaController::pressClipboardToggle()
 {
-    setToggle(clipboardToggle_, true);
+    setTogglePressed(clipboardToggle_, true);
     onClipboardToggle();
 }
 
 void LiveAreaController::flipImageToggle()
 {
-    setToggle(imageToggle_, !isPressed(imageToggle_));
+    setTogglePressed(imageToggle_, !isTogglePressed(imageToggle_));
     onImageToggle();
 }
 

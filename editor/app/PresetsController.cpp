@@ -4,6 +4,7 @@
 #include "core/PrefManager.h"
 #include "editor/app/AppController.h"
 #include "editor/app/LibraryPaneSupport.h"
+#include "editor/app/ToggleButtons.h"
 #include "editor/library/CategoryDialogController.h"
 #include "editor/library/DeletableGridPaneItem.h"
 #include "editor/library/EditorDialogs.h"
@@ -40,19 +41,15 @@ constexpr const char* kPaneTitle = "Lens Flare Presets";
 constexpr const char* kExpandPref = "pref.presets.expand";
 constexpr int kContentWidth = 670;
 
+const LibraryPaneTraits kTraits{PresetsController::kChannel, sharedPresetsFolder, userPresetsFolder,
+                                "Show Presets Pane", "New Lens Flare Preset", kLockedPresetsMessage,
+                                presetDeleteQuestion};
+
 } // namespace
 
-PresetsController::PresetsController(AppController* owner) : owner_(owner), log_(editorLog(kChannel)) {}
+PresetsController::PresetsController(AppController* owner) : LibraryPaneController(owner, kTraits) {}
 
-PresetsController::~PresetsController()
-{
-    // The pane tree goes with its controller: its controls run the
-    // controller's actions.
-    destroyPaneTree(paneTree_);
-    pane_ = nullptr;
-    categoryDialog_.reset();
-    VY::Logger::instance().removeChannel(kChannel);
-}
+PresetsController::~PresetsController() = default;
 
 void PresetsController::init()
 {
@@ -65,27 +62,13 @@ void PresetsController::init()
     itemRenderer_ = LensFlarePresetItem::sharedTextRenderer();
 
     openAction_ = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::onItemClicked);
-    exportAction_ = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::exportSelectedPresets);
-    loadAction_ = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::importPresetsAction);
-    deleteAction_ = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::deleteSelectedPresets);
-    toggleAction_ = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::togglePaneAction);
+    createSharedActions();
 
     VY::ControlFactory& factory = VY::ControlFactory::instance();
     std::unique_ptr<VY::HeaderPane> header(required(factory.createHeaderPane(kPaneTitle, true)));
     header->leftAnchor() = anchorOffset(1);
     header->rightAnchor() = anchorOffset(-1);
-
-    std::unique_ptr<VY::Button> load(required(factory.createRoundedPushButton("Load...", -1)));
-    load->moveTo(8, 28);
-    load->addEventAction(VY::kEventClicked, loadAction_);
-    load->setDeferClicks(true);
-    const Rect loadFrame = load->frame();
-    std::unique_ptr<VY::Button> exportButton(required(factory.createRoundedPushButton("Export...", -1)));
-    exportButton->moveTo(loadFrame.width() + 9, 28);
-    exportButton->setEnabled(false);
-    exportButton->addEventAction(VY::kEventClicked, exportAction_);
-    exportButton->setDeferClicks(true);
-    exportButton_ = exportButton.get();
+    const Rect loadFrame = addLoadAndExportButtons(*header, 8);
 
     auto search = std::make_unique<VY::SearchField>(Rect{0, 31, 300, loadFrame.height() + 25});
     search->rightAnchor() = anchorOffset(-10);
@@ -99,32 +82,17 @@ void PresetsController::init()
         search->setIcon(std::move(glass));
     }
     searchField_ = search.get();
-    header->addChild(load.release(), false);
-    header->addChild(exportButton.release(), false);
     header->addChild(search.release(), false);
 
     auto grid = std::make_unique<VY::GridPane>(Rect{0, 90, kContentWidth, 400});
     grid->createContent();
     grid_ = PaneRef<VY::GridPane>(grid.get());
     auto* source = new LensFlarePresetsDataSource(log_);
-    sourceRef_ = SharedRef<VY::GridPaneDataSource>(source);
-    source_ = source;
     source->setPrefPrefix("FlarePresetExpansion");
-    source->setItemAction(VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::onItemDeleteButton));
-    grid->dataSource = sourceRef_;
-    grid->reload();
-    const EventAction selectionChanged = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::onSelectionChanged);
-    grid->itemSelectedAction = selectionChanged;
-    grid->itemDeselectedAction = selectionChanged;
+    attachDataSource(*grid, source);
+    bindGridActions(*grid);
     grid->itemClickedAction = openAction_;
     grid->itemDoubleClickedAction = VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::openPresetItem);
-    grid->sectionToggledAction = VY::makeAction<VY::ControlEventInfo>(
-        static_cast<FlareDataSource*>(source), &FlareDataSource::onSectionToggled);
-    grid->deleteAction = deleteAction_;
-    grid->addEventAction(VY::kEventRightPressed,
-                         VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::showBackgroundMenu));
-    grid->addEventAction(VY::GridPane::kEventItemRightPressed,
-                         VY::makeAction<VY::ControlEventInfo>(this, &PresetsController::showItemMenu));
 
     std::unique_ptr<VY::FooterBar> footer(required(VY::ControlFactory::createFooterBar(true)));
     footer->leftAnchor() = anchorOffset(1);
@@ -147,33 +115,12 @@ void PresetsController::init()
     content->addChild(header.release(), false);
     content->addChild(grid.release(), false);
     content->addChild(footer.release(), false);
-
-    auto pane = std::make_unique<VY::CollapsablePane>(Rect{0, 0, 10, 100});
-    pane->setHoverOpens(true);
-    pane->buildArrows();
-    pane->setContentSize(kContentWidth);
-    pane->setDelegate(this);
-    pane->setContent(content.release());
-    pane_ = pane.release();
-    paneTree_ = PaneRef<ControlPane>(pane_);
+    adoptPane(std::make_unique<VY::CollapsablePane>(Rect{0, 0, 10, 100}), std::move(content), kContentWidth);
 }
 
-ControlPane* PresetsController::rootPane()
+LensFlarePresetsDataSource* PresetsController::dataSource() const noexcept
 {
-    return pane_;
-}
-
-void PresetsController::setToggle(VY::Control* toggle)
-{
-    toggle_ = dynamic_cast<VY::Button*>(toggle);
-}
-
-void PresetsController::setToggleSelected(bool selected)
-{
-    if (toggle_ != nullptr && toggle_->isSelected() != selected) {
-        toggle_->setSelected(selected);
-        toggle_->requestRedraw();
-    }
+    return static_cast<LensFlarePresetsDataSource*>(library());
 }
 
 void PresetsController::syncPaneWithButton()
@@ -183,7 +130,7 @@ void PresetsController::syncPaneWithButton()
     }
     // Pinned: it stays open until the user folds it.
     pane_->setHoverOpens(false);
-    const bool wanted = toggle_ != nullptr && toggle_->isSelected();
+    const bool wanted = isTogglePressed(toggle_);
     if (pane_->isExpanded() != wanted) {
         pane_->toggle();
     }
@@ -196,16 +143,6 @@ void PresetsController::togglePane()
     }
     setToggleSelected(!pane_->isExpanded());
     syncPaneWithButton();
-}
-
-void PresetsController::togglePaneAction(VY::ControlEventInfo*)
-{
-    togglePane();
-}
-
-bool PresetsController::isPaneOpen() const
-{
-    return pane_ != nullptr && pane_->isExpanded();
 }
 
 void PresetsController::setPaneExpanded(bool expanded)
@@ -222,10 +159,7 @@ void PresetsController::setPaneExpanded(bool expanded)
 
 void PresetsController::paneExpanded(VY::CollapsablePane* pane)
 {
-    if (source_ != nullptr) {
-        const LibraryRoots roots = LibraryRoots::current();
-        source_->load(sharedPresetsFolder(roots), userPresetsFolder(roots));
-    }
+    loadLibrary();
     if (pane != nullptr && !pane->hoverOpens()) {
         setToggleSelected(true);
         VY::PrefManager::instance().setInt(kExpandPref, 1);
@@ -240,22 +174,6 @@ void PresetsController::paneCollapsed(VY::CollapsablePane* pane)
         pane->setHoverOpens(true);
     }
     VY::PrefManager::instance().setInt(kExpandPref, 0);
-}
-
-void PresetsController::onSelectionChanged(VY::ControlEventInfo*)
-{
-    updateExportButton();
-}
-
-void PresetsController::updateExportButton()
-{
-    VY::GridPane* const grid = grid_.get();
-    if (grid == nullptr || exportButton_ == nullptr) {
-        return;
-    }
-    std::vector<DeletableGridPaneItem*> deletable;
-    DeletableGridPaneItem::collectDeletable(grid->selection(), deletable);
-    exportButton_->setEnabled(!deletable.empty());
 }
 
 bool PresetsController::appendChecked() const
@@ -319,46 +237,34 @@ void PresetsController::loadPresetFile(const std::string& path, bool append)
 
 void PresetsController::onSearchTextChanged(VY::SearchField* field)
 {
-    if (field != nullptr && source_ != nullptr) {
-        source_->setFilter(field->text());
+    if (field != nullptr && library() != nullptr) {
+        library()->setFilter(field->text());
     }
-}
-
-CategoryDialogController& PresetsController::ensureCategoryDialog()
-{
-    if (!categoryDialog_) {
-        categoryDialog_ = std::make_unique<CategoryDialogController>();
-        categoryDialog_->setTitle("New Lens Flare Preset");
-    }
-    return *categoryDialog_;
 }
 
 void PresetsController::showNewPresetDialog(const SharedRef<QFFlareRecord>& flare)
 {
-    if (!flare || source_ == nullptr) {
+    if (!flare || library() == nullptr) {
         return;
     }
     pendingFlare_ = flare;
     CategoryDialogController& dialog = ensureCategoryDialog();
-    const LibraryRoots roots = LibraryRoots::current();
-    source_->load(sharedPresetsFolder(roots), userPresetsFolder(roots));
+    loadLibrary();
     // Every category is offered, whatever the search shows.
-    source_->setFilterQuietly("");
-    std::vector<std::string> names;
-    source_->getCategoryNames(names);
-    dialog.setCategories(std::move(names));
+    library()->setFilterQuietly("");
+    offerCategories(dialog);
     dialog.show(VY::makeAction<VY::ControlsWindow>(this, &PresetsController::saveNewPreset), "Custom Flare");
 }
 
 void PresetsController::saveNewPreset(VY::ControlsWindow*)
 {
-    if (!categoryDialog_ || source_ == nullptr) {
+    if (!categoryDialog_ || library() == nullptr) {
         return;
     }
     std::string name;
     std::string category;
     if (!categoryDialog_->getResult(name, category)) {
-        source_->setFilter(searchField_ != nullptr ? searchField_->text() : std::string());
+        library()->setFilter(searchField_ != nullptr ? searchField_->text() : std::string());
         return;
     }
     if (searchField_ != nullptr && searchField_->editor() != nullptr) {
@@ -368,19 +274,7 @@ void PresetsController::saveNewPreset(VY::ControlsWindow*)
     if (pendingFlare_) {
         saved = ORV::saveNewPreset(*pendingFlare_, name, category, LibraryRoots::current(), log_);
     }
-    if (!saved.empty()) {
-        forgetThumbnail(saved);
-    }
-    source_->reload();
-    if (saved.empty()) {
-        showErrorMessage(std::string(kPresetSaveFailedMessage));
-        return;
-    }
-    if (pane_ != nullptr) {
-        pane_->setHoverOpens(false);
-        pane_->expand();
-    }
-    source_->selectItemForPath(saved);
+    finishSave(saved, kPresetSaveFailedMessage);
 }
 
 void PresetsController::importPresetsAction(VY::ControlEventInfo*)
@@ -390,97 +284,47 @@ void PresetsController::importPresetsAction(VY::ControlEventInfo*)
 
 void PresetsController::importPresets()
 {
-    std::vector<std::string> sources;
-    if (!openFileDialog(sources, "qfp", true)) {
-        return;
-    }
-    const std::vector<std::string> written = ORV::importPresets(
-        sources, LibraryRoots::current(), log_, [](const std::string& text) { showErrorMessage(text); });
-    for (const std::string& path : written) {
-        forgetThumbnail(path);
-    }
-    if (source_ != nullptr) {
-        source_->reload();
-    }
+    importFiles("qfp", ORV::importPresets);
 }
 
 void PresetsController::exportSelectedPresets(VY::ControlEventInfo*)
 {
-    VY::GridPane* const grid = grid_.get();
-    if (grid == nullptr || owner_ == nullptr) {
-        return;
-    }
-    std::vector<DeletableGridPaneItem*> deletable;
-    DeletableGridPaneItem::collectDeletable(grid->selection(), deletable);
-    std::vector<NamedFlare> flares;
-    for (DeletableGridPaneItem* tile : deletable) {
-        const auto* const item = dynamic_cast<const LensFlarePresetItem*>(tile);
-        if (item == nullptr) {
-            continue;
-        }
-        SharedRef<QFFlareRecord> flare = item->flare();
-        if (!flare) {
-            flare = loadFlareFile(item->path());
-        }
-        if (flare) {
-            flares.push_back(NamedFlare{item->name(), flare});
-        }
-    }
-    if (!flares.empty()) {
-        owner_->exportFlares(flares);
-    }
+    exportSelectedItems();
 }
 
-void PresetsController::onItemDeleteButton(VY::ControlEventInfo* event)
+std::optional<NamedFlare> PresetsController::exportedFlareOf(const DeletableGridPaneItem* tile) const
 {
-    ControlPane* const cross = event != nullptr ? event->sender : nullptr;
-    auto* const item = cross != nullptr ? dynamic_cast<VY::GridPaneItem*>(cross->parent()) : nullptr;
-    if (item != nullptr) {
-        deletePresetItems({item});
+    const auto* const item = dynamic_cast<const LensFlarePresetItem*>(tile);
+    if (item == nullptr) {
+        return std::nullopt;
     }
+    SharedRef<QFFlareRecord> flare = item->flare();
+    if (!flare) {
+        flare = loadFlareFile(item->path());
+    }
+    if (!flare) {
+        return std::nullopt;
+    }
+    return NamedFlare{item->name(), flare};
 }
 
 void PresetsController::deleteSelectedPresets(VY::ControlEventInfo*)
 {
-    VY::GridPane* const grid = grid_.get();
-    if (grid != nullptr && !grid->selection().empty()) {
-        // A copy: the question may run a reload that changes the selection.
-        const std::vector<VY::GridPaneItem*> selection = grid->selection();
-        deletePresetItems(selection);
-    }
+    deleteSelectedItems();
 }
 
 void PresetsController::deletePresetItems(const std::vector<VY::GridPaneItem*>& items)
 {
-    if (grid_.get() == nullptr || items.empty()) {
-        return;
+    deleteItems(items);
+}
+
+std::optional<LibraryPaneController::LibraryFile> PresetsController::fileOf(const VY::GridPaneItem* item) const
+{
+    const auto* const preset = dynamic_cast<const LensFlarePresetItem*>(item);
+    if (preset == nullptr) {
+        return std::nullopt;
     }
-    std::vector<DeletableGridPaneItem*> deletable;
-    DeletableGridPaneItem::collectDeletable(items, deletable);
-    if (deletable.empty()) {
-        showErrorMessage(std::string(kLockedPresetsMessage));
-        return;
-    }
-    // Names and paths are taken before the question: while it is open the
-    // library may be reloaded, which destroys the tiles.
-    std::vector<std::string> names;
-    std::vector<std::string> paths;
-    for (DeletableGridPaneItem* tile : deletable) {
-        if (const auto* const item = dynamic_cast<const LensFlarePresetItem*>(tile)) {
-            names.push_back(item->name());
-            paths.push_back(item->path());
-        }
-    }
-    if (paths.empty() || !confirmOkCancel(presetDeleteQuestion(names))) {
-        return;
-    }
-    removeLibraryFiles(grid_.get(), paths, [](VY::GridPaneItem* item) -> std::string {
-        const auto* const preset = dynamic_cast<const LensFlarePresetItem*>(item);
-        return preset != nullptr ? preset->path() : std::string();
-    });
-    if (source_ != nullptr) {
-        source_->reload();
-    }
+    return LibraryFile{preset->name(), preset->path()};
 }
 
 void PresetsController::showItemMenu(VY::ControlEventInfo* event)
@@ -499,19 +343,6 @@ void PresetsController::showItemMenu(VY::ControlEventInfo* event)
     item->contextMenu = menu;
 }
 
-void PresetsController::showBackgroundMenu(VY::ControlEventInfo* event)
-{
-    ControlPane* const sender = event != nullptr ? event->sender : nullptr;
-    if (sender == nullptr) {
-        return;
-    }
-    SharedRef<VY::Menu> menu(new VY::Menu);
-    menu->addItem(menuItem("Load...", loadAction_, sender, 0));
-    menu->addItem(SharedRef<VY::MenuItem>(new VY::MenuItemSeparator));
-    menu->addItem(menuItem("Show Presets Pane", toggleAction_, sender, VY::MenuItem::kChecked));
-    sender->contextMenu = menu;
-}
-
 bool PresetsController::acceptsDrop(ControlPane*)
 {
     return false;
@@ -520,11 +351,6 @@ bool PresetsController::acceptsDrop(ControlPane*)
 bool PresetsController::addPresetToFlare(ControlPane*, int)
 {
     return false;
-}
-
-bool PresetsController::embedImageAsSprite(const std::string& path, QFElementRecord& record)
-{
-    return ORV::embedImageAsSprite(path, record, log_, [](const std::string& text) { showErrorMessage(text); });
 }
 
 } // namespace ORV

@@ -114,6 +114,22 @@ void FlareDataSource::reloadGrid()
     }
 }
 
+void FlareDataSource::selectItemForPath(const std::string& path)
+{
+    VY::GridPane* const shown = grid();
+    if (shown == nullptr || shown->content() == nullptr) {
+        return;
+    }
+    std::vector<VY::GridPaneItem*> items;
+    shown->content()->collectItems(items);
+    for (VY::GridPaneItem* item : items) {
+        if (filePathOf(item) == path) {
+            shown->selectItem(item);
+            return;
+        }
+    }
+}
+
 DeletableGridPaneItem* FlareDataSource::tileOfGrid(const void* requester) const
 {
     VY::GridPane* const grid = grid_.get();

@@ -8,6 +8,7 @@
 #include "toolkit/panes/ControlPane.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ public:
     /// Appends the category names in section order.
     virtual void getCategoryNames(std::vector<std::string>& names);
     virtual void setPrefPrefix(const std::string& prefix);
+    /// Selects (and scrolls to) the grid's tile of that file, if any.
+    void selectItemForPath(const std::string& path);
 
     const FlareLibraryIndex& index() const noexcept { return index_; }
     /// The grid last recorded, or null (also once it is destroyed).
@@ -65,6 +68,8 @@ public:
 protected:
     /// A new tile for a library file, or null (nothing in the base).
     virtual VY::GridPaneItem* createItem(const std::string& path, bool readOnly);
+    /// The file a tile of this source shows; nothing for any other item.
+    virtual std::optional<std::string> filePathOf(const VY::GridPaneItem* item) const = 0;
     /// Rebuilds and redraws the grid, when there is one.
     void reloadGrid();
     /// The grid's tile at the address a thumbnail request was made with,

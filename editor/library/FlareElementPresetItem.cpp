@@ -1,5 +1,6 @@
 #include "editor/library/FlareElementPresetItem.h"
 
+#include "editor/library/DefaultFontRenderer.h"
 #include "toolkit/controls/DrawMapping.h"
 #include "toolkit/text/TextRenderer.h"
 
@@ -29,15 +30,7 @@ FlareElementPresetItem::FlareElementPresetItem(const SharedRef<FlareElementWithP
 std::shared_ptr<VY::TextRenderer> FlareElementPresetItem::sharedTextRenderer()
 {
     static std::weak_ptr<VY::TextRenderer> shared;
-    std::shared_ptr<VY::TextRenderer> renderer = shared.lock();
-    if (!renderer) {
-        renderer = std::make_shared<VY::TextRenderer>(12.0f);
-        renderer->useDefaultFont();
-        renderer->setSize(11.0f);
-        renderer->useDefaultFont();
-        shared = renderer;
-    }
-    return renderer;
+    return defaultFontRenderer(shared, 11.0f);
 }
 
 void FlareElementPresetItem::sizeToFit()

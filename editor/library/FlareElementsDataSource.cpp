@@ -30,9 +30,9 @@ const void* requesterOf(const FlareElementPresetItem* item) noexcept
     return static_cast<const DeletableGridPaneItem*>(item);
 }
 
-FlareElementWithPreview* elementOf(VY::GridPaneItem* item)
+FlareElementWithPreview* elementOf(const VY::GridPaneItem* item)
 {
-    auto* const tile = dynamic_cast<FlareElementPresetItem*>(item);
+    const auto* const tile = dynamic_cast<const FlareElementPresetItem*>(item);
     return tile != nullptr ? tile->element().get() : nullptr;
 }
 
@@ -169,21 +169,10 @@ void FlareElementsDataSource::onFileThumbnail(FlareThumbnailInfo* info)
     }
 }
 
-void FlareElementsDataSource::selectItemForPath(const std::string& path)
+std::optional<std::string> FlareElementsDataSource::filePathOf(const VY::GridPaneItem* item) const
 {
-    VY::GridPane* const shown = grid();
-    if (shown == nullptr || shown->content() == nullptr) {
-        return;
-    }
-    std::vector<VY::GridPaneItem*> items;
-    shown->content()->collectItems(items);
-    for (VY::GridPaneItem* item : items) {
-        const FlareElementWithPreview* const element = elementOf(item);
-        if (element != nullptr && element->path == path) {
-            shown->selectItem(item);
-            return;
-        }
-    }
+    const FlareElementWithPreview* const element = elementOf(item);
+    return element != nullptr ? std::optional<std::string>(element->path) : std::nullopt;
 }
 
 } // namespace ORV

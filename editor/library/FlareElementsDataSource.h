@@ -42,8 +42,6 @@ public:
     /// A file tile's delivery: its element takes the picture and the file's
     /// first element (keeping its name) and counts as loaded.
     void onFileThumbnail(FlareThumbnailInfo* info);
-    /// Selects (and scrolls to) the grid's tile of that file, if any.
-    void selectItemForPath(const std::string& path);
 
     /// One element per type code 0 to 29, shared with the built-in tiles;
     /// empty before the first load.
@@ -51,6 +49,7 @@ public:
 
 protected:
     VY::GridPaneItem* createItem(const std::string& path, bool readOnly) override;
+    std::optional<std::string> filePathOf(const VY::GridPaneItem* item) const override;
 
 private:
     void buildBuiltIns();

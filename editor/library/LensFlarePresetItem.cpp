@@ -1,5 +1,6 @@
 #include "editor/library/LensFlarePresetItem.h"
 
+#include "editor/library/DefaultFontRenderer.h"
 #include "toolkit/controls/DrawMapping.h"
 #include "toolkit/text/TextRenderer.h"
 
@@ -29,13 +30,7 @@ LensFlarePresetItem::LensFlarePresetItem(const Rect& frame)
 std::shared_ptr<VY::TextRenderer> LensFlarePresetItem::sharedTextRenderer()
 {
     static std::weak_ptr<VY::TextRenderer> shared;
-    std::shared_ptr<VY::TextRenderer> renderer = shared.lock();
-    if (!renderer) {
-        renderer = std::make_shared<VY::TextRenderer>(12.0f);
-        renderer->useDefaultFont();
-        shared = renderer;
-    }
-    return renderer;
+    return defaultFontRenderer(shared, 12.0f);
 }
 
 void LensFlarePresetItem::sizeToFit()

@@ -83,21 +83,10 @@ void LensFlarePresetsDataSource::onThumbnail(FlareThumbnailInfo* info)
     }
 }
 
-void LensFlarePresetsDataSource::selectItemForPath(const std::string& path)
+std::optional<std::string> LensFlarePresetsDataSource::filePathOf(const VY::GridPaneItem* item) const
 {
-    VY::GridPane* const shown = grid();
-    if (shown == nullptr || shown->content() == nullptr) {
-        return;
-    }
-    std::vector<VY::GridPaneItem*> items;
-    shown->content()->collectItems(items);
-    for (VY::GridPaneItem* item : items) {
-        const auto* const tile = dynamic_cast<const LensFlarePresetItem*>(item);
-        if (tile != nullptr && tile->path() == path) {
-            shown->selectItem(item);
-            return;
-        }
-    }
+    const auto* const tile = dynamic_cast<const LensFlarePresetItem*>(item);
+    return tile != nullptr ? std::optional<std::string>(tile->path()) : std::nullopt;
 }
 
 } // namespace ORV

@@ -18,8 +18,6 @@ public:
     /// The same file.
     bool isSameItem(VY::GridPane* grid, VY::GridPaneItem* newItem, VY::GridPaneItem* oldItem) override;
 
-    /// Selects (and scrolls to) the grid's tile of that file, if any.
-    void selectItemForPath(const std::string& path);
     /// A thumbnail delivery: the tile that asked gets the picture and the
     /// flare, when it is still in the grid and still shows that file.
     void onThumbnail(FlareThumbnailInfo* info);
@@ -29,6 +27,7 @@ public:
 
 protected:
     VY::GridPaneItem* createItem(const std::string& path, bool readOnly) override;
+    std::optional<std::string> filePathOf(const VY::GridPaneItem* item) const override;
 
 private:
     ThumbnailAction thumbnailAction_;

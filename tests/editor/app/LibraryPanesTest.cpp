@@ -1,4 +1,5 @@
 #include "editor/EditorFixture.h"
+#include "editor/GridTiles.h"
 #include "editor/library/LibraryTree.h"
 
 #include "editor/app/ElementsController.h"
@@ -111,15 +112,7 @@ protected:
     template <typename Tile>
     static std::vector<Tile*> tilesOf(VY::GridPane* grid)
     {
-        std::vector<VY::GridPaneItem*> items;
-        grid->content()->collectItems(items);
-        std::vector<Tile*> out;
-        for (VY::GridPaneItem* item : items) {
-            if (auto* tile = dynamic_cast<Tile*>(item)) {
-                out.push_back(tile);
-            }
-        }
-        return out;
+        return editortest::gridTiles<Tile>(grid);
     }
     ORV::LensFlarePresetItem* presetTile(const std::string& name) const
     {

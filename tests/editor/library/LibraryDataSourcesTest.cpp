@@ -1,6 +1,7 @@
 #include "LibraryTree.h"
 
 #include "core/Logger.h"
+#include "editor/GridTiles.h"
 #include "editor/library/FlareElementPresetItem.h"
 #include "editor/library/FlareElementsDataSource.h"
 #include "editor/library/FlareThumbnailLoader.h"
@@ -42,15 +43,7 @@ protected:
     template <typename Tile>
     std::vector<Tile*> tiles() const
     {
-        std::vector<VY::GridPaneItem*> items;
-        grid->content()->collectItems(items);
-        std::vector<Tile*> out;
-        for (VY::GridPaneItem* item : items) {
-            if (auto* tile = dynamic_cast<Tile*>(item)) {
-                out.push_back(tile);
-            }
-        }
-        return out;
+        return editortest::gridTiles<Tile>(grid);
     }
     std::vector<std::string> titles(VY::GridPaneDataSource& source) const
     {
