@@ -31,13 +31,14 @@ Bitmap decode(std::vector<std::uint8_t>& bytes)
 
 /// A frame whose every byte differs from its neighbours', so that a channel
 /// or row put in the wrong place shows.
-std::unique_ptr<Frame> patternFrame(Depth depth, std::int32_t width, std::int32_t height)
+/// With `opaque`, every alpha is full.
+std::unique_ptr<Frame> patternFrame(Depth depth, std::int32_t width, std::int32_t height, bool opaque = false)
 {
     auto frame = std::make_unique<Frame>(depth, width, height);
     for (std::int32_t y = 0; y < height; ++y) {
         for (std::int32_t x = 0; x < width; ++x) {
             for (int c = 0; c < 4; ++c) {
-                frame->setChannel(x, y, c, ((x * 7 + y * 13 + c * 3) % 32) / 31.0);
+                frame->setChannel(x, y, c, c == 0 && opaque ? 1.0 : ((x * 7 + y * 13 + c * 3) % 32) / 31.0);
             }
         }
     }
@@ -112,13 +113,17 @@ TEST(OutputImage, EncodedInPlaceItIsTheSameFileAsFromACopy)
     struct Case {
         Depth depth;
         const char* path;
+        bool opaque = false;
     };
-    for (const Case c : {Case{Depth::Bits8, "o.png"}, Case{Depth::Bits16, "o.png"}, Case{Depth::Bits8, "o.tif"},
-                         Case{Depth::Float, "o.exr"}, Case{Depth::Float, "o.tif"}}) {
-        SCOPED_TRACE(c.path);
+    // An opaque 8-bit frame becomes an RGB file, one with any alpha below
+    // full an RGBA file.
+    for (const Case c : {Case{Depth::Bits8, "o.png"}, Case{Depth::Bits8, "o.png", true}, Case{Depth::Bits16, "o.png"},
+                         Case{Depth::Bits8, "o.tif"}, Case{Depth::Bits8, "o.tif", true}, Case{Depth::Float, "o.exr"},
+                         Case{Depth::Float, "o.tif"}}) {
+        SCOPED_TRACE(std::string(c.path) + (c.opaque ? " opaque" : ""));
         // An odd size: a middle row that stays where it is when the rows
         // are turned over.
-        const auto frame = patternFrame(c.depth, 37, 21);
+        const auto frame = patternFrame(c.depth, 37, 21, c.opaque);
         std::vector<std::uint8_t> copied;
         std::vector<std::uint8_t> inPlace;
         std::string error;

@@ -145,6 +145,47 @@ Bitmap bitmapInPlace(Frame& frame)
                                                  FI_RGBA_GREEN_MASK, FI_RGBA_BLUE_MASK, TRUE));
 }
 
+/// Whether every pixel of an 8-bit frame has a full alpha.
+bool everyAlphaFull(const Frame& frame) noexcept
+{
+    for (int y = 0; y < frame.height(); ++y) {
+        const std::uint8_t* pixel = frame.row(y);
+        std::uint8_t all = 0xFF;
+        for (std::int32_t x = 0; x < frame.width(); ++x, pixel += 4) {
+            all &= pixel[0];
+        }
+        if (all != 0xFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// An opaque 8-bit frame's pixels packed into blue, green, red where they
+/// lie, and a 24-bit bitmap that reads them. FreeImage writes a 32-bit
+/// bitmap whose every alpha is full as these same RGB rows, after scanning
+/// the whole image for alpha twice; handing it the 24-bit rows gives the
+/// same file without the scans.
+Bitmap opaqueBitmapInPlace(Frame& frame)
+{
+    for (int y = 0; y < frame.height(); ++y) {
+        // Pixel x moves from byte 4x to byte 3x, never over a pixel not yet read.
+        const std::uint8_t* from = frame.row(y);
+        std::uint8_t* to = frame.row(y);
+        for (std::int32_t x = 0; x < frame.width(); ++x, from += 4, to += 3) {
+            const std::uint8_t r = from[1];
+            const std::uint8_t g = from[2];
+            const std::uint8_t b = from[3];
+            to[FI_RGBA_RED] = r;
+            to[FI_RGBA_GREEN] = g;
+            to[FI_RGBA_BLUE] = b;
+        }
+    }
+    return Bitmap(FreeImage_ConvertFromRawBitsEx(FALSE, frame.row(0), FIT_BITMAP, frame.width(), frame.height(),
+                                                 frame.world().rowBytes, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
+                                                 FI_RGBA_BLUE_MASK, TRUE));
+}
+
 /// FreeImage's save flags for a file: the PNG level.
 int saveFlags(FREE_IMAGE_FORMAT format, int pngLevel) noexcept
 {
@@ -233,7 +274,9 @@ bool encodeImageInPlace(Frame& frame, const std::string& path, std::vector<std::
     if (!canWriteImage(frame.depth(), path, error)) {
         return false;
     }
-    const Bitmap bitmap = bitmapInPlace(frame);
+    const bool opaquePng =
+        frame.depth() == Depth::Bits8 && outputFormat(frame.depth(), path) == FIF_PNG && everyAlphaFull(frame);
+    const Bitmap bitmap = opaquePng ? opaqueBitmapInPlace(frame) : bitmapInPlace(frame);
     return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error, pngLevel);
 }
 
