@@ -277,17 +277,19 @@ bool readImageEntry(Source& in, QFElementRecord* target, std::int64_t entry, Dam
         return stopAtDamage(in);
     }
     const std::uint64_t size = std::uint64_t{static_cast<std::uint32_t>(height)} * static_cast<std::uint32_t>(rowBytes);
+    // Passes over pixels that are not kept, so that the next entry is found.
+    const auto skipPixels = [&] { return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry); };
     if (target == nullptr) {
-        return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry);
+        return skipPixels();
     }
     target->releaseImage();
     if (width < 0 || std::int64_t{rowBytes} < 4 * std::int64_t{width}) {
         log.note(FlareDamageKind::ImageSizesInconsistent, entry);
-        return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry);
+        return skipPixels();
     }
     if (size > kMaxImageBytes) {
         log.note(FlareDamageKind::ImageTooLarge, entry, 0, static_cast<std::int64_t>(size));
-        return in.skip(size) || log.note(FlareDamageKind::ImageCutShort, entry);
+        return skipPixels();
     }
     if (size == 0) {
         return true;

@@ -77,8 +77,7 @@ struct FlareRenderer::Request {
 FlareRenderer::FlareRenderer(PassThreads threads)
     : screenTable_(std::make_unique<std::uint8_t[]>(kScreenTableSize)),
       renderContext_(newDefaultContext()),
-      currentFlare_(std::make_unique<QFFlareRecord>()),
-      workerFlare_(std::make_unique<QFFlareRecord>())
+      currentFlare_(std::make_unique<QFFlareRecord>())
 {
     engine_.singleElementMode = 0;
     // 0 lets the engine draw a pass in bands on one thread per processor.
@@ -267,8 +266,8 @@ void FlareRenderer::renderRequest(Request& request, const DoneListener& listener
                 return;
             }
             workerOutput_->allocate(request.width, request.height, false);
-            *workerFlare_ = request.flare;
-            renderLocked(request.background.get(), *workerOutput_, *workerFlare_, *request.context);
+            // The request's flare is a private copy already: it is drawn as it is.
+            renderLocked(request.background.get(), *workerOutput_, request.flare, *request.context);
         }
         VY::invokeAction(listener, this);
     } catch (...) {

@@ -132,7 +132,6 @@ private:
     bool quit_ = false;
     DoneListener doneListener_;
     std::unique_ptr<VY::Thread> worker_;
-    std::unique_ptr<QFFlareRecord> workerFlare_;
 
     /// One render at a time on the engine, and the worker output.
     std::recursive_mutex engineLock_;

@@ -3,6 +3,7 @@
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareThumbnailLoader.h"
+#include "editor/library/LibraryFiles.h"
 #include "editor/library/LibraryFolders.h"
 #include "flare/FlareFile.h"
 #include "platform/KnownFolders.h"
@@ -16,12 +17,6 @@
 namespace ORV {
 
 namespace {
-
-bool pathTaken(const std::string& path)
-{
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
 
 /// Writes one flare; false when it could not be written. An exception
 /// (an allocation, say) is logged and counts as a failure.
@@ -58,10 +53,8 @@ std::string safeFileName(std::string_view name)
 
 std::string uniquePresetPath(const std::string& folder, const std::string& name)
 {
-    std::string path = folder + name + ".qfp";
-    for (int n = 1; pathTaken(path); ++n) {
-        path = folder + name + " " + std::to_string(n) + ".qfp";
-    }
+    std::string path;
+    makeUniqueFileName(folder + name + ".qfp", path);
     return path;
 }
 

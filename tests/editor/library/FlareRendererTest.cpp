@@ -259,3 +259,40 @@ TEST(FlareRendererSync, AGlowBallBrightensTheLightAndLeavesAlphaOpaque)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FlareRendererAsync, ARequestDrawsWhatARenderNowDraws)
+{
+    FlareRenderer renderer;
+    ElementList glow;
+    ORV::storeTo(*editortest::flareOfTypes({kQFGlowBall}), glow, false);
+    ImageBuffer now;
+    now.allocate(100, 50, false);
+    ASSERT_TRUE(renderInto(renderer, glow, now, nullptr, 1.0f));
+
+    // The same context again, handed to the worker this time.
+    renderer.resetRenderContext();
+    renderer.prepareRenderBuffers(&now, &renderer.renderContext());
+    renderer.renderContext().lightX = 50.0f;
+    renderer.renderContext().lightY = 25.0f;
+    renderer.renderContext().scale = 1.0f;
+    renderer.outputWidth = 100;
+    renderer.outputHeight = 50;
+    ASSERT_TRUE(renderer.requestRender(nullptr));
+    waitUntilTaken(renderer);
+    renderer.stop();
+
+    const auto requested = renderer.takeRenderResult();
+    ASSERT_NE(requested, nullptr);
+    ASSERT_EQ(requested->width(), 100);
+    ASSERT_EQ(requested->height(), 50);
+    EXPECT_GT(now.pixel(50, 25) & 0xFF, 0u);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            ASSERT_EQ(requested->pixel(x, y), now.pixel(x, y)) << x << "," << y;
+        }
+    }
+}
+
+} // namespace
