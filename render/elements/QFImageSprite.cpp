@@ -393,14 +393,8 @@ template <typename T>
 bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
 {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        if (mode == QFBlendMode::screen && context.globalTables != nullptr) {
-            for (int d = 0; d < 256; ++d) {
-                if (context.globalTables[d * 256] != d) {
-                    return false;
-                }
-            }
-        }
-        return true;
+        return mode != QFBlendMode::screen || context.globalTables == nullptr ||
+               QFPixelTraits<std::uint8_t>::zeroScreenKeepsOutput(context.globalTables);
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
         return mode != QFBlendMode::screen;
     } else {
