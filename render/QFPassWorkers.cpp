@@ -151,22 +151,6 @@ void copyElementState(const QFRenderContext& from, QFRenderContext& to) noexcept
     to.textureCache = from.textureCache;
 }
 
-bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t count)
-{
-    for (std::int16_t index = 0; index < count; ++index) {
-        if (progress != nullptr) {
-            const std::int32_t answer = progress->report(index);
-            if (answer != 0) {
-                return answer == kHostUserCancel;
-            }
-        }
-        if (!renderElementAt(renderer, index)) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 /// A thread's own render context and profile block, kept between passes.
@@ -224,6 +208,22 @@ QFPassWorkers& passWorkers(QFRenderer& renderer)
         renderer.passWorkers = std::make_shared<QFPassWorkers>();
     }
     return *renderer.passWorkers;
+}
+
+bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t count)
+{
+    for (std::int16_t index = 0; index < count; ++index) {
+        if (progress != nullptr) {
+            const std::int32_t answer = progress->report(index);
+            if (answer != 0) {
+                return answer == kHostUserCancel;
+            }
+        }
+        if (!renderElementAt(renderer, index)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgress* progress, std::int16_t count)

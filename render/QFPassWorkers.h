@@ -44,6 +44,12 @@ int passWorkerCount(const QFRenderer& renderer) noexcept;
 /// The renderer's pass workers, made on first use.
 QFPassWorkers& passWorkers(QFRenderer& renderer);
 
+/// Draws elements 0 to count − 1 of the renderer's flare one after the
+/// other on the calling thread, reporting to `progress` (may be null)
+/// before each; 517 from the host ends with true, any other answer and any
+/// failing element with false.
+bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t count);
+
 /// Draws elements 0 to count − 1 of the renderer's flare into `context`,
 /// reporting to `progress` (may be null) before each, as the host pass
 /// does: on the calling thread alone, or in horizontal bands of the clip

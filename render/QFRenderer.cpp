@@ -292,10 +292,8 @@ bool renderFlarePreview(QFRenderer& renderer)
     }
     const std::int16_t count = elementCount(*renderer.flare);
     if (gpu) {
-        for (std::int16_t index = 0; index < count; ++index) {
-            if (!renderElementAt(renderer, index)) {
-                return false;
-            }
+        if (!drawOnOneThread(renderer, nullptr, count)) {
+            return false;
         }
     } else if (!drawPassElements(renderer, context, nullptr, count)) {
         return false;

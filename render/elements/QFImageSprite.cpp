@@ -278,7 +278,7 @@ void convertRow(const float* from, std::uint8_t* to, int columns, float level) n
         for (int c = 0; c < 3; ++c) {
             to[i + c] = unitToByte(from[i + c] * level);
         }
-        to[i + 3] = unitToByte(from[i + 3] * 1.0f);
+        to[i + 3] = unitToByte(from[i + 3]);
     }
 }
 
@@ -288,7 +288,7 @@ void convertRow(const float* from, std::uint16_t* to, int columns, float level) 
         for (int c = 0; c < 3; ++c) {
             to[i + c] = unitToU16(from[i + c] * level);
         }
-        to[i + 3] = unitToU16(from[i + 3] * 1.0f);
+        to[i + 3] = unitToU16(from[i + 3]);
     }
 }
 
@@ -298,7 +298,7 @@ void convertRow(const float* from, float* to, int columns, float level) noexcept
         for (int c = 0; c < 3; ++c) {
             to[i + c] = from[i + c] * level;
         }
-        to[i + 3] = from[i + 3] * 1.0f;
+        to[i + 3] = from[i + 3];
     }
 }
 
@@ -393,14 +393,8 @@ template <typename T>
 bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
 {
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        if (mode == QFBlendMode::screen && context.globalTables != nullptr) {
-            for (int d = 0; d < 256; ++d) {
-                if (context.globalTables[d * 256] != d) {
-                    return false;
-                }
-            }
-        }
-        return true;
+        return mode != QFBlendMode::screen || context.globalTables == nullptr ||
+               QFPixelTraits<std::uint8_t>::zeroScreenKeepsOutput(context.globalTables);
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
         return mode != QFBlendMode::screen;
     } else {

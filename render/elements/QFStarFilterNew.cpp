@@ -341,10 +341,7 @@ void screenLayer(const StarLayer& layer, QFRenderContext& context) noexcept
     const PixelBox& box = layer.box();
     bool zeroChanges = true;
     if constexpr (std::is_same_v<T, std::uint8_t>) {
-        zeroChanges = false;
-        for (int d = 0; d < 256; ++d) {
-            zeroChanges = zeroChanges || table[d * 256] != d;
-        }
+        zeroChanges = !QFPixelTraits<std::uint8_t>::zeroScreenKeepsOutput(table);
     }
     const auto screenZeros = [&](T* pixel, int count) {
         for (int i = 0; i < count; ++i, pixel = nextPixel(pixel, output.bytesPerPixel)) {

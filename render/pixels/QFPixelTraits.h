@@ -23,6 +23,18 @@ struct QFPixelTraits<std::uint8_t> {
     {
         return table[static_cast<std::size_t>(output) * 256u + value];
     }
+
+    /// Whether screening a zero value leaves every output as it is: the
+    /// table's column of zeros is the identity.
+    static bool zeroScreenKeepsOutput(const std::uint8_t* table) noexcept
+    {
+        for (int output = 0; output < 256; ++output) {
+            if (screen(static_cast<std::uint8_t>(output), 0, table) != output) {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 template <>

@@ -123,6 +123,24 @@ void drawFan(float x, float y, float s, float t, int segments, Rim rim, Colour c
     glEnd();
 }
 
+/// The rim of an ellipse about (x, y) for drawFan: its major axis the
+/// profile's length, turned by `angle` degrees, twice as wide when `wide`.
+auto ellipseRim(float x, float y, std::int32_t length, float aspect, float angle, bool wide) noexcept
+{
+    const float a = angle / kDegreesPerRadian;
+    const float cosA = std::cos(a);
+    const float sinA = std::sin(a);
+    const float major = static_cast<float>(length) * 0.5f;
+    const float minor = major * limitAspect(aspect);
+    const float w = wide ? 2.0f : 1.0f;
+    return [=](float theta, float& vx, float& vy) {
+        const float along = major * std::cos(theta);
+        const float across = minor * std::sin(theta);
+        vx = (along * cosA - across * sinA) * w + x;
+        vy = across * cosA + along * sinA + y;
+    };
+}
+
 /// What every GPU draw does first: bring the GL frame up to date and put
 /// the profile row in place.
 struct PreparedRow {
@@ -279,19 +297,7 @@ bool drawRotatedEllipseOnGpu(QFRenderContext& context, float x, float y, float r
     if (!oglCheck("setting the ellipse colour")) {
         return false;
     }
-    const float a = angle / kDegreesPerRadian;
-    const float cosA = std::cos(a);
-    const float sinA = std::sin(a);
-    const float major = static_cast<float>(prepared.length) * 0.5f;
-    const float minor = major * limitAspect(aspect);
-    const float w = wide ? 2.0f : 1.0f;
-    drawFan(x, y, prepared.s, prepared.t, 40,
-            [&](float theta, float& vx, float& vy) {
-                const float along = major * std::cos(theta);
-                const float across = minor * std::sin(theta);
-                vx = (along * cosA - across * sinA) * w + x;
-                vy = across * cosA + along * sinA + y;
-            },
+    drawFan(x, y, prepared.s, prepared.t, 40, ellipseRim(x, y, prepared.length, aspect, angle, wide),
             [](float) {});
     return oglCheck("drawing an ellipse");
 }
@@ -318,19 +324,7 @@ bool drawEllipseElementOnGpu(QFRenderContext& context, const QFElementRecord&, f
     const auto level = [&](float q) {
         return std::clamp(1.0f - (q - offset) / (1.0f - offset) * strength, 0.0f, 1.0f);
     };
-    const float a = angle / kDegreesPerRadian;
-    const float cosA = std::cos(a);
-    const float sinA = std::sin(a);
-    const float major = static_cast<float>(prepared.length) * 0.5f;
-    const float minor = major * limitAspect(aspect);
-    const float w = wide ? 2.0f : 1.0f;
-    drawFan(x, y, prepared.s, prepared.t, 60,
-            [&](float theta, float& vx, float& vy) {
-                const float along = major * std::cos(theta);
-                const float across = minor * std::sin(theta);
-                vx = (along * cosA - across * sinA) * w + x;
-                vy = across * cosA + along * sinA + y;
-            },
+    drawFan(x, y, prepared.s, prepared.t, 60, ellipseRim(x, y, prepared.length, aspect, angle, wide),
             [&](float theta) {
                 float grey = level(0.5f);
                 if (theta >= 0.0f) {

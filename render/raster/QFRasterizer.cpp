@@ -715,6 +715,22 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
         return;
     }
     const std::size_t pixelBytes = 3 * sizeof(T);
+    // The shape's buffer as a target clipped to its area.
+    const auto bufferTarget = [&area, &output, pixelBytes](const BlurredShape& buffer) {
+        Target<T> target;
+        target.pixels.pixels = buffer.bytes();
+        target.pixels.rowBytes = static_cast<std::ptrdiff_t>(buffer.rowBytes());
+        target.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
+        target.pixels.firstChannel = 0;
+        target.pixels.clipLeft = area.left;
+        target.pixels.clipTop = area.top;
+        target.clipLeft = area.left;
+        target.clipTop = area.top;
+        target.clipRight = area.right;
+        target.clipBottom = area.bottom;
+        target.screenTable = output.screenTable;
+        return target;
+    };
 
     QFSetupKey key(kBlurredShapeSetup);
     key.add(QFPixelTraits<T>::kBitDepth).add(area).add(r).add(alpha);
@@ -725,18 +741,7 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
         if (!blurred->allocated()) {
             return nullptr;
         }
-        Target<T> temporary;
-        temporary.pixels.pixels = blurred->bytes();
-        temporary.pixels.rowBytes = static_cast<std::ptrdiff_t>(blurred->rowBytes());
-        temporary.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
-        temporary.pixels.firstChannel = 0;
-        temporary.pixels.clipLeft = area.left;
-        temporary.pixels.clipTop = area.top;
-        temporary.clipLeft = area.left;
-        temporary.clipTop = area.top;
-        temporary.clipRight = area.right;
-        temporary.clipBottom = area.bottom;
-        temporary.screenTable = output.screenTable;
+        const Target<T> temporary = bufferTarget(*blurred);
         // The shape goes into the buffer with the linear mode.
         const QFCoverageBlender<T> blender(kModeLinear, colour, output.screenTable);
         for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
@@ -756,13 +761,7 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     if (made == nullptr) {
         return;
     }
-    Target<T> blurred;
-    blurred.pixels.pixels = made->bytes();
-    blurred.pixels.rowBytes = static_cast<std::ptrdiff_t>(made->rowBytes());
-    blurred.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
-    blurred.pixels.firstChannel = 0;
-    blurred.pixels.clipLeft = area.left;
-    blurred.pixels.clipTop = area.top;
+    const Target<T> blurred = bufferTarget(*made);
     screenComposite(&blurred, area);
 }
 
