@@ -9,6 +9,20 @@
 
 namespace effecttest {
 
+std::unique_ptr<standin::Frame> opaqueFrame(standin::Depth depth, std::int32_t width, std::int32_t height, double grey)
+{
+    auto frame = std::make_unique<standin::Frame>(depth, width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            frame->setChannel(x, y, 0, 1.0);
+            for (int c = 1; c < 4; ++c) {
+                frame->setChannel(x, y, c, grey);
+            }
+        }
+    }
+    return frame;
+}
+
 const standin::EffectModule& effectModule()
 {
     static const std::unique_ptr<standin::EffectModule> module = [] {

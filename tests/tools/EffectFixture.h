@@ -2,6 +2,7 @@
 
 #include "flare/QFFlareRecord.h"
 #include "tools/host/EffectModule.h"
+#include "tools/host/Frame.h"
 #include "tools/host/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,10 @@ std::unique_ptr<QFFlareRecord> flareOfFlatData(std::span<const std::uint8_t> fla
 
 /// Every field of the first `count` elements equal, image pixels included.
 void expectSameFlare(const QFFlareRecord& expected, const QFFlareRecord& actual);
+
+/// An opaque frame (alpha 1) whose colour channels are all `grey`.
+std::unique_ptr<standin::Frame> opaqueFrame(standin::Depth depth, std::int32_t width, std::int32_t height,
+                                            double grey = 0.1);
 
 /// A test that owns one host session over the real module.
 class EffectTest : public ::testing::Test {

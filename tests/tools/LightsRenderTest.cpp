@@ -18,21 +18,6 @@ constexpr std::int32_t kHeight = 64;
 /// Effect time of one frame at the stand-in's 30 frames per second.
 constexpr double kFrame = 1.0 / 30.0;
 
-std::unique_ptr<Frame> greyFrame(Depth depth = Depth::Bits8, std::int32_t width = kWidth,
-                                 std::int32_t height = kHeight)
-{
-    auto frame = std::make_unique<Frame>(depth, width, height);
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            frame->setChannel(x, y, 0, 1.0);
-            for (int c = 1; c < 4; ++c) {
-                frame->setChannel(x, y, c, 0.1);
-            }
-        }
-    }
-    return frame;
-}
-
 /// The largest difference of any channel between two frames of one size.
 double largestDifference(const Frame& a, const Frame& b)
 {
@@ -83,7 +68,7 @@ protected:
 
     void setShutter(double degrees) { session->in().shutterAngle = static_cast<hostapi::Fixed>(degrees * 65536.0); }
 
-    std::unique_ptr<Frame> input = greyFrame();
+    std::unique_ptr<Frame> input = opaqueFrame(Depth::Bits8, kWidth, kHeight);
 };
 
 TEST_F(LightsRender, EachSelectedLightDrawsTheFlareWhereItIs)
@@ -229,7 +214,7 @@ TEST_F(LightsRender, SubFramesReportProgressOverEveryTileAndSubFrame)
     // quality takes 4 sub-frames per tile.
     setUpInstanceWith(*hiddenElementFlare());
     setShutter(180.0);
-    const auto large = greyFrame(Depth::Bits8, 600, 300);
+    const auto large = opaqueFrame(Depth::Bits8, 600, 300);
     renderOver(*large);
     ASSERT_EQ(24u, session->progressReports.size());
     for (std::size_t i = 0; i < 24; ++i) {
@@ -272,7 +257,7 @@ TEST_F(LightsRender, TilePassesDrawNoEdgeBand)
     EXPECT_GT(largestDifference(*input, *renderOver(*input)), 0.5);
     setShutter(180.0);
     for (const Depth depth : {Depth::Bits8, Depth::Bits16, Depth::Float}) {
-        const auto frame = greyFrame(depth);
+        const auto frame = opaqueFrame(depth, kWidth, kHeight);
         // Screening the empty tiles over the layer may lift 16-bit values
         // by one step.
         EXPECT_LE(largestDifference(*frame, *renderOver(*frame)), 1.0 / 32768.0) << static_cast<int>(depth);

@@ -17,20 +17,6 @@ namespace {
 using standin::Depth;
 using standin::Frame;
 
-std::unique_ptr<Frame> opaqueFrame(Depth depth, std::int32_t width, std::int32_t height, double grey = 0.1)
-{
-    auto frame = std::make_unique<Frame>(depth, width, height);
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            frame->setChannel(x, y, 0, 1.0);
-            for (int c = 1; c < 4; ++c) {
-                frame->setChannel(x, y, c, grey);
-            }
-        }
-    }
-    return frame;
-}
-
 bool samePixels(const Frame& a, const Frame& b)
 {
     if (a.width() != b.width() || a.height() != b.height() || a.depth() != b.depth()) {

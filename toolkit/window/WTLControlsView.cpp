@@ -69,6 +69,30 @@ int pixelOf(double coordinate)
     return static_cast<int>(std::floor(std::clamp(coordinate, -1.0e9, 1.0e9)));
 }
 
+/// The modifiers with the one a modifier key stands for set to `held`
+/// (Ctrl sets `command` too); any other key leaves them as they are.
+Modifiers withModifierKey(Modifiers mods, std::int32_t virtualKey, bool held)
+{
+    switch (virtualKey) {
+    case vk::kControl:
+        mods.ctrl = held;
+        mods.command = held;
+        break;
+    case vk::kAlt:
+        mods.alt = held;
+        break;
+    case vk::kShift:
+        mods.shift = held;
+        break;
+    case vk::kSpace:
+        mods.space = held;
+        break;
+    default:
+        break;
+    }
+    return mods;
+}
+
 } // namespace
 
 /// The native side of the view's contexts: its drawing surface and the
@@ -380,24 +404,7 @@ void WTLControlsView::onKeyPress(GdkEvent* event)
 
 void WTLControlsView::keyDown(std::int32_t virtualKey)
 {
-    Modifiers mods = currentModifiers;
-    switch (virtualKey) {
-    case vk::kControl:
-        mods.ctrl = true;
-        mods.command = true;
-        break;
-    case vk::kAlt:
-        mods.alt = true;
-        break;
-    case vk::kShift:
-        mods.shift = true;
-        break;
-    case vk::kSpace:
-        mods.space = true;
-        break;
-    default:
-        break;
-    }
+    const Modifiers mods = withModifierKey(currentModifiers, virtualKey, true);
     const Guard guard{lifeToken_, PaneRef<TopControlPane>(root)};
     updateModifiers(mods);
     if (!guard.viewAlive()) {
@@ -429,24 +436,7 @@ void WTLControlsView::onKeyRelease(GdkEvent* event)
 
 void WTLControlsView::keyUp(std::int32_t virtualKey)
 {
-    Modifiers mods = currentModifiers;
-    switch (virtualKey) {
-    case vk::kControl:
-        mods.ctrl = false;
-        mods.command = false;
-        break;
-    case vk::kAlt:
-        mods.alt = false;
-        break;
-    case vk::kShift:
-        mods.shift = false;
-        break;
-    case vk::kSpace:
-        mods.space = false;
-        break;
-    default:
-        break;
-    }
+    const Modifiers mods = withModifierKey(currentModifiers, virtualKey, false);
     const Guard guard{lifeToken_, PaneRef<TopControlPane>(root)};
     updateModifiers(mods);
     if (!guard.viewAlive()) {

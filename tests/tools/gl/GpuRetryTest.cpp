@@ -27,20 +27,6 @@ namespace {
 using standin::Depth;
 using standin::Frame;
 
-std::unique_ptr<Frame> greyFrame(Depth depth, std::int32_t width, std::int32_t height)
-{
-    auto frame = std::make_unique<Frame>(depth, width, height);
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            frame->setChannel(x, y, 0, 1.0);
-            for (int c = 1; c < 4; ++c) {
-                frame->setChannel(x, y, c, 0.1);
-            }
-        }
-    }
-    return frame;
-}
-
 /// Mean and largest difference of the colour channels in 8-bit steps;
 /// `alphaSame` tells whether every alpha matched exactly.
 struct Difference {
@@ -86,7 +72,7 @@ TEST_F(GpuRetry, AFailingPassIsRetriedThreeTimesOnTheGpuThenOnceMoreOnTheCpu)
 {
     setUpInstance();
     session->progressAnswer = [](std::int32_t, std::int32_t) { return 1; };
-    const auto input = greyFrame(Depth::Bits8, 64, 36);
+    const auto input = opaqueFrame(Depth::Bits8, 64, 36);
     Frame output(Depth::Bits8, 64, 36);
     EXPECT_EQ(1, session->render(input.get(), output));
     // Every pass stops at its first report: the pass, three retries and
@@ -98,7 +84,7 @@ TEST_F(GpuRetry, AFailedCpuPassEndsInAGpuPassCloseToTheCpuResultAndTheNextFrameI
 {
     setUpInstance();
     for (const Depth depth : {Depth::Bits8, Depth::Bits16}) {
-        const auto input = greyFrame(depth, 320, 180);
+        const auto input = opaqueFrame(depth, 320, 180);
         const auto cpu = render(*input, false);
         const auto gpu = render(*input, true);
         const std::size_t elements = session->progressReports.size() - 1;
@@ -115,7 +101,7 @@ TEST_F(GpuRetry, AFailedCpuPassEndsInAGpuPassCloseToTheCpuResultAndTheNextFrameI
 TEST_F(GpuRetry, AnOutputWiderThan2048FallsBackToTheCpuResultExactly)
 {
     setUpInstance();
-    const auto input = greyFrame(Depth::Bits8, 2100, 24);
+    const auto input = opaqueFrame(Depth::Bits8, 2100, 24);
     const auto cpu = render(*input, false);
     const auto retried = render(*input, true);
     EXPECT_EQ(difference(*cpu, *retried).max, 0.0);
@@ -145,7 +131,7 @@ TEST_F(GpuRetry, LightsDrawnOnTheGpuAfterAnEarlierRetryLeaveNoContextBoundAndSay
     }
     setUpInstanceWith(*glowFlare());
     set("Use Lights", "on");
-    const auto input = greyFrame(Depth::Bits8, 96, 64);
+    const auto input = opaqueFrame(Depth::Bits8, 96, 64);
     const GpuEnvironment automatic("auto");
     testing::internal::CaptureStderr();
     render(*input, true);
