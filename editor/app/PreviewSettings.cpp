@@ -17,8 +17,6 @@ constexpr std::array<const char*, 3> kPrefColour = {"pref.colour.r", "pref.colou
 
 constexpr float kDefaultBrightness = 1.0f;
 constexpr float kDefaultScale = 100.0f;
-constexpr float kDefaultCentreX = 0.75f;
-constexpr float kDefaultCentreY = 0.25f;
 constexpr std::int32_t kInitialCentreLimit = 1000;
 
 /// The registered default of `key`, or `fallback` when none is registered.
