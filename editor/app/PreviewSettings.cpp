@@ -39,6 +39,12 @@ bool isChannel(float value)
     return value >= 0.0f && value <= 1.0f;
 }
 
+/// The channel at `shift` of a packed colour, 0..1.
+float unpacked(std::uint32_t rgb, int shift)
+{
+    return static_cast<float>((rgb >> shift) & 0xFFu) / 255.0f;
+}
+
 std::uint32_t packed(const std::array<float, 3>& rgb)
 {
     return static_cast<std::uint32_t>(channelByte(rgb[0])) << 16 | static_cast<std::uint32_t>(channelByte(rgb[1])) << 8 |
@@ -80,10 +86,8 @@ PreviewSettings::PreviewSettings()
     // from bytes, alpha 255), so that it starts at its default without a
     // notification.
     const std::uint32_t defaultColour = packed(white);
-    const auto channel = [defaultColour](int shift) {
-        return static_cast<float>((defaultColour >> shift) & 0xFFu) / 255.0f;
-    };
-    colour_ = new VY::ColorParam("Color", kColourKey, channel(16), channel(8), channel(0), 255.0f);
+    colour_ = new VY::ColorParam("Color", kColourKey, unpacked(defaultColour, 16), unpacked(defaultColour, 8),
+                                 unpacked(defaultColour, 0), 255.0f);
     colourRef_ = SharedRef<VY::Param>(colour_);
     colour_->setDefaultColor(defaultColour);
     colour_->setHelpText("Preview Color (Click swatch to change color)");
@@ -125,9 +129,9 @@ void PreviewSettings::savePrefs(PixelSize renderSize) const
     prefs.setFloat(kPrefCentreX, fx);
     prefs.setFloat(kPrefCentreY, fy);
     const std::uint32_t rgb = colour_->getColor();
-    prefs.setFloat(kPrefColour[0], static_cast<float>((rgb >> 16) & 0xFFu) / 255.0f);
-    prefs.setFloat(kPrefColour[1], static_cast<float>((rgb >> 8) & 0xFFu) / 255.0f);
-    prefs.setFloat(kPrefColour[2], static_cast<float>(rgb & 0xFFu) / 255.0f);
+    prefs.setFloat(kPrefColour[0], unpacked(rgb, 16));
+    prefs.setFloat(kPrefColour[1], unpacked(rgb, 8));
+    prefs.setFloat(kPrefColour[2], unpacked(rgb, 0));
 }
 
 void PreviewSettings::storedCentreFractions(float& fx, float& fy) const
