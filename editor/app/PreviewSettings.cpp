@@ -128,10 +128,16 @@ void PreviewSettings::savePrefs(PixelSize renderSize) const
     centreFractions(centre_->getPoint(), renderSize, fx, fy);
     prefs.setFloat(kPrefCentreX, fx);
     prefs.setFloat(kPrefCentreY, fy);
+    const std::array<float, 3> rgb = colourChannels();
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        prefs.setFloat(kPrefColour[i], rgb[i]);
+    }
+}
+
+std::array<float, 3> PreviewSettings::colourChannels() const
+{
     const std::uint32_t rgb = colour_->getColor();
-    prefs.setFloat(kPrefColour[0], unpacked(rgb, 16));
-    prefs.setFloat(kPrefColour[1], unpacked(rgb, 8));
-    prefs.setFloat(kPrefColour[2], unpacked(rgb, 0));
+    return {unpacked(rgb, 16), unpacked(rgb, 8), unpacked(rgb, 0)};
 }
 
 void PreviewSettings::storedCentreFractions(float& fx, float& fy) const
