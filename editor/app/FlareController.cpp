@@ -6,6 +6,7 @@
 #include "editor/app/EditorPanels.h"
 #include "editor/app/FlareElementListItem.h"
 #include "editor/app/PaneBuilding.h"
+#include "editor/app/ScopedFlag.h"
 #include "editor/app/ToggleButtons.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/PresetFiles.h"
@@ -302,13 +303,12 @@ void FlareController::onElementListSelectionChanged(VY::ControlEventInfo* event)
     if (propertyEditor_ == nullptr) {
         return;
     }
-    suppressParamNotifications_ = true;
+    const ScopedFlag quiet(suppressParamNotifications_);
     try {
         propertyEditor_->setElement(row->activeElement(), row->referenceElement());
     } catch (...) {
         // The property editor shows what it could; the list goes on.
     }
-    suppressParamNotifications_ = false;
 }
 
 // ---- Rebuilding the list ----------------------------------------------------------------
@@ -339,9 +339,9 @@ void FlareController::onActiveFlareChanged(bool selectLast)
     dataSource_->flare = active;
     storeTo(*active, dataSource_->activeElements, false);
     storeTo(*reference, dataSource_->referenceElements, false);
-    selectFirstRowOnReload_ = selectFirstRowOnReload_ && !selectLast;
+    keepSelectionOnReload_ = keepSelectionOnReload_ || selectLast;
     list_->reload();
-    selectFirstRowOnReload_ = true;
+    keepSelectionOnReload_ = false;
     const std::vector<FlareElementListItem*> all = rows();
     if (selectLast && !all.empty()) {
         list_->selectItem(all.back(), true);
@@ -350,7 +350,7 @@ void FlareController::onActiveFlareChanged(bool selectLast)
 
 void FlareController::didReload(bool& selectFirst)
 {
-    selectFirst = selectFirstRowOnReload_;
+    selectFirst = !keepSelectionOnReload_;
     if (!soloActive_) {
         return;
     }
@@ -365,9 +365,10 @@ void FlareController::didReload(bool& selectFirst)
 
 void FlareController::reloadKeepingSelection(std::int32_t index)
 {
-    selectFirstRowOnReload_ = false;
-    list_->reload();
-    selectFirstRowOnReload_ = true;
+    {
+        const ScopedFlag keep(keepSelectionOnReload_);
+        list_->reload();
+    }
     const std::vector<FlareElementListItem*> all = rows();
     if (index >= 0 && static_cast<std::size_t>(index) < all.size()) {
         list_->selectItem(all[static_cast<std::size_t>(index)], false);
@@ -410,9 +411,10 @@ void FlareController::showToggles(const RowVisibility& visibility)
 
 void FlareController::applyRowVisibility(const RowVisibility& visibility)
 {
-    suppressParamNotifications_ = true;
-    visibility.applyRowVisibility(dataSource_->activeElements);
-    suppressParamNotifications_ = false;
+    {
+        const ScopedFlag quiet(suppressParamNotifications_);
+        visibility.applyRowVisibility(dataSource_->activeElements);
+    }
     applyListChanges();
 }
 
@@ -482,9 +484,10 @@ void FlareController::onElementListDeleteItem(VY::ControlEventInfo* event)
         return;
     }
     clearPropertyEditor();
-    selectFirstRowOnReload_ = false;
-    owner_->removeElement(index);
-    selectFirstRowOnReload_ = true;
+    {
+        const ScopedFlag keep(keepSelectionOnReload_);
+        owner_->removeElement(index);
+    }
     const std::vector<FlareElementListItem*> all = rows();
     const std::int32_t next = index == 0 ? 0 : index - 1;
     if (static_cast<std::size_t>(next) < all.size()) {
@@ -530,7 +533,7 @@ bool FlareController::acceptDrop(ControlPane* dragged, int index)
             return false;
         }
         list_->removeItems({row});
-        selectFirstRowOnReload_ = false;
+        const ScopedFlag keep(keepSelectionOnReload_);
         std::int32_t position = index;
         if (index == from) {
             list_->reload();
@@ -544,15 +547,13 @@ bool FlareController::acceptDrop(ControlPane* dragged, int index)
         if (position >= 0 && static_cast<std::size_t>(position) < all.size()) {
             list_->selectItem(all[static_cast<std::size_t>(position)], false);
         }
-        selectFirstRowOnReload_ = true;
         return false;
     }
-    selectFirstRowOnReload_ = false;
+    const ScopedFlag keep(keepSelectionOnReload_);
     const bool added = owner_->addPresetToFlare(dragged, index);
     if (!added) {
         reloadKeepingSelection(selectedRowIndex());
     }
-    selectFirstRowOnReload_ = true;
     return added;
 }
 
@@ -675,9 +676,10 @@ void FlareController::undo()
     if (!state) {
         return;
     }
-    selectFirstRowOnReload_ = false;
-    owner_->updateActiveFlareTo(state->active, state->reference);
-    selectFirstRowOnReload_ = true;
+    {
+        const ScopedFlag keep(keepSelectionOnReload_);
+        owner_->updateActiveFlareTo(state->active, state->reference);
+    }
     selectRow(state->selectedRow);
 }
 
@@ -687,9 +689,10 @@ void FlareController::redo()
     if (!state) {
         return;
     }
-    selectFirstRowOnReload_ = false;
-    owner_->updateActiveFlareTo(state->active, state->reference);
-    selectFirstRowOnReload_ = true;
+    {
+        const ScopedFlag keep(keepSelectionOnReload_);
+        owner_->updateActiveFlareTo(state->active, state->reference);
+    }
     selectRow(state->selectedRow);
 }
 

@@ -142,7 +142,8 @@ private:
     SharedRef<VY::ListControlDataSource> dataSourceRef_;
     FlareElementsList* dataSource_ = nullptr;
     bool suppressParamNotifications_ = false;
-    bool selectFirstRowOnReload_ = true;
+    /// Set while a reload must leave the selection to its caller.
+    bool keepSelectionOnReload_ = false;
     bool soloActive_ = false;
     bool listening_ = false;
     EventAction duplicateAction_;

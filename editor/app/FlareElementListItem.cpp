@@ -101,6 +101,16 @@ VY::Button* FlareElementListItem::makeToggle(const char* title, const char* onTi
     return toggle;
 }
 
+FlareElementListItem::HideAndSolo FlareElementListItem::makeHideAndSolo(int width)
+{
+    HideAndSolo toggles;
+    toggles.hide.reset(makeToggle("Hide", "Unhide", width, hideAction, "Hide element (persistent)"));
+    toggles.solo.reset(makeToggle("Solo", nullptr, width, soloAction, "Hide all other elements (not persistent)"));
+    hide_ = toggles.hide.get();
+    solo_ = toggles.solo.get();
+    return toggles;
+}
+
 void FlareElementListItem::showHiddenState()
 {
     if (active_ != nullptr && active_->record.visible == 0 && !hide_->isSelected()) {
@@ -111,12 +121,7 @@ void FlareElementListItem::showHiddenState()
 
 void FlareElementListItem::createControls()
 {
-    std::unique_ptr<VY::Button> hide(makeToggle("Hide", "Unhide", kRowToggleWidth, hideAction,
-                                                "Hide element (persistent)"));
-    std::unique_ptr<VY::Button> solo(makeToggle("Solo", nullptr, kRowToggleWidth, soloAction,
-                                                "Hide all other elements (not persistent)"));
-    hide_ = hide.get();
-    solo_ = solo.get();
+    auto [hide, solo] = makeHideAndSolo(kRowToggleWidth);
     Rect frame;
     solo->getFrame(frame);
     const int top = kPreviewHeight - frame.height();
@@ -255,12 +260,7 @@ void FlareElementListItem::trackMove(WindowContext*, Point)
 
 void CompressedFlareElementListItem::createControls()
 {
-    std::unique_ptr<VY::Button> hide(makeToggle("Hide", "Unhide", kToggleWidth, hideAction,
-                                                "Hide element (persistent)"));
-    std::unique_ptr<VY::Button> solo(makeToggle("Solo", nullptr, kToggleWidth, soloAction,
-                                                "Hide all other elements (not persistent)"));
-    hide_ = hide.get();
-    solo_ = solo.get();
+    auto [hide, solo] = makeHideAndSolo(kToggleWidth);
     Rect soloFrame;
     solo->getFrame(soloFrame);
     Rect hideFrame;

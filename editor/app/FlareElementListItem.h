@@ -60,6 +60,13 @@ protected:
     /// Makes one toggle bound to `action`, not yet added.
     VY::Button* makeToggle(const char* title, const char* onTitle, int width, const EventAction& action,
                            const char* tooltip);
+    struct HideAndSolo {
+        std::unique_ptr<VY::Button> hide;
+        std::unique_ptr<VY::Button> solo;
+    };
+    /// Makes the Hide and Solo toggles `width` wide, not yet added, and
+    /// points hide_ and solo_ at them.
+    HideAndSolo makeHideAndSolo(int width);
     /// Turns the Hide toggle on when the element is hidden.
     void showHiddenState();
     /// Steps 1, 2, 4 and 5 of both row kinds: background, selection frame

@@ -310,10 +310,10 @@ void LiveAreaController::fillRenderContext()
     context.lightY = static_cast<float>(centre.y);
     const float brightness = settings_.brightness().value();
     context.brightness = brightness;
-    const std::uint32_t rgb = settings_.colour().getColor();
-    context.baseR = static_cast<float>((rgb >> 16) & 0xFFu) / 255.0f;
-    context.baseG = static_cast<float>((rgb >> 8) & 0xFFu) / 255.0f;
-    context.baseB = static_cast<float>(rgb & 0xFFu) / 255.0f;
+    const std::array<float, 3> rgb = settings_.colourChannels();
+    context.baseR = rgb[0];
+    context.baseG = rgb[1];
+    context.baseB = rgb[2];
     context.colorR = context.baseR * brightness;
     context.colorG = context.baseG * brightness;
     context.colorB = context.baseB * brightness;

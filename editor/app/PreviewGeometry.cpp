@@ -8,9 +8,6 @@ namespace ORV {
 
 namespace {
 
-constexpr float kDefaultCentreX = 0.75f;
-constexpr float kDefaultCentreY = 0.25f;
-
 float asFloat(std::int32_t v) noexcept
 {
     return static_cast<float>(v);

@@ -25,6 +25,10 @@ struct PixelSize {
 inline constexpr int kResampleFit = 1;
 inline constexpr int kResampleStretch = 2;
 
+/// Where the flare centre starts, as fractions of the render's size.
+inline constexpr float kDefaultCentreX = 0.75f;
+inline constexpr float kDefaultCentreY = 0.25f;
+
 /// The size a background is shown at and how it is resampled to it.
 struct BackgroundTarget {
     PixelSize size;

@@ -17,8 +17,6 @@ constexpr std::array<const char*, 3> kPrefColour = {"pref.colour.r", "pref.colou
 
 constexpr float kDefaultBrightness = 1.0f;
 constexpr float kDefaultScale = 100.0f;
-constexpr float kDefaultCentreX = 0.75f;
-constexpr float kDefaultCentreY = 0.25f;
 constexpr std::int32_t kInitialCentreLimit = 1000;
 
 /// The registered default of `key`, or `fallback` when none is registered.
@@ -39,6 +37,12 @@ std::uint8_t channelByte(float channel)
 bool isChannel(float value)
 {
     return value >= 0.0f && value <= 1.0f;
+}
+
+/// The channel at `shift` of a packed colour, 0..1.
+float unpacked(std::uint32_t rgb, int shift)
+{
+    return static_cast<float>((rgb >> shift) & 0xFFu) / 255.0f;
 }
 
 std::uint32_t packed(const std::array<float, 3>& rgb)
@@ -82,10 +86,8 @@ PreviewSettings::PreviewSettings()
     // from bytes, alpha 255), so that it starts at its default without a
     // notification.
     const std::uint32_t defaultColour = packed(white);
-    const auto channel = [defaultColour](int shift) {
-        return static_cast<float>((defaultColour >> shift) & 0xFFu) / 255.0f;
-    };
-    colour_ = new VY::ColorParam("Color", kColourKey, channel(16), channel(8), channel(0), 255.0f);
+    colour_ = new VY::ColorParam("Color", kColourKey, unpacked(defaultColour, 16), unpacked(defaultColour, 8),
+                                 unpacked(defaultColour, 0), 255.0f);
     colourRef_ = SharedRef<VY::Param>(colour_);
     colour_->setDefaultColor(defaultColour);
     colour_->setHelpText("Preview Color (Click swatch to change color)");
@@ -126,10 +128,16 @@ void PreviewSettings::savePrefs(PixelSize renderSize) const
     centreFractions(centre_->getPoint(), renderSize, fx, fy);
     prefs.setFloat(kPrefCentreX, fx);
     prefs.setFloat(kPrefCentreY, fy);
+    const std::array<float, 3> rgb = colourChannels();
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+        prefs.setFloat(kPrefColour[i], rgb[i]);
+    }
+}
+
+std::array<float, 3> PreviewSettings::colourChannels() const
+{
     const std::uint32_t rgb = colour_->getColor();
-    prefs.setFloat(kPrefColour[0], static_cast<float>((rgb >> 16) & 0xFFu) / 255.0f);
-    prefs.setFloat(kPrefColour[1], static_cast<float>((rgb >> 8) & 0xFFu) / 255.0f);
-    prefs.setFloat(kPrefColour[2], static_cast<float>(rgb & 0xFFu) / 255.0f);
+    return {unpacked(rgb, 16), unpacked(rgb, 8), unpacked(rgb, 0)};
 }
 
 void PreviewSettings::storedCentreFractions(float& fx, float& fy) const

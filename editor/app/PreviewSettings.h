@@ -6,6 +6,7 @@
 #include "toolkit/params/ColorParam.h"
 #include "toolkit/params/PointParam.h"
 
+#include <array>
 #include <cstdint>
 
 namespace ORV {
@@ -39,6 +40,8 @@ public:
     const SharedRef<VY::Param>& scaleRef() const noexcept { return scaleRef_; }
     const SharedRef<VY::Param>& colourRef() const noexcept { return colourRef_; }
     const SharedRef<VY::Param>& centreRef() const noexcept { return centreRef_; }
+    /// The light colour's red, green and blue, each 0..1.
+    std::array<float, 3> colourChannels() const;
 
     /// Applies the stored brightness and scale when they lie in range and
     /// differ from the current values, and the stored colour when each
