@@ -106,11 +106,6 @@ float locationScale(const RenderSettings& settings) noexcept
     return std::max(static_cast<float>(settings.scale), 0.01f);
 }
 
-std::uint8_t colourByte(double channel) noexcept
-{
-    return static_cast<std::uint8_t>(std::clamp(channel * 255.0, 0.0, 255.0));
-}
-
 /// The "Color" parameter as the colour setters take it.
 struct UserColour {
     std::uint8_t bytes[4];

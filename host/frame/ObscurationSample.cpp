@@ -168,6 +168,11 @@ hostapi::Error obscurationAtLocation(const PluginHost_AE_Impl& host, const hosta
     return hostapi::kErrNone;
 }
 
+std::uint8_t colourByte(double channel) noexcept
+{
+    return std::isnan(channel) ? std::uint8_t{0} : static_cast<std::uint8_t>(std::clamp(channel * 255.0, 0.0, 255.0));
+}
+
 void setLightColour(QFRenderContext& context, FrameDepth depth, const std::uint8_t colour[4],
                     const ObscurationSample* sample, std::int16_t mode, float brightness) noexcept
 {

@@ -35,6 +35,10 @@ hostapi::Error obscurationAtLocation(const PluginHost_AE_Impl& host, const hosta
                                      const RenderSettings& settings, double halfSize, double x, double y,
                                      ObscurationSample& sample, std::int16_t& mode, bool& found);
 
+/// A colour channel (0..1) as the byte the colour setters take: clamped,
+/// truncated, NaN as 0.
+std::uint8_t colourByte(double channel) noexcept;
+
 /// Gives the context its light colour and brightness through the engine's
 /// setter for the output's depth, with the sample of that depth (null: no
 /// sample, which acts as mode 0).

@@ -42,11 +42,6 @@ hostapi::Error listLights(const RenderTarget& target, AegpSuites& suites, const 
     return getCameraPosition(in, suites, time, found.cameraPosition);
 }
 
-std::uint8_t colourByte(double channel) noexcept
-{
-    return std::isnan(channel) ? std::uint8_t{0} : static_cast<std::uint8_t>(std::clamp(channel * 255.0, 0.0, 255.0));
-}
-
 /// A sample of the 3D layers (bytes) in every depth.
 ObscurationSample sampleFromBytes(const std::uint8_t bytes[4]) noexcept
 {
