@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,28 @@ TEST(ObscurationSample, MiddleValuesConvertBetweenTheHostScales)
             EXPECT_EQ(s.bits16[k], c.bits16[k]) << k;
             EXPECT_FLOAT_EQ(s.floats[k], c.floats[k]) << k;
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A host colour channel becomes the byte the light colour setters take:
+// clamped to 0..255 and truncated, and a NaN from a damaged colour stream
+// is black rather than whatever the conversion happens to give.
+TEST(ObscurationSample, ColourChannelsBecomeClampedTruncatedBytes)
+{
+    const struct {
+        double channel;
+        std::uint8_t byte;
+    } cases[] = {
+        {0.0, 0},   {1.0, 255}, {0.5, 127},  {0.999, 254}, {-0.5, 0}, {7.0, 255},
+        {std::numeric_limits<double>::quiet_NaN(), 0},     {std::numeric_limits<double>::infinity(), 255},
+        {-std::numeric_limits<double>::infinity(), 0},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(colourByte(test.channel), test.byte) << test.channel;
     }
 }
 
