@@ -352,7 +352,7 @@ class ErrorRow {
 public:
     explicit ErrorRow(float* values) noexcept : values_(values) {}
 
-    float& at(int column, int channel) noexcept { return values_[column * 3 + channel]; }
+    float* data() const noexcept { return values_; }
 
     void touch(int begin, int end) noexcept
     {
@@ -377,12 +377,81 @@ private:
     int dirtyEnd_ = 0;
 };
 
+/// Dithers the pixels first .. end − 1 of one row, `Channels` colour
+/// channels at a time (three, or one for a grey fill), into `out`. Each
+/// pixel's error goes 7/16 to the next pixel of the row and 3/16, 5/16 and
+/// 1/16 to the pixels behind, below and ahead of it in the next row; a
+/// neighbour's share is kept only when the neighbour's column lies in
+/// 0 .. boxWidth − 1. The error carried along the row stays in registers,
+/// and each slot of the next row's errors is summed in registers in the
+/// order the pixels reach it, ((0 + ahead share) + own share) + behind
+/// share, then written once.
+template <int Channels>
+void ditherSpan(const float* values, int first, int end, int boxWidth, const float* errorIn, float* errorOut,
+                std::uint8_t* out, int dir) noexcept
+{
+    const auto inBox = [boxWidth](int column) { return column >= 0 && column < boxWidth; };
+    const int count = end - first;
+    int x = dir > 0 ? first : end - 1;
+    float carry[Channels];
+    float ownSlot[Channels];    // the next row's slot below pixel x
+    float behindSlot[Channels]; // and the one below the pixel before it
+    for (int c = 0; c < Channels; ++c) {
+        carry[c] = errorIn[x * 3 + c];
+        ownSlot[c] = 0.0f;
+        behindSlot[c] = 0.0f;
+    }
+    for (int n = 0; n < count; ++n, x += dir) {
+        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * Channels;
+        float e[Channels];
+        for (int c = 0; c < Channels; ++c) {
+            const float v = values[x * 3 + c] + carry[c];
+            const int q = std::clamp(truncToInt(v * 255.0f), 0, 255);
+            quantised[c] = static_cast<std::uint8_t>(q);
+            e[c] = v - static_cast<float>(q) * 0.0039f;
+            ownSlot[c] += e[c] * 0.3125f;
+        }
+        const int behind = x - dir;
+        if (inBox(behind)) {
+            for (int c = 0; c < Channels; ++c) {
+                errorOut[behind * 3 + c] = behindSlot[c] + e[c] * 0.1875f;
+            }
+        } else if (n > 0) {
+            for (int c = 0; c < Channels; ++c) {
+                errorOut[behind * 3 + c] = behindSlot[c];
+            }
+        }
+        const int ahead = x + dir;
+        const bool aheadInBox = inBox(ahead);
+        for (int c = 0; c < Channels; ++c) {
+            behindSlot[c] = ownSlot[c];
+            ownSlot[c] = aheadInBox ? 0.0f + e[c] * 0.0625f : 0.0f;
+        }
+        if (n + 1 < count) {
+            for (int c = 0; c < Channels; ++c) {
+                carry[c] = aheadInBox ? errorIn[ahead * 3 + c] + e[c] * 0.4375f : errorIn[ahead * 3 + c];
+            }
+        }
+    }
+    if (count > 0) {
+        // x is now one past the last pixel.
+        for (int c = 0; c < Channels; ++c) {
+            errorOut[(x - dir) * 3 + c] = behindSlot[c];
+        }
+        if (inBox(x)) {
+            for (int c = 0; c < Channels; ++c) {
+                errorOut[x * 3 + c] = ownSlot[c];
+            }
+        }
+    }
+}
+
 /// Dithers box columns first .. end − 1 of one row of the 8-bit smooth fill:
 /// serpentine Floyd–Steinberg diffusion, odd rows left to right, even rows
-/// right to left, into the values each channel screens (`out`, three per
-/// column from box column `first`). The residual uses 0.0039 for 1/255, as
-/// the system does. The values depend only on the fill, never on the pixels
-/// they are screened onto.
+/// right to left, into the values each channel screens (`out`, `channels`
+/// per column from box column `first`). The residual uses 0.0039 for 1/255,
+/// as the system does. The values depend only on the fill, never on the
+/// pixels they are screened onto.
 void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow& errorIn, ErrorRow& errorOut,
                 std::uint8_t* out, int channels, int parity) noexcept
 {
@@ -391,26 +460,10 @@ void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow&
         return;
     }
     const int dir = (parity & 1) != 0 ? 1 : -1;
-    const int count = end - first;
-    int x = dir > 0 ? first : end - 1;
-    for (int n = 0; n < count; ++n, x += dir) {
-        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * channels;
-        const bool behindInBox = x - dir >= 0 && x - dir < boxWidth;
-        const bool aheadInBox = x + dir >= 0 && x + dir < boxWidth;
-        for (int c = 0; c < channels; ++c) {
-            const float v = values[x * 3 + c] + errorIn.at(x, c);
-            const int q = std::clamp(truncToInt(v * 255.0f), 0, 255);
-            quantised[c] = static_cast<std::uint8_t>(q);
-            const float e = v - static_cast<float>(q) * 0.0039f;
-            errorOut.at(x, c) += e * 0.3125f;
-            if (behindInBox) {
-                errorOut.at(x - dir, c) += e * 0.1875f;
-            }
-            if (aheadInBox) {
-                errorIn.at(x + dir, c) += e * 0.4375f;
-                errorOut.at(x + dir, c) += e * 0.0625f;
-            }
-        }
+    if (channels == 1) {
+        ditherSpan<1>(values, first, end, boxWidth, errorIn.data(), errorOut.data(), out, dir);
+    } else {
+        ditherSpan<3>(values, first, end, boxWidth, errorIn.data(), errorOut.data(), out, dir);
     }
     errorOut.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
     errorIn.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
