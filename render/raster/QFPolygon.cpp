@@ -15,6 +15,8 @@
 #include <type_traits>
 #include <utility>
 
+#include <emmintrin.h>
+
 namespace {
 
 /// 2π as the nearest float.
@@ -377,6 +379,21 @@ private:
     int dirtyEnd_ = 0;
 };
 
+/// Sets `byte` to clamp(trunc(v × 255), 0, 255) and returns what v loses
+/// to it, v − byte × 0.0039 (0.0039 standing for 1/255). Limiting v × 255 to
+/// 0 .. 255 before truncating gives the same byte (NaN gives 0 either way)
+/// and keeps the dither's chain from pixel to pixel in SSE registers.
+inline float quantiseByte(float v, std::uint8_t& byte) noexcept
+{
+    const __m128 value = _mm_set_ss(v);
+    const __m128 white = _mm_set_ss(255.0f);
+    // maxss gives its second operand, 0, when the first is NaN.
+    const __m128 limited = _mm_min_ss(_mm_max_ss(_mm_mul_ss(value, white), _mm_setzero_ps()), white);
+    const __m128i whole = _mm_cvttps_epi32(limited);
+    byte = static_cast<std::uint8_t>(_mm_cvtsi128_si32(whole));
+    return _mm_cvtss_f32(_mm_sub_ss(value, _mm_mul_ss(_mm_cvtepi32_ps(whole), _mm_set_ss(0.0039f))));
+}
+
 /// Dithers the pixels first .. end − 1 of one row, `Channels` colour
 /// channels at a time (three, or one for a grey fill), into `out`. Each
 /// pixel's error goes 7/16 to the next pixel of the row and 3/16, 5/16 and
@@ -405,10 +422,7 @@ void ditherSpan(const float* values, int first, int end, int boxWidth, const flo
         std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * Channels;
         float e[Channels];
         for (int c = 0; c < Channels; ++c) {
-            const float v = values[x * 3 + c] + carry[c];
-            const int q = std::clamp(truncToInt(v * 255.0f), 0, 255);
-            quantised[c] = static_cast<std::uint8_t>(q);
-            e[c] = v - static_cast<float>(q) * 0.0039f;
+            e[c] = quantiseByte(values[x * 3 + c] + carry[c], quantised[c]);
             ownSlot[c] += e[c] * 0.3125f;
         }
         const int behind = x - dir;
