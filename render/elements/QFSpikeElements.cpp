@@ -483,9 +483,7 @@ bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
         if (dithered == nullptr) {
             return false;
         }
-        for (const QFDitheredFill& triangle : dithered->triangles) {
-            screenDitheredFill(triangle, context);
-        }
+        screenDitheredFills(dithered->triangles, context);
         return dithered->complete;
     }
     SpikeTriangle triangle(shape->centre, shape->centreColour, shape->fourth);

@@ -579,23 +579,45 @@ bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const 
     return true;
 }
 
+/// Screens one row of a fill whose pixels hold `Step` values each (three,
+/// or one shared by the three channels of a grey fill).
+template <int Step>
+void screenRow(const std::uint8_t* quantised, int count, std::uint8_t* pixel, std::ptrdiff_t bytesPerPixel,
+               const std::uint8_t* table) noexcept
+{
+    for (int i = 0; i < count; ++i, quantised += Step, pixel += bytesPerPixel) {
+        const std::uint8_t red = quantised[0];
+        const std::uint8_t green = quantised[Step == 3 ? 1 : 0];
+        const std::uint8_t blue = quantised[Step == 3 ? 2 : 0];
+        const std::uint8_t outRed = pixel[0];
+        const std::uint8_t outGreen = pixel[1];
+        const std::uint8_t outBlue = pixel[2];
+        pixel[0] = QFPixelTraits<std::uint8_t>::screen(outRed, red, table);
+        pixel[1] = QFPixelTraits<std::uint8_t>::screen(outGreen, green, table);
+        pixel[2] = QFPixelTraits<std::uint8_t>::screen(outBlue, blue, table);
+    }
+}
+
+/// Screens the rows of the dithered fill from `top` to `bottom`
+/// (exclusive), which lie in the output's clip rows.
+void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const std::uint8_t* table,
+                int top, int bottom) noexcept
+{
+    const bool grey = fill.channels() == 1;
+    for (const QFDitheredFill::Row& row : fill.rowsWithin(top, bottom)) {
+        std::uint8_t* const pixel = output.colourAt(row.first, row.y);
+        if (grey) {
+            screenRow<1>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
+        } else {
+            screenRow<3>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
+        }
+    }
+}
+
 /// Screens the dithered fill over the output's clip rows.
 void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const QFRenderContext& context)
 {
-    const std::uint8_t* const table = context.globalTables;
-    const int step = fill.channels();
-    // A grey fill holds one value for the three channels.
-    const int second = step == 3 ? 1 : 0;
-    const int third = step == 3 ? 2 : 0;
-    for (const QFDitheredFill::Row& row : fill.rowsWithin(context.clipTop, context.clipBottom)) {
-        const std::uint8_t* quantised = fill.valuesOf(row);
-        std::uint8_t* pixel = output.colourAt(row.first, row.y);
-        for (int i = 0; i < row.count; ++i, quantised += step, pixel += output.bytesPerPixel) {
-            pixel[0] = QFPixelTraits<std::uint8_t>::screen(pixel[0], quantised[0], table);
-            pixel[1] = QFPixelTraits<std::uint8_t>::screen(pixel[1], quantised[second], table);
-            pixel[2] = QFPixelTraits<std::uint8_t>::screen(pixel[2], quantised[third], table);
-        }
-    }
+    screenFill(fill, output, context.globalTables, context.clipTop, context.clipBottom);
 }
 
 /// The 8-bit smooth fill from float colours: dithered, then screened.
@@ -810,6 +832,24 @@ void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context)
     QFOutputPixels<std::uint8_t> output;
     if (context.bitDepth == 8 && fillTarget(context, output)) {
         screenFill(fill, output, context);
+    }
+}
+
+void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext& context)
+{
+    QFOutputPixels<std::uint8_t> output;
+    if (context.bitDepth != 8 || !fillTarget(context, output)) {
+        return;
+    }
+    // A few rows at a time, every fill in turn: each pixel is screened by
+    // the fills in their order as before, while the rows stay in cache
+    // instead of the whole frame being walked once per fill.
+    constexpr int kRowsAtATime = 16;
+    for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
+        const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
+        for (const QFDitheredFill& fill : fills) {
+            screenFill(fill, output, context.globalTables, top, bottom);
+        }
     }
 }
 

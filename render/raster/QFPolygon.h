@@ -151,6 +151,10 @@ bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& conte
 /// Screens the rows of `fill` within the context's clip rows onto its 8-bit
 /// output.
 void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context);
+/// screenDitheredFill for each of `fills` in turn, with the same pixels
+/// (each screened by the fills in their order), a few rows at a time so
+/// that the output's rows stay in cache while the fills cross them.
+void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext& context);
 
 /// Fills the polygon with its byte vertex colours interpolated along each
 /// span (8.8 fixed point at 8 bits; at 16 and 32 bits each vertex's float
