@@ -266,14 +266,15 @@ void fillSmooth16Row(std::uint16_t* pixel, std::ptrdiff_t bytesPerPixel, const S
 }
 
 template <typename T>
-void fillSmoothDeep(const QFPolygon& polygon, const QFRenderContext& context) noexcept
+void fillSmoothDeep(const QFPolygon& polygon, const QFRenderContext& context, int top, int bottom) noexcept
 {
     QFOutputPixels<T> output;
     if (!fillTarget(context, output)) {
         return;
     }
     const FillTexture<T> texture(context);
-    const RowRange rows = clippedRows(polygon, context);
+    const RowRange clipped = clippedRows(polygon, context);
+    const RowRange rows{std::max(clipped.first, top), std::min(clipped.last, bottom - 1)};
     for (int y = rows.first; y <= rows.last; ++y) {
         float left = 0.0f;
         float right = 0.0f;
@@ -806,13 +807,22 @@ bool fillPolygonSmoothF(QFPolygon& polygon, QFRenderContext& context, QFSmoothFi
     case 8:
         return fillDithered(polygon, context, rows);
     case 16:
-        fillSmoothDeep<std::uint16_t>(polygon, context);
+        fillSmoothDeep<std::uint16_t>(polygon, context, context.clipTop, context.clipBottom);
         return true;
     case 32:
-        fillSmoothDeep<float>(polygon, context);
+        fillSmoothDeep<float>(polygon, context, context.clipTop, context.clipBottom);
         return true;
     default:
         return true;
+    }
+}
+
+void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, int top, int bottom)
+{
+    if (context.bitDepth == 16) {
+        fillSmoothDeep<std::uint16_t>(polygon, context, top, bottom);
+    } else if (context.bitDepth == 32) {
+        fillSmoothDeep<float>(polygon, context, top, bottom);
     }
 }
 

@@ -141,6 +141,12 @@ private:
     int channels_ = 3;
 };
 
+/// fillPolygonSmoothF at 16 and 32 bits over the rows from `top` to
+/// `bottom` (exclusive) only, so that a caller can draw many polygons a few
+/// rows at a time; every pixel comes out as from the whole fill. Draws
+/// nothing at other depths.
+void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, int top, int bottom);
+
 /// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
 /// `fill` (empty for another depth or a context that cannot be drawn into).
 /// False, as fillPolygonSmoothF, when `rows` is missing or too narrow.
