@@ -7,6 +7,7 @@
 #include "render/pixels/QFTextureSampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -599,13 +600,13 @@ void screenRow(const std::uint8_t* quantised, int count, std::uint8_t* pixel, st
     }
 }
 
-/// Screens the rows of the dithered fill from `top` to `bottom`
-/// (exclusive), which lie in the output's clip rows.
-void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const std::uint8_t* table,
-                int top, int bottom) noexcept
+/// Screens `rows` of the dithered fill, which lie in the output's clip
+/// rows.
+void screenRows(const QFDitheredFill& fill, std::span<const QFDitheredFill::Row> rows,
+                const QFOutputPixels<std::uint8_t>& output, const std::uint8_t* table) noexcept
 {
     const bool grey = fill.channels() == 1;
-    for (const QFDitheredFill::Row& row : fill.rowsWithin(top, bottom)) {
+    for (const QFDitheredFill::Row& row : rows) {
         std::uint8_t* const pixel = output.colourAt(row.first, row.y);
         if (grey) {
             screenRow<1>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
@@ -618,7 +619,7 @@ void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& 
 /// Screens the dithered fill over the output's clip rows.
 void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const QFRenderContext& context)
 {
-    screenFill(fill, output, context.globalTables, context.clipTop, context.clipBottom);
+    screenRows(fill, fill.rowsWithin(context.clipTop, context.clipBottom), output, context.globalTables);
 }
 
 /// The 8-bit smooth fill from float colours: dithered, then screened.
@@ -854,11 +855,26 @@ void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext&
     // A few rows at a time, every fill in turn: each pixel is screened by
     // the fills in their order as before, while the rows stay in cache
     // instead of the whole frame being walked once per fill.
+    // The fills go in groups, each fill's rows left to screen kept on the
+    // stack; a group is done over the whole clip before the next begins.
     constexpr int kRowsAtATime = 16;
-    for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
-        const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
-        for (const QFDitheredFill& fill : fills) {
-            screenFill(fill, output, context.globalTables, top, bottom);
+    constexpr std::size_t kGroup = 64;
+    for (std::size_t groupStart = 0; groupStart < fills.size(); groupStart += kGroup) {
+        const std::span<const QFDitheredFill> group = fills.subspan(groupStart, std::min(kGroup, fills.size() - groupStart));
+        std::array<std::span<const QFDitheredFill::Row>, kGroup> left;
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            left[k] = group[k].rowsWithin(context.clipTop, context.clipBottom);
+        }
+        for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
+            const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                std::size_t count = 0;
+                while (count < left[k].size() && left[k][count].y < bottom) {
+                    ++count;
+                }
+                screenRows(group[k], left[k].first(count), output, context.globalTables);
+                left[k] = left[k].subspan(count);
+            }
         }
     }
 }
