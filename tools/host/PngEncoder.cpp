@@ -6,9 +6,7 @@
 #include <array>
 #include <initializer_list>
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -27,11 +25,13 @@ constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
 /// window, so a band much smaller than this packs worse; a larger one
 /// leaves fewer bands to spread over the threads.
 constexpr std::size_t kBandBytes = std::size_t{256} << 10;
+/// The room a band's deflater writes into before its output is kept.
+constexpr std::size_t kScratchBytes = std::size_t{64} << 10;
 /// The physical size FreeImage and most tools write: 72 dots an inch, in
 /// dots a metre.
 constexpr std::uint32_t kDotsPerMetre = 2835;
 
-constexpr std::uint8_t kFilterPaeth = 4;
+constexpr std::uint8_t kFilterSub = 1;
 
 void putBigEndian(std::uint8_t* to, std::uint32_t value) noexcept
 {
@@ -83,30 +83,18 @@ std::array<std::uint8_t, 2> zlibHeader(int level) noexcept
     return {static_cast<std::uint8_t>(method), static_cast<std::uint8_t>(flags)};
 }
 
-std::uint8_t paethPredictor(int left, int up, int upLeft) noexcept
+/// `row` filtered with Sub (each byte less the same channel of the pixel
+/// to its left) into `out`, filter byte first. One fixed filter costs a
+/// fifth of trying all five on every row; on flares over a background
+/// that changes from row to row but not along one, Sub packs tighter than
+/// Up, Average or Paeth, and no worse than choosing a filter a row.
+void subRow(std::span<const std::uint8_t> row, std::size_t pixelBytes, std::uint8_t* out) noexcept
 {
-    const int estimate = left + up - upLeft;
-    const int toLeft = std::abs(estimate - left);
-    const int toUp = std::abs(estimate - up);
-    const int toUpLeft = std::abs(estimate - upLeft);
-    if (toLeft <= toUp && toLeft <= toUpLeft) {
-        return static_cast<std::uint8_t>(left);
-    }
-    return static_cast<std::uint8_t>(toUp <= toUpLeft ? up : upLeft);
-}
-
-/// `row` filtered with Paeth against `above` into `out` (filter byte
-/// first). Paeth predicts smooth gradients and soft glows well, and one
-/// fixed filter costs a fifth of trying all five on every row.
-void paethRow(std::span<const std::uint8_t> row, std::span<const std::uint8_t> above, std::size_t pixelBytes,
-              std::uint8_t* out) noexcept
-{
-    *out++ = kFilterPaeth;
-    for (std::size_t i = 0; i < pixelBytes; ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - above[i]);
-    }
-    for (std::size_t i = pixelBytes; i < row.size(); ++i) {
-        out[i] = static_cast<std::uint8_t>(row[i] - paethPredictor(row[i - pixelBytes], above[i], above[i - pixelBytes]));
+    *out++ = kFilterSub;
+    const std::size_t first = std::min(pixelBytes, row.size());
+    std::memcpy(out, row.data(), first);
+    for (std::size_t i = first; i < row.size(); ++i) {
+        out[i] = static_cast<std::uint8_t>(row[i] - row[i - pixelBytes]);
     }
 }
 
@@ -132,25 +120,23 @@ struct DeflateStream {
     }
 };
 
-/// Feeds `input` to the stream with `flush`, growing `out` whenever the
-/// stream fills it.
-bool deflateInto(z_stream& stream, std::span<const std::uint8_t> input, int flush, std::vector<std::uint8_t>& out)
+/// Feeds `input` to the stream with `flush`, appending what it makes to
+/// `out` by way of `scratch` (so that `out` never holds bytes not yet
+/// written).
+bool deflateInto(z_stream& stream, std::span<const std::uint8_t> input, int flush, std::span<std::uint8_t> scratch,
+                 std::vector<std::uint8_t>& out)
 {
     stream.next_in = const_cast<Bytef*>(input.data());
     stream.avail_in = static_cast<uInt>(input.size());
     int result = Z_OK;
     do {
-        if (stream.avail_out == 0) {
-            const std::size_t used = out.size();
-            out.resize(used + std::max<std::size_t>(used / 2, 4096));
-            stream.next_out = out.data() + used;
-            stream.avail_out =
-                static_cast<uInt>(std::min<std::size_t>(out.size() - used, std::numeric_limits<uInt>::max()));
-        }
+        stream.next_out = scratch.data();
+        stream.avail_out = static_cast<uInt>(scratch.size());
         result = deflate(&stream, flush);
         if (result == Z_STREAM_ERROR) {
             return false;
         }
+        out.insert(out.end(), scratch.data(), stream.next_out);
     } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
     return true;
 }
@@ -158,12 +144,8 @@ bool deflateInto(z_stream& stream, std::span<const std::uint8_t> input, int flus
 void encodeBand(const PngLayout& layout, const PngRowSource& source, int level, bool last, Band& band)
 {
     const std::size_t rowBytes = layout.rowBytes();
-    std::vector<std::uint8_t> above(rowBytes, 0);
     std::vector<std::uint8_t> row(rowBytes);
     std::vector<std::uint8_t> filtered(rowBytes + 1);
-    if (band.first > 0) {
-        source(band.first - 1, above);
-    }
     DeflateStream deflater;
     // A raw stream: the zlib header and checksum are written once, around
     // all the bands.
@@ -172,25 +154,18 @@ void encodeBand(const PngLayout& layout, const PngRowSource& source, int level, 
         return;
     }
     deflater.open = true;
-    const std::size_t rawBytes = filtered.size() * static_cast<std::size_t>(band.end - band.first);
-    band.deflated.resize(deflateBound(&deflater.stream, rawBytes) + 16);
-    deflater.stream.next_out = band.deflated.data();
-    deflater.stream.avail_out =
-        static_cast<uInt>(std::min<std::size_t>(band.deflated.size(), std::numeric_limits<uInt>::max()));
+    std::vector<std::uint8_t> scratch(kScratchBytes);
     band.adler = adler32_z(0, nullptr, 0);
     for (std::int32_t y = band.first; y < band.end; ++y) {
         source(y, row);
-        paethRow(row, above, layout.pixelBytes(), filtered.data());
+        subRow(row, layout.pixelBytes(), filtered.data());
         band.adler = adler32_z(band.adler, filtered.data(), filtered.size());
         const int flush = y + 1 < band.end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
-        if (!deflateInto(deflater.stream, filtered, flush, band.deflated)) {
+        if (!deflateInto(deflater.stream, filtered, flush, scratch, band.deflated)) {
             band.failed = true;
             return;
         }
-        row.swap(above);
     }
-    band.deflated.resize(band.deflated.size() - deflater.stream.avail_out);
-    band.deflated.shrink_to_fit();
 }
 
 std::vector<Band> cutIntoBands(const PngLayout& layout)
