@@ -3,6 +3,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/UserImageFile.h"
 #include "tools/host/PngEncoder.h"
+#include "tools/host/RowBands.h"
 
 #include <FreeImage.h>
 
@@ -17,6 +18,9 @@ namespace standin {
 namespace {
 
 constexpr std::int32_t kLargestSide = 16384;
+/// About how many bytes of the generated background one thread fills at a
+/// time.
+constexpr std::size_t kGradientBandBytes = std::size_t{256} << 10;
 
 struct BitmapDeleter {
     void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
@@ -320,19 +324,27 @@ std::unique_ptr<Frame> gradientFrame(Depth depth, std::int32_t width, std::int32
 {
     auto frame = std::make_unique<Frame>(depth, width, height, Frame::Start::uncleared);
     const std::size_t bytes = static_cast<std::size_t>(pixelBytes(depth));
-    for (std::int32_t y = 0; y < height; ++y) {
-        const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
-        // Night-sky blue at the top to a warmer dark at the bottom: one
-        // colour a row, set once and copied along it.
-        frame->setChannel(0, y, 0, 1.0);
-        frame->setChannel(0, y, 1, 0.02 + 0.08 * t);
-        frame->setChannel(0, y, 2, 0.03 + 0.04 * t);
-        frame->setChannel(0, y, 3, 0.10 - 0.04 * t);
-        std::uint8_t* const row = frame->row(y);
-        for (std::size_t done = bytes; done < bytes * static_cast<std::size_t>(width); done *= 2) {
-            std::memcpy(row + done, row, std::min(done, bytes * static_cast<std::size_t>(width) - done));
+    const std::size_t rowBytes = bytes * static_cast<std::size_t>(width);
+    // Bands of rows on every core: most of the work is the system handing
+    // out the frame's fresh pages.
+    const auto rowsPerBand = static_cast<std::int32_t>(std::max<std::size_t>(1, kGradientBandBytes / std::max<std::size_t>(rowBytes, 1)));
+    const std::size_t bands = static_cast<std::size_t>((height + rowsPerBand - 1) / rowsPerBand);
+    forEachBand(bands, std::thread::hardware_concurrency(), [&](std::size_t band) {
+        const std::int32_t first = static_cast<std::int32_t>(band) * rowsPerBand;
+        for (std::int32_t y = first; y < std::min(height, first + rowsPerBand); ++y) {
+            const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
+            // Night-sky blue at the top to a warmer dark at the bottom: one
+            // colour a row, set once and copied along it.
+            frame->setChannel(0, y, 0, 1.0);
+            frame->setChannel(0, y, 1, 0.02 + 0.08 * t);
+            frame->setChannel(0, y, 2, 0.03 + 0.04 * t);
+            frame->setChannel(0, y, 3, 0.10 - 0.04 * t);
+            std::uint8_t* const row = frame->row(y);
+            for (std::size_t done = bytes; done < rowBytes; done *= 2) {
+                std::memcpy(row + done, row, std::min(done, rowBytes - done));
+            }
         }
-    }
+    });
     return frame;
 }
 

@@ -1,15 +1,14 @@
 #include "tools/host/PngEncoder.h"
 
+#include "tools/host/RowBands.h"
+
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <initializer_list>
-#include <atomic>
 #include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 
 namespace standin {
 
@@ -181,32 +180,17 @@ std::vector<Band> cutIntoBands(const PngLayout& layout)
     return bands;
 }
 
-/// Encodes every band, on `threads` threads counting the calling one. A
-/// thread that cannot be started leaves its share to the others.
+/// Encodes every band, on `threads` threads counting the calling one.
 void encodeBands(const PngLayout& layout, const PngRowSource& source, int level, unsigned threads,
                  std::vector<Band>& bands)
 {
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t i = next++; i < bands.size(); i = next++) {
-            try {
-                encodeBand(layout, source, level, i + 1 == bands.size(), bands[i]);
-            } catch (const std::bad_alloc&) {
-                bands[i].failed = true;
-            }
+    forEachBand(bands.size(), threads, [&](std::size_t index) {
+        try {
+            encodeBand(layout, source, level, index + 1 == bands.size(), bands[index]);
+        } catch (const std::bad_alloc&) {
+            bands[index].failed = true;
         }
-    };
-    std::vector<std::jthread> helpers;
-    const std::size_t helperCount = std::min<std::size_t>(std::max(threads, 1u), bands.size()) - 1;
-    try {
-        helpers.reserve(helperCount);
-        for (std::size_t i = 0; i < helperCount; ++i) {
-            helpers.emplace_back(work);
-        }
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    work();
+    });
 }
 
 } // namespace
