@@ -169,7 +169,8 @@ TEST(PngEncoder, BandsOnAnyNumberOfThreadsMakeOneFileThatDecodesToTheRowsGiven)
 
 TEST(PngEncoder, RefusesWhatAPngCannotHold)
 {
-    const PngLayout refused[] = {{0, 4, 4, 8}, {4, 0, 4, 8}, {4, 4, 2, 8}, {4, 4, 4, 12}};
+    // The last: a row longer than zlib takes in one call.
+    const PngLayout refused[] = {{0, 4, 4, 8}, {4, 0, 4, 8}, {4, 4, 2, 8}, {4, 4, 4, 12}, {0x40000000, 1, 4, 8}};
     for (const PngLayout& layout : refused) {
         std::vector<std::uint8_t> bytes;
         std::string error;

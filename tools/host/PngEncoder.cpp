@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <array>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
 #include <new>
 
 namespace standin {
@@ -200,7 +201,8 @@ bool encodePng(const PngLayout& layout, const PngRowSource& source, int level, u
 {
     if (layout.width < 1 || layout.height < 1 || layout.width > kLargestSide || layout.height > kLargestSide ||
         (layout.channels != 3 && layout.channels != 4) || (layout.bitDepth != 8 && layout.bitDepth != 16) ||
-        level < 0 || level > 9) {
+        level < 0 || level > 9 || layout.rowBytes() >= std::numeric_limits<uInt>::max()) {
+        // A filtered row goes to zlib whole, in one call.
         error = "a PNG cannot hold this image";
         return false;
     }
