@@ -2,7 +2,8 @@
 // module's whole render command (as orvane-host drives it) and once with
 // the engine called directly on the same frame, at 8 and 16 bits: the
 // difference is the cost of the host layer (input copy, parameter reads,
-// context set-up, 16-bit widening and narrowing).
+// context set-up, 16-bit widening and narrowing). Then the rendered frame
+// encoded as orvane-host writes it: a PNG at levels 1 and 6, on every core.
 
 #include "flare/DefaultFlareData.h"
 #include "flare/FlareReader.h"
@@ -13,11 +14,13 @@
 #include "render/radial/QFProfileBlock.h"
 #include "tools/host/EffectModule.h"
 #include "tools/host/HostSession.h"
+#include "tools/host/ImageFiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +78,50 @@ void renderCommand(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(renderCommand)->Arg(8)->Arg(16)->Unit(benchmark::kMillisecond);
+
+/// The default flare over the background at `depth`, as the host renders
+/// it; null with the reason in `error`.
+std::unique_ptr<Frame> renderedFrame(Depth depth, std::string& error)
+{
+    const auto module = standin::EffectModule::load(standin::defaultModulePath(), error);
+    if (module == nullptr) {
+        return nullptr;
+    }
+    standin::HostSession session(module->entryPoint());
+    if (session.globalSetup() != 0 || session.paramsSetup() != 0 || session.sequenceSetup() != 0 ||
+        !session.setValue("Light Source Location", "1200,380", error)) {
+        error = "the effect could not be set up";
+        return nullptr;
+    }
+    const auto input = background(depth);
+    auto output = std::make_unique<Frame>(depth, kWidth, kHeight);
+    if (session.render(input.get(), *output) != 0) {
+        error = "render failed";
+        return nullptr;
+    }
+    return output;
+}
+
+/// Arguments: depth, PNG level.
+void encodePng(benchmark::State& state)
+{
+    std::string error;
+    const auto frame = renderedFrame(depthOf(state), error);
+    if (frame == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : state) {
+        if (!standin::encodeImage(*frame, "out.png", bytes, error, static_cast<int>(state.range(1)))) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1024.0;
+    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+BENCHMARK(encodePng)->Args({8, 1})->Args({8, 6})->Args({16, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void engineDirect(benchmark::State& state)
 {

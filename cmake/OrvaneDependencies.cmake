@@ -11,6 +11,8 @@ target_link_libraries(orv_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
 
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
+# The stand-in host deflates its PNG files itself, band by band.
+find_package(ZLIB REQUIRED)
 
 pkg_check_modules(POLYCLIPPING REQUIRED IMPORTED_TARGET polyclipping)
 

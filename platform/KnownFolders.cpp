@@ -22,6 +22,19 @@ std::string absolutePathFromEnvironment(const char* variable)
     return isAbsolute(value) ? std::string(value) : std::string();
 }
 
+/// Whether GLib would look for the desktop's settings below the working
+/// folder: it takes $XDG_CONFIG_HOME when set and not empty, else $HOME +
+/// "/.config" ($HOME unset: the account's home), relative or not.
+bool desktopSettingsFolderIsRelative() noexcept
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config != nullptr && config[0] != '\0') {
+        return !isAbsolute(config);
+    }
+    const char* home = std::getenv("HOME");
+    return home != nullptr && !isAbsolute(home);
+}
+
 std::string environmentOr(const char* variable, std::string_view homeRelativeDefault)
 {
     std::string folder = absolutePathFromEnvironment(variable);
@@ -50,6 +63,11 @@ std::string documentsFolder()
     std::string fromEnvironment = absolutePathFromEnvironment("XDG_DOCUMENTS_DIR");
     if (!fromEnvironment.empty()) {
         return fromEnvironment;
+    }
+    // A settings file found under whatever folder the process runs in
+    // names nothing.
+    if (desktopSettingsFolderIsRelative()) {
+        return homeFolder();
     }
     const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
     return isAbsolute(documents) ? std::string(documents) : homeFolder();

@@ -11,7 +11,9 @@ namespace platform {
 // used, and a folder is never relative to the working directory.
 
 /// The user's documents folder: $XDG_DOCUMENTS_DIR, else the desktop's
-/// "Documents" setting, else the home folder.
+/// "Documents" setting (not looked up while $XDG_CONFIG_HOME, or $HOME
+/// below which ".config" is taken, is relative or empty: the settings file
+/// would be found under the working folder), else the home folder.
 std::string documentsFolder();
 
 /// The folder of the data installed with the program: $ORVANE_SHARED_DATA,

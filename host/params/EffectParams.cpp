@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -351,8 +352,10 @@ struct SettingReader {
     }
     void operator()(std::int32_t RenderSettings::*field) const noexcept
     {
-        // Popups are 1-based at the host, 0-based in the settings.
-        settings.*field = view.intValue(entry.index) - 1;
+        // Popups are 1-based at the host, 0-based in the settings. A damaged
+        // value at the lowest int stays there instead of overflowing.
+        const std::int32_t choice = view.intValue(entry.index);
+        settings.*field = choice > std::numeric_limits<std::int32_t>::min() ? choice - 1 : choice;
     }
     void operator()(const RgbTarget& target) const noexcept
     {

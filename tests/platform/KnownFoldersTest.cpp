@@ -1,8 +1,11 @@
 #include "platform/KnownFolders.h"
 #include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -78,6 +81,54 @@ TEST(KnownFolders, DocumentsFollowTheEnvironmentWhenAbsolute)
     const std::string folder = platform::documentsFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.front(), '/');
+}
+
+/// The process works in `folder` while the object lives.
+class ScopedWorkingDirectory {
+public:
+    explicit ScopedWorkingDirectory(const std::filesystem::path& folder)
+        : saved_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
+    ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
+    ~ScopedWorkingDirectory() { std::filesystem::current_path(saved_); }
+
+private:
+    std::filesystem::path saved_;
+};
+
+TEST(KnownFolders, DesktopSettingsUnderARelativeFolderAreNeverRead)
+{
+    // With a relative $XDG_CONFIG_HOME, or no absolute $HOME to put
+    // ".config" under, the desktop's settings would be looked up below
+    // whatever folder the process runs in: a file planted there names no
+    // documents folder.
+    struct Case {
+        const char* settingsFolder;
+        std::optional<std::string> configHome;
+        std::string home;
+    };
+    const Case cases[] = {
+        {"settings", "settings", "/home/tester"},
+        {"relhome/.config", std::nullopt, "relhome"},
+        {"relhome/.config", "", "relhome"},
+        {".config", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settingsFolder);
+        const testing_support::TempDir dir;
+        std::filesystem::create_directories(dir / c.settingsFolder);
+        std::ofstream(dir / c.settingsFolder / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/srv/planted\"\n";
+        const ScopedWorkingDirectory inside(dir.path());
+        const ScopedEnv home("HOME", c.home);
+        const ScopedEnv documents("XDG_DOCUMENTS_DIR", std::nullopt);
+        const ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+        const std::string folder = platform::documentsFolder();
+        EXPECT_EQ(folder, platform::homeFolder());
+        EXPECT_EQ(folder.front(), '/');
+    }
 }
 
 TEST(KnownFolders, JoinPathUsesOneSlash)

@@ -67,6 +67,22 @@ TEST(GradientBackground, EachRowIsOneColourFromNightBlueToAWarmerDark)
     }
 }
 
+TEST(GradientBackground, AWideFrameFilledInBandsHasTheRowsOfANarrowOne)
+{
+    // 2000 float pixels a row: a band of a few rows each, on several
+    // threads; one pixel a row: all rows in one band.
+    constexpr std::int32_t height = 101;
+    const auto wide = standin::gradientFrame(Depth::Float, 2000, height);
+    const auto narrow = standin::gradientFrame(Depth::Float, 1, height);
+    const auto pixel = static_cast<std::size_t>(standin::pixelBytes(Depth::Float));
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (const std::int32_t x : {0, 1, 1023, 1999}) {
+            ASSERT_EQ(0, std::memcmp(narrow->row(y), wide->row(y) + static_cast<std::size_t>(x) * pixel, pixel))
+                << x << "," << y;
+        }
+    }
+}
+
 TEST(OutputImage, SixteenBitWhiteBecomesTheFilesWhiteInRedGreenBlueAlphaOrder)
 {
     // The host's 0 to 0x8000 onto the file's 0 to 0xFFFF, rounded; above

@@ -2,6 +2,8 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/UserImageFile.h"
+#include "tools/host/PngEncoder.h"
+#include "tools/host/RowBands.h"
 
 #include <FreeImage.h>
 
@@ -9,12 +11,16 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace standin {
 
 namespace {
 
 constexpr std::int32_t kLargestSide = 16384;
+/// About how many bytes of the generated background one thread fills at a
+/// time.
+constexpr std::size_t kGradientBandBytes = std::size_t{256} << 10;
 
 struct BitmapDeleter {
     void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
@@ -161,42 +167,58 @@ bool everyAlphaFull(const Frame& frame) noexcept
     return true;
 }
 
-/// An opaque 8-bit frame's pixels packed into blue, green, red where they
-/// lie, and a 24-bit bitmap that reads them. FreeImage writes a 32-bit
-/// bitmap whose every alpha is full as these same RGB rows, after scanning
-/// the whole image for alpha twice; handing it the 24-bit rows gives the
-/// same file without the scans.
-Bitmap opaqueBitmapInPlace(Frame& frame)
+/// zlib's own default level, for a PNG level out of range.
+constexpr int kDefaultPngLevel = 6;
+
+/// Row y of an 8- or 16-bit frame as a PNG row: red, green, blue and, with
+/// `alpha`, alpha; 16-bit values on the file's scale, big-endian.
+void pngRow(const Frame& frame, std::int32_t y, bool alpha, std::span<std::uint8_t> row) noexcept
 {
-    for (int y = 0; y < frame.height(); ++y) {
-        // Pixel x moves from byte 4x to byte 3x, never over a pixel not yet read.
-        const std::uint8_t* from = frame.row(y);
-        std::uint8_t* to = frame.row(y);
-        for (std::int32_t x = 0; x < frame.width(); ++x, from += 4, to += 3) {
-            const std::uint8_t r = from[1];
-            const std::uint8_t g = from[2];
-            const std::uint8_t b = from[3];
-            to[FI_RGBA_RED] = r;
-            to[FI_RGBA_GREEN] = g;
-            to[FI_RGBA_BLUE] = b;
+    const std::uint8_t* from = frame.row(y);
+    std::uint8_t* to = row.data();
+    const std::int32_t width = frame.width();
+    if (frame.depth() == Depth::Bits8) {
+        for (std::int32_t x = 0; x < width; ++x, from += 4) {
+            *to++ = from[1];
+            *to++ = from[2];
+            *to++ = from[3];
+            if (alpha) {
+                *to++ = from[0];
+            }
+        }
+        return;
+    }
+    const auto putSixteen = [&to](std::uint16_t hostValue) {
+        const std::uint16_t value = fileSixteen(hostValue);
+        *to++ = static_cast<std::uint8_t>(value >> 8);
+        *to++ = static_cast<std::uint8_t>(value);
+    };
+    for (std::int32_t x = 0; x < width; ++x, from += 8) {
+        std::uint16_t argb[4];
+        std::memcpy(argb, from, sizeof argb);
+        putSixteen(argb[1]);
+        putSixteen(argb[2]);
+        putSixteen(argb[3]);
+        if (alpha) {
+            putSixteen(argb[0]);
         }
     }
-    return Bitmap(FreeImage_ConvertFromRawBitsEx(FALSE, frame.row(0), FIT_BITMAP, frame.width(), frame.height(),
-                                                 frame.world().rowBytes, 24, FI_RGBA_RED_MASK, FI_RGBA_GREEN_MASK,
-                                                 FI_RGBA_BLUE_MASK, TRUE));
 }
 
-/// FreeImage's save flags for a file: the PNG level.
-int saveFlags(FREE_IMAGE_FORMAT format, int pngLevel) noexcept
+/// An 8- or 16-bit frame as a PNG, on every core. An opaque 8-bit frame is
+/// written without its alpha channel; a 16-bit frame always keeps it.
+bool encodePngFrame(const Frame& frame, std::vector<std::uint8_t>& bytes, std::string& error, int pngLevel)
 {
-    if (format != FIF_PNG || pngLevel < 0 || pngLevel > kLargestPngLevel) {
-        return 0;
-    }
-    return pngLevel == 0 ? PNG_Z_NO_COMPRESSION : pngLevel;
+    const bool alpha = frame.depth() != Depth::Bits8 || !everyAlphaFull(frame);
+    const PngLayout layout{frame.width(), frame.height(), alpha ? 4 : 3, frame.depth() == Depth::Bits8 ? 8 : 16};
+    const int level = pngLevel < 0 || pngLevel > kLargestPngLevel ? kDefaultPngLevel : pngLevel;
+    return encodePng(
+        layout, [&frame, alpha](std::int32_t y, std::span<std::uint8_t> row) { pngRow(frame, y, alpha, row); },
+        level, std::thread::hardware_concurrency(), bytes, error);
 }
 
 bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::vector<std::uint8_t>& bytes,
-                  std::string& error, int pngLevel)
+                  std::string& error)
 {
     const Memory memory(FreeImage_OpenMemory(nullptr, 0));
     if (bitmap == nullptr || memory == nullptr) {
@@ -206,7 +228,7 @@ bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::v
     const FREE_IMAGE_FORMAT format = outputFormat(depth, path);
     BYTE* data = nullptr;
     DWORD size = 0;
-    if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), saveFlags(format, pngLevel)) ||
+    if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), 0) ||
         !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
         error = "cannot encode the image for " + path;
         return false;
@@ -264,8 +286,11 @@ bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::u
     if (!canWriteImage(frame.depth(), path, error)) {
         return false;
     }
+    if (outputFormat(frame.depth(), path) == FIF_PNG) {
+        return encodePngFrame(frame, bytes, error, pngLevel);
+    }
     const Bitmap bitmap = bitmapOf(frame);
-    return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error, pngLevel);
+    return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error);
 }
 
 bool encodeImageInPlace(Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
@@ -274,10 +299,12 @@ bool encodeImageInPlace(Frame& frame, const std::string& path, std::vector<std::
     if (!canWriteImage(frame.depth(), path, error)) {
         return false;
     }
-    const bool opaquePng =
-        frame.depth() == Depth::Bits8 && outputFormat(frame.depth(), path) == FIF_PNG && everyAlphaFull(frame);
-    const Bitmap bitmap = opaquePng ? opaqueBitmapInPlace(frame) : bitmapInPlace(frame);
-    return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error, pngLevel);
+    if (outputFormat(frame.depth(), path) == FIF_PNG) {
+        // The PNG rows are made from the frame as it is.
+        return encodePngFrame(frame, bytes, error, pngLevel);
+    }
+    const Bitmap bitmap = bitmapInPlace(frame);
+    return encodeBitmap(bitmap.get(), frame.depth(), path, bytes, error);
 }
 
 bool writeImage(const Frame& frame, const std::string& path, std::string& error)
@@ -297,19 +324,27 @@ std::unique_ptr<Frame> gradientFrame(Depth depth, std::int32_t width, std::int32
 {
     auto frame = std::make_unique<Frame>(depth, width, height, Frame::Start::uncleared);
     const std::size_t bytes = static_cast<std::size_t>(pixelBytes(depth));
-    for (std::int32_t y = 0; y < height; ++y) {
-        const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
-        // Night-sky blue at the top to a warmer dark at the bottom: one
-        // colour a row, set once and copied along it.
-        frame->setChannel(0, y, 0, 1.0);
-        frame->setChannel(0, y, 1, 0.02 + 0.08 * t);
-        frame->setChannel(0, y, 2, 0.03 + 0.04 * t);
-        frame->setChannel(0, y, 3, 0.10 - 0.04 * t);
-        std::uint8_t* const row = frame->row(y);
-        for (std::size_t done = bytes; done < bytes * static_cast<std::size_t>(width); done *= 2) {
-            std::memcpy(row + done, row, std::min(done, bytes * static_cast<std::size_t>(width) - done));
+    const std::size_t rowBytes = bytes * static_cast<std::size_t>(width);
+    // Bands of rows on every core: most of the work is the system handing
+    // out the frame's fresh pages.
+    const auto rowsPerBand = static_cast<std::int32_t>(std::max<std::size_t>(1, kGradientBandBytes / std::max<std::size_t>(rowBytes, 1)));
+    const std::size_t bands = static_cast<std::size_t>((height + rowsPerBand - 1) / rowsPerBand);
+    forEachBand(bands, std::thread::hardware_concurrency(), [&](std::size_t band) {
+        const std::int32_t first = static_cast<std::int32_t>(band) * rowsPerBand;
+        for (std::int32_t y = first; y < std::min(height, first + rowsPerBand); ++y) {
+            const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
+            // Night-sky blue at the top to a warmer dark at the bottom: one
+            // colour a row, set once and copied along it.
+            frame->setChannel(0, y, 0, 1.0);
+            frame->setChannel(0, y, 1, 0.02 + 0.08 * t);
+            frame->setChannel(0, y, 2, 0.03 + 0.04 * t);
+            frame->setChannel(0, y, 3, 0.10 - 0.04 * t);
+            std::uint8_t* const row = frame->row(y);
+            for (std::size_t done = bytes; done < rowBytes; done *= 2) {
+                std::memcpy(row + done, row, std::min(done, rowBytes - done));
+            }
         }
-    }
+    });
     return frame;
 }
 

@@ -25,14 +25,14 @@ inline constexpr int kFastestPngLevel = 1;
 inline constexpr int kLargestPngLevel = 9;
 
 /// `frame` in the file format `path` asks for (see canWriteImage), a PNG
-/// compressed at `pngLevel` (0 to 9; FreeImage's default level when out of
-/// that range). False with `error` set.
+/// compressed at `pngLevel` (0 to 9; zlib's default level when out of that
+/// range). False with `error` set.
 bool encodeImage(const Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
                  std::string& error, int pngLevel = -1);
 
-/// As encodeImage, for a frame that is not needed afterwards: its pixels
-/// are rearranged into the file's order where they are, instead of being
-/// copied into a second image.
+/// As encodeImage, for a frame that is not needed afterwards: for a TIFF
+/// or EXR its pixels are rearranged into the file's order where they are,
+/// instead of being copied into a second image.
 bool encodeImageInPlace(Frame& frame, const std::string& path, std::vector<std::uint8_t>& bytes,
                         std::string& error, int pngLevel = -1);
 
