@@ -408,9 +408,9 @@ bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
 /// alpha, destination alpha = the pixel's own or white when the output has
 /// none. Where the canvas is zero, zero is blended too when that changes a
 /// pixel: some blends lift even black by a zero source. Alpha is not written.
-template <typename T>
-bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
-                 std::int64_t canvasTop, QFBlendMode mode) noexcept
+template <typename T, typename Blend>
+bool blendCanvasWith(QFRenderContext& context, const SpritePicture& picture, const Box& visible,
+                     std::int64_t canvasLeft, std::int64_t canvasTop, QFBlendMode mode, const Blend& blend) noexcept
 {
     QFOutputPixels<T> output;
     if (!outputPixels(context, output) || picture.depth() != QFPixelTraits<T>::kBitDepth) {
@@ -418,7 +418,6 @@ bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const B
     }
     const Box kept{picture.region().left + canvasLeft, picture.region().top + canvasTop,
                    picture.region().right + canvasLeft, picture.region().bottom + canvasTop};
-    const auto blend = blendFor(T{}, mode, context);
     const bool zerosBlend = !zeroLeavesPixels<T>(mode, context);
     const bool hasAlpha = output.firstChannel == 1;
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
@@ -453,6 +452,32 @@ bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const B
         blendZeros(y, spanRight, visible.right);
     }
     return true;
+}
+
+/// The screen of the 16-bit and float outputs, called directly rather
+/// than through a blend callback, so that the pixel loop inlines it: a
+/// sprite screens even its zeros over the whole box at these depths.
+struct DeepScreen {
+    int operator()(int destination, int source, int destinationAlpha, int coverage) const noexcept
+    {
+        return screenBlend16(destination, source, destinationAlpha, coverage, 1.0f);
+    }
+    float operator()(float destination, float source, float destinationAlpha, float coverage) const noexcept
+    {
+        return screenBlendF(destination, source, destinationAlpha, coverage, 1.0f);
+    }
+};
+
+template <typename T>
+bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
+                 std::int64_t canvasTop, QFBlendMode mode) noexcept
+{
+    if constexpr (!std::is_same_v<T, std::uint8_t>) {
+        if (mode == QFBlendMode::screen) {
+            return blendCanvasWith<T>(context, picture, visible, canvasLeft, canvasTop, mode, DeepScreen{});
+        }
+    }
+    return blendCanvasWith<T>(context, picture, visible, canvasLeft, canvasTop, mode, blendFor(T{}, mode, context));
 }
 
 QFBlendMode spriteBlendMode(int blendMode) noexcept

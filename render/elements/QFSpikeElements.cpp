@@ -161,11 +161,12 @@ public:
         centre_ = centre;
     }
 
-    /// Fills the triangle (centre, a, b).
-    bool fill(float ax, float ay, float bx, float by, QFRenderContext& context, QFSmoothFillRows* rows)
+    /// Fills the rows from `top` to `bottom` of the triangle (centre, a, b)
+    /// at 16 or 32 bits.
+    void fillRows(float ax, float ay, float bx, float by, QFRenderContext& context, int top, int bottom)
     {
         setCorners(ax, ay, bx, by);
-        return fillPolygonSmoothF(polygon_, context, rows);
+        fillPolygonSmoothFRows(polygon_, context, top, bottom);
     }
 
     /// The 8-bit fill of the triangle (centre, a, b) dithered into `fill`.
@@ -483,18 +484,21 @@ bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
         if (dithered == nullptr) {
             return false;
         }
-        for (const QFDitheredFill& triangle : dithered->triangles) {
-            screenDitheredFill(triangle, context);
-        }
+        screenDitheredFills(dithered->triangles, context);
         return dithered->complete;
     }
     SpikeTriangle triangle(shape->centre, shape->centreColour, shape->fourth);
     const float* const x = shape->xs.get();
     const float* const y = shape->ys.get();
-    for (int h = 0; h < shape->count; ++h) {
-        const int next = h + 1 < shape->count ? h + 1 : 0;
-        if (!triangle.fill(x[h], y[h], x[next], y[next], context, nullptr)) {
-            return false;
+    // The fan winds around its centre many times: drawn a few rows at a
+    // time, every triangle in turn, each pixel gets the triangles in the
+    // same order while the rows stay in cache.
+    constexpr int kRowsAtATime = 16;
+    for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
+        const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
+        for (int h = 0; h < shape->count; ++h) {
+            const int next = h + 1 < shape->count ? h + 1 : 0;
+            triangle.fillRows(x[h], y[h], x[next], y[next], context, top, bottom);
         }
     }
     return true;

@@ -85,15 +85,6 @@ int multiplyBlend8(int destination, int source, int, int coverage, float) noexce
     return multiplyMix(product, destination, coverage8(coverage));
 }
 
-int screenBlend16(int destination, int source, int, int coverage, float) noexcept
-{
-    const int scaled = truncToInt(coverage16(coverage) * static_cast<float>(source));
-    // Unsigned 32-bit: the product of two 16-bit complements overflows int.
-    const std::uint32_t product =
-        (65535u - static_cast<std::uint32_t>(scaled)) * (65535u - static_cast<std::uint32_t>(destination));
-    return static_cast<int>(65535u - (product >> 16));
-}
-
 int overlayBlend16(int destination, int source, int, int coverage, float) noexcept
 {
     return hardLightMix16(destination, source, coverage16(coverage));
@@ -108,11 +99,6 @@ int multiplyBlend16(int destination, int source, int, int coverage, float) noexc
 {
     const int product = truncToInt(static_cast<float>(source) / 65535.0f * static_cast<float>(destination));
     return multiplyMix(product, destination, coverage16(coverage));
-}
-
-float screenBlendF(float destination, float source, float, float coverage, float) noexcept
-{
-    return 1.0f - (1.0f - std::min(coverage * source, 1.0f)) * (1.0f - std::min(destination, 1.0f));
 }
 
 float overlayBlendF(float destination, float source, float, float coverage, float) noexcept

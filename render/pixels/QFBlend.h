@@ -36,12 +36,25 @@ int overlayBlend8(int destination, int source, int destinationAlpha, int coverag
 int opaqueBlend8(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept;   // ⌊(1−c)·d + c·s⌋
 int multiplyBlend8(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept; // ⌊⌊m·c⌋ + (1−c)·d⌋, m = ⌊s/255·d⌋ & 255
 
-int screenBlend16(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept;   // 65535 − (((65535−⌊c·s⌋)(65535−d)) >> 16)
+// 65535 − (((65535−⌊c·s⌋)(65535−d)) >> 16); inline, as the sprite's pixel
+// loops call it directly.
+inline int screenBlend16(int destination, int source, int, int coverage, float) noexcept
+{
+    const int scaled = truncToInt(static_cast<float>(coverage) / 65535.0f * static_cast<float>(source));
+    // Unsigned 32-bit: the product of two 16-bit complements overflows int.
+    const std::uint32_t product =
+        (65535u - static_cast<std::uint32_t>(scaled)) * (65535u - static_cast<std::uint32_t>(destination));
+    return static_cast<int>(65535u - (product >> 16));
+}
 int overlayBlend16(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept;  // hardLightMix16(d, s, c)
 int opaqueBlend16(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept;   // ⌊(1−c)·d + c·s⌋
 int multiplyBlend16(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept; // ⌊⌊m·c⌋ + (1−c)·d⌋, m = ⌊s/65535·d⌋
 
-float screenBlendF(float destination, float source, float destinationAlpha, float coverage, float opacity) noexcept;   // 1 − (1 − min(c·s, 1))(1 − min(d, 1))
+// 1 − (1 − min(c·s, 1))(1 − min(d, 1)); inline like screenBlend16.
+inline float screenBlendF(float destination, float source, float, float coverage, float) noexcept
+{
+    return 1.0f - (1.0f - std::min(coverage * source, 1.0f)) * (1.0f - std::min(destination, 1.0f));
+}
 float overlayBlendF(float destination, float source, float destinationAlpha, float coverage, float opacity) noexcept;  // hardLightMixF(d, s, c)
 float opaqueBlendF(float destination, float source, float destinationAlpha, float coverage, float opacity) noexcept;   // (1−c)·d + c·s
 float multiplyBlendF(float destination, float source, float destinationAlpha, float coverage, float opacity) noexcept; // s·d·c + (1−c)·d

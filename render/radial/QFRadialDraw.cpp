@@ -5,10 +5,23 @@
 #include "render/gl/OGLFlag.h"
 #include "render/radial/QFSweep.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include <emmintrin.h>
+
 namespace {
+
+/// Distances (in profile entries) below this in size: each one and the
+/// product of one with a slope-table entry fit 32 bits, and the slope's
+/// division is exact in single precision (below).
+constexpr float kNearDistance = 65536.0f;
+
+bool isNearDistance(int distance) noexcept
+{
+    return distance > -65536 && distance < 65536;
+}
 
 /// The rectangle a disc sweep covers and the distances of its first pixel,
 /// in profile entries: 4 per pixel, 2 per pixel horizontally when wide.
@@ -23,7 +36,54 @@ struct DiscGeometry {
     /// truncated toward zero.
     int columnDistance(int j) const noexcept { return truncToInt(columnBase - columnScale * static_cast<float>(j)); }
     int rowDistance(int i) const noexcept { return truncToInt(rowBase - 4.0f * static_cast<float>(i)); }
+    /// Whether every column's distance is a near one (isNearDistance). The
+    /// distances fall steadily along the row, so its two ends settle it.
+    bool nearColumns() const noexcept
+    {
+        const float last = columnBase - columnScale * static_cast<float>(std::max(columns.size() - 1, 0));
+        return columnBase > -kNearDistance && columnBase < kNearDistance && last > -kNearDistance &&
+               last < kNearDistance;
+    }
 };
+
+/// Pixels whose profile indices nearRowIndices finds at once.
+constexpr int kIndexChunk = 64;
+
+/// approxLength(columnDistance(first + k), rowDistance) into indices[k]
+/// for k below count (at most kIndexChunk), four pixels at a time, for a
+/// row whose distances are all near. The slope ⌊256 b / a⌋ is taken in
+/// single precision: with a below 2^16 a quotient that is not whole lies at
+/// least 1/a ≥ 2^-16 from the next whole number, more than the rounding of
+/// a quotient below 256 can move it (2^-17), so truncating it gives the
+/// integer division's result.
+void nearRowIndices(const DiscGeometry& geometry, int first, int count, int rowDistance,
+                    std::uint32_t* indices) noexcept
+{
+    alignas(16) std::int32_t slopes[kIndexChunk];
+    alignas(16) std::int32_t longer[kIndexChunk];
+    const __m128 base = _mm_set1_ps(geometry.columnBase);
+    const __m128 scale = _mm_set1_ps(geometry.columnScale);
+    const __m128 row = _mm_set1_ps(static_cast<float>(rowDistance < 0 ? -rowDistance : rowDistance));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 slopeScale = _mm_set1_ps(256.0f);
+    const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+    for (int k = 0; k < count; k += 4) {
+        const __m128 j = _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(first + k), lanes));
+        const __m128i column = _mm_cvttps_epi32(_mm_sub_ps(base, _mm_mul_ps(scale, j)));
+        const __m128i sign = _mm_srai_epi32(column, 31);
+        const __m128 size = _mm_cvtepi32_ps(_mm_sub_epi32(_mm_xor_si128(column, sign), sign));
+        const __m128 a = _mm_max_ps(size, row);
+        const __m128 b = _mm_min_ps(size, row);
+        // a = 0 gives slope 0 and, through a, length 0, as approxLength.
+        const __m128 slope = _mm_div_ps(_mm_mul_ps(b, slopeScale), _mm_max_ps(a, one));
+        _mm_store_si128(reinterpret_cast<__m128i*>(slopes + k), _mm_cvttps_epi32(slope));
+        _mm_store_si128(reinterpret_cast<__m128i*>(longer + k), _mm_cvttps_epi32(a));
+    }
+    for (int k = 0; k < count; ++k) {
+        indices[k] = (static_cast<std::uint32_t>(longer[k]) *
+                      kApproxLengthTable[static_cast<std::size_t>(slopes[k])]) >> 14;
+    }
+}
 
 DiscGeometry discGeometry(float x, float y, float radius, bool wide, const QFRenderContext& context) noexcept
 {
@@ -51,10 +111,22 @@ bool sweepDiscAt(float x, float y, float radius, bool wide, const QFRenderContex
     }
     const DiscGeometry geometry = discGeometry(x, y, radius, wide, context);
     const int columns = geometry.columns.size();
+    const bool nearColumns = geometry.nearColumns();
     const QFPixelSpan band = bandPart(geometry.rows, context);
     for (int i = band.begin; i < band.end; ++i) {
         const int rowDistance = geometry.rowDistance(i);
         T* pixel = target.output.colourAt(geometry.columns.begin, geometry.rows.begin + i);
+        if (nearColumns && isNearDistance(rowDistance)) {
+            std::uint32_t indices[kIndexChunk];
+            for (int first = 0; first < columns; first += kIndexChunk) {
+                const int count = std::min(kIndexChunk, columns - first);
+                nearRowIndices(geometry, first, count, rowDistance, indices);
+                for (int k = 0; k < count; ++k, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
+                    target.screenEntry(pixel, indices[k]);
+                }
+            }
+            continue;
+        }
         for (int j = 0; j < columns; ++j, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
             const int index = approxLength(geometry.columnDistance(j), rowDistance);
             target.screenEntry(pixel, static_cast<std::size_t>(index));

@@ -7,6 +7,7 @@
 #include "render/pixels/QFTextureSampler.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include <emmintrin.h>
 
 namespace {
 
@@ -264,14 +267,15 @@ void fillSmooth16Row(std::uint16_t* pixel, std::ptrdiff_t bytesPerPixel, const S
 }
 
 template <typename T>
-void fillSmoothDeep(const QFPolygon& polygon, const QFRenderContext& context) noexcept
+void fillSmoothDeep(const QFPolygon& polygon, const QFRenderContext& context, int top, int bottom) noexcept
 {
     QFOutputPixels<T> output;
     if (!fillTarget(context, output)) {
         return;
     }
     const FillTexture<T> texture(context);
-    const RowRange rows = clippedRows(polygon, context);
+    const RowRange clipped = clippedRows(polygon, context);
+    const RowRange rows{std::max(clipped.first, top), std::min(clipped.last, bottom - 1)};
     for (int y = rows.first; y <= rows.last; ++y) {
         float left = 0.0f;
         float right = 0.0f;
@@ -352,7 +356,7 @@ class ErrorRow {
 public:
     explicit ErrorRow(float* values) noexcept : values_(values) {}
 
-    float& at(int column, int channel) noexcept { return values_[column * 3 + channel]; }
+    float* data() const noexcept { return values_; }
 
     void touch(int begin, int end) noexcept
     {
@@ -377,12 +381,93 @@ private:
     int dirtyEnd_ = 0;
 };
 
+/// Sets `byte` to clamp(trunc(v × 255), 0, 255) and returns what v loses
+/// to it, v − byte × 0.0039 (0.0039 standing for 1/255). Limiting v × 255 to
+/// 0 .. 255 before truncating gives the same byte (NaN gives 0 either way)
+/// and keeps the dither's chain from pixel to pixel in SSE registers.
+inline float quantiseByte(float v, std::uint8_t& byte) noexcept
+{
+    const __m128 value = _mm_set_ss(v);
+    const __m128 white = _mm_set_ss(255.0f);
+    // maxss gives its second operand, 0, when the first is NaN.
+    const __m128 limited = _mm_min_ss(_mm_max_ss(_mm_mul_ss(value, white), _mm_setzero_ps()), white);
+    const __m128i whole = _mm_cvttps_epi32(limited);
+    byte = static_cast<std::uint8_t>(_mm_cvtsi128_si32(whole));
+    return _mm_cvtss_f32(_mm_sub_ss(value, _mm_mul_ss(_mm_cvtepi32_ps(whole), _mm_set_ss(0.0039f))));
+}
+
+/// Dithers the pixels first .. end − 1 of one row, `Channels` colour
+/// channels at a time (three, or one for a grey fill), into `out`. Each
+/// pixel's error goes 7/16 to the next pixel of the row and 3/16, 5/16 and
+/// 1/16 to the pixels behind, below and ahead of it in the next row; a
+/// neighbour's share is kept only when the neighbour's column lies in
+/// 0 .. boxWidth − 1. The error carried along the row stays in registers,
+/// and each slot of the next row's errors is summed in registers in the
+/// order the pixels reach it, ((0 + ahead share) + own share) + behind
+/// share, then written once.
+template <int Channels>
+void ditherSpan(const float* values, int first, int end, int boxWidth, const float* errorIn, float* errorOut,
+                std::uint8_t* out, int dir) noexcept
+{
+    const auto inBox = [boxWidth](int column) { return column >= 0 && column < boxWidth; };
+    const int count = end - first;
+    int x = dir > 0 ? first : end - 1;
+    float carry[Channels];
+    float ownSlot[Channels];    // the next row's slot below pixel x
+    float behindSlot[Channels]; // and the one below the pixel before it
+    for (int c = 0; c < Channels; ++c) {
+        carry[c] = errorIn[x * 3 + c];
+        ownSlot[c] = 0.0f;
+        behindSlot[c] = 0.0f;
+    }
+    for (int n = 0; n < count; ++n, x += dir) {
+        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * Channels;
+        float e[Channels];
+        for (int c = 0; c < Channels; ++c) {
+            e[c] = quantiseByte(values[x * 3 + c] + carry[c], quantised[c]);
+            ownSlot[c] += e[c] * 0.3125f;
+        }
+        const int behind = x - dir;
+        if (inBox(behind)) {
+            for (int c = 0; c < Channels; ++c) {
+                errorOut[behind * 3 + c] = behindSlot[c] + e[c] * 0.1875f;
+            }
+        } else if (n > 0) {
+            for (int c = 0; c < Channels; ++c) {
+                errorOut[behind * 3 + c] = behindSlot[c];
+            }
+        }
+        const int ahead = x + dir;
+        const bool aheadInBox = inBox(ahead);
+        for (int c = 0; c < Channels; ++c) {
+            behindSlot[c] = ownSlot[c];
+            ownSlot[c] = aheadInBox ? 0.0f + e[c] * 0.0625f : 0.0f;
+        }
+        if (n + 1 < count) {
+            for (int c = 0; c < Channels; ++c) {
+                carry[c] = aheadInBox ? errorIn[ahead * 3 + c] + e[c] * 0.4375f : errorIn[ahead * 3 + c];
+            }
+        }
+    }
+    if (count > 0) {
+        // x is now one past the last pixel.
+        for (int c = 0; c < Channels; ++c) {
+            errorOut[(x - dir) * 3 + c] = behindSlot[c];
+        }
+        if (inBox(x)) {
+            for (int c = 0; c < Channels; ++c) {
+                errorOut[x * 3 + c] = ownSlot[c];
+            }
+        }
+    }
+}
+
 /// Dithers box columns first .. end − 1 of one row of the 8-bit smooth fill:
 /// serpentine Floyd–Steinberg diffusion, odd rows left to right, even rows
-/// right to left, into the values each channel screens (`out`, three per
-/// column from box column `first`). The residual uses 0.0039 for 1/255, as
-/// the system does. The values depend only on the fill, never on the pixels
-/// they are screened onto.
+/// right to left, into the values each channel screens (`out`, `channels`
+/// per column from box column `first`). The residual uses 0.0039 for 1/255,
+/// as the system does. The values depend only on the fill, never on the
+/// pixels they are screened onto.
 void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow& errorIn, ErrorRow& errorOut,
                 std::uint8_t* out, int channels, int parity) noexcept
 {
@@ -391,26 +476,10 @@ void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow&
         return;
     }
     const int dir = (parity & 1) != 0 ? 1 : -1;
-    const int count = end - first;
-    int x = dir > 0 ? first : end - 1;
-    for (int n = 0; n < count; ++n, x += dir) {
-        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * channels;
-        const bool behindInBox = x - dir >= 0 && x - dir < boxWidth;
-        const bool aheadInBox = x + dir >= 0 && x + dir < boxWidth;
-        for (int c = 0; c < channels; ++c) {
-            const float v = values[x * 3 + c] + errorIn.at(x, c);
-            const int q = std::clamp(truncToInt(v * 255.0f), 0, 255);
-            quantised[c] = static_cast<std::uint8_t>(q);
-            const float e = v - static_cast<float>(q) * 0.0039f;
-            errorOut.at(x, c) += e * 0.3125f;
-            if (behindInBox) {
-                errorOut.at(x - dir, c) += e * 0.1875f;
-            }
-            if (aheadInBox) {
-                errorIn.at(x + dir, c) += e * 0.4375f;
-                errorOut.at(x + dir, c) += e * 0.0625f;
-            }
-        }
+    if (channels == 1) {
+        ditherSpan<1>(values, first, end, boxWidth, errorIn.data(), errorOut.data(), out, dir);
+    } else {
+        ditherSpan<3>(values, first, end, boxWidth, errorIn.data(), errorOut.data(), out, dir);
     }
     errorOut.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
     errorIn.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
@@ -512,23 +581,45 @@ bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const 
     return true;
 }
 
+/// Screens one row of a fill whose pixels hold `Step` values each (three,
+/// or one shared by the three channels of a grey fill).
+template <int Step>
+void screenRow(const std::uint8_t* quantised, int count, std::uint8_t* pixel, std::ptrdiff_t bytesPerPixel,
+               const std::uint8_t* table) noexcept
+{
+    for (int i = 0; i < count; ++i, quantised += Step, pixel += bytesPerPixel) {
+        const std::uint8_t red = quantised[0];
+        const std::uint8_t green = quantised[Step == 3 ? 1 : 0];
+        const std::uint8_t blue = quantised[Step == 3 ? 2 : 0];
+        const std::uint8_t outRed = pixel[0];
+        const std::uint8_t outGreen = pixel[1];
+        const std::uint8_t outBlue = pixel[2];
+        pixel[0] = QFPixelTraits<std::uint8_t>::screen(outRed, red, table);
+        pixel[1] = QFPixelTraits<std::uint8_t>::screen(outGreen, green, table);
+        pixel[2] = QFPixelTraits<std::uint8_t>::screen(outBlue, blue, table);
+    }
+}
+
+/// Screens `rows` of the dithered fill, which lie in the output's clip
+/// rows.
+void screenRows(const QFDitheredFill& fill, std::span<const QFDitheredFill::Row> rows,
+                const QFOutputPixels<std::uint8_t>& output, const std::uint8_t* table) noexcept
+{
+    const bool grey = fill.channels() == 1;
+    for (const QFDitheredFill::Row& row : rows) {
+        std::uint8_t* const pixel = output.colourAt(row.first, row.y);
+        if (grey) {
+            screenRow<1>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
+        } else {
+            screenRow<3>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
+        }
+    }
+}
+
 /// Screens the dithered fill over the output's clip rows.
 void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const QFRenderContext& context)
 {
-    const std::uint8_t* const table = context.globalTables;
-    const int step = fill.channels();
-    // A grey fill holds one value for the three channels.
-    const int second = step == 3 ? 1 : 0;
-    const int third = step == 3 ? 2 : 0;
-    for (const QFDitheredFill::Row& row : fill.rowsWithin(context.clipTop, context.clipBottom)) {
-        const std::uint8_t* quantised = fill.valuesOf(row);
-        std::uint8_t* pixel = output.colourAt(row.first, row.y);
-        for (int i = 0; i < row.count; ++i, quantised += step, pixel += output.bytesPerPixel) {
-            pixel[0] = QFPixelTraits<std::uint8_t>::screen(pixel[0], quantised[0], table);
-            pixel[1] = QFPixelTraits<std::uint8_t>::screen(pixel[1], quantised[second], table);
-            pixel[2] = QFPixelTraits<std::uint8_t>::screen(pixel[2], quantised[third], table);
-        }
-    }
+    screenRows(fill, fill.rowsWithin(context.clipTop, context.clipBottom), output, context.globalTables);
 }
 
 /// The 8-bit smooth fill from float colours: dithered, then screened.
@@ -717,13 +808,22 @@ bool fillPolygonSmoothF(QFPolygon& polygon, QFRenderContext& context, QFSmoothFi
     case 8:
         return fillDithered(polygon, context, rows);
     case 16:
-        fillSmoothDeep<std::uint16_t>(polygon, context);
+        fillSmoothDeep<std::uint16_t>(polygon, context, context.clipTop, context.clipBottom);
         return true;
     case 32:
-        fillSmoothDeep<float>(polygon, context);
+        fillSmoothDeep<float>(polygon, context, context.clipTop, context.clipBottom);
         return true;
     default:
         return true;
+    }
+}
+
+void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, int top, int bottom)
+{
+    if (context.bitDepth == 16) {
+        fillSmoothDeep<std::uint16_t>(polygon, context, top, bottom);
+    } else if (context.bitDepth == 32) {
+        fillSmoothDeep<float>(polygon, context, top, bottom);
     }
 }
 
@@ -743,6 +843,39 @@ void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context)
     QFOutputPixels<std::uint8_t> output;
     if (context.bitDepth == 8 && fillTarget(context, output)) {
         screenFill(fill, output, context);
+    }
+}
+
+void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext& context)
+{
+    QFOutputPixels<std::uint8_t> output;
+    if (context.bitDepth != 8 || !fillTarget(context, output)) {
+        return;
+    }
+    // A few rows at a time, every fill in turn: each pixel is screened by
+    // the fills in their order as before, while the rows stay in cache
+    // instead of the whole frame being walked once per fill.
+    // The fills go in groups, each fill's rows left to screen kept on the
+    // stack; a group is done over the whole clip before the next begins.
+    constexpr int kRowsAtATime = 16;
+    constexpr std::size_t kGroup = 64;
+    for (std::size_t groupStart = 0; groupStart < fills.size(); groupStart += kGroup) {
+        const std::span<const QFDitheredFill> group = fills.subspan(groupStart, std::min(kGroup, fills.size() - groupStart));
+        std::array<std::span<const QFDitheredFill::Row>, kGroup> left;
+        for (std::size_t k = 0; k < group.size(); ++k) {
+            left[k] = group[k].rowsWithin(context.clipTop, context.clipBottom);
+        }
+        for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
+            const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                std::size_t count = 0;
+                while (count < left[k].size() && left[k][count].y < bottom) {
+                    ++count;
+                }
+                screenRows(group[k], left[k].first(count), output, context.globalTables);
+                left[k] = left[k].subspan(count);
+            }
+        }
     }
 }
 

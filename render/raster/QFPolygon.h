@@ -141,6 +141,12 @@ private:
     int channels_ = 3;
 };
 
+/// fillPolygonSmoothF at 16 and 32 bits over the rows from `top` to
+/// `bottom` (exclusive) only, so that a caller can draw many polygons a few
+/// rows at a time; every pixel comes out as from the whole fill. Draws
+/// nothing at other depths.
+void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, int top, int bottom);
+
 /// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
 /// `fill` (empty for another depth or a context that cannot be drawn into).
 /// False, as fillPolygonSmoothF, when `rows` is missing or too narrow.
@@ -151,6 +157,10 @@ bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& conte
 /// Screens the rows of `fill` within the context's clip rows onto its 8-bit
 /// output.
 void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context);
+/// screenDitheredFill for each of `fills` in turn, with the same pixels
+/// (each screened by the fills in their order), a few rows at a time so
+/// that the output's rows stay in cache while the fills cross them.
+void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext& context);
 
 /// Fills the polygon with its byte vertex colours interpolated along each
 /// span (8.8 fixed point at 8 bits; at 16 and 32 bits each vertex's float

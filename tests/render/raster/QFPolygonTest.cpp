@@ -229,6 +229,116 @@ TEST(QFPolygonFill, DeepSmoothFillsNeverWrapPastTheirEnds)
     EXPECT_GT(floats.colour(10, 2, 0), 1.0);
 }
 
+/// A triangle with its own float colour at each corner.
+QFPolygon colourTriangle(const std::array<float, 6>& corners, const std::array<std::array<float, 3>, 3>& colours)
+{
+    QFPolygon polygon = polygonOf({{corners[0], corners[1], 0, 0.0f},
+                                   {corners[2], corners[3], 0, 0.0f},
+                                   {corners[4], corners[5], 0, 0.0f}});
+    for (int k = 0; k < 3; ++k) {
+        for (int c = 0; c < 3; ++c) {
+            polygon.vertices[k].rgbaF[c] = colours[static_cast<std::size_t>(k)][static_cast<std::size_t>(c)];
+        }
+    }
+    return polygon;
+}
+
+/// Triangles whose dithers reach the cases the diffusion treats apart:
+/// rows of one pixel, spans that start or end on the clip's first and last
+/// columns, both row directions, values past white.
+const std::array<std::array<float, 6>, 4> kDitherTriangles{{
+    {20.5f, 0.0f, 21.2f, 30.0f, 20.9f, 29.0f}, // a sliver: rows of one pixel
+    {-10.0f, 1.0f, 60.0f, 5.0f, 15.0f, 31.0f}, // crosses both sides of the clip
+    {3.0f, 2.0f, 45.0f, 2.5f, 44.0f, 28.0f},   // the last column is the box's
+    {0.0f, 0.0f, 47.0f, 0.0f, 0.0f, 31.0f},    // the first column is the box's
+}};
+
+TEST(QFPolygonFill, EachColourChannelDithersAsTheGreyFillOfItsLevels)
+{
+    // The channels diffuse apart: a colour fill's channel c holds, value for
+    // value, what a grey fill of that channel's levels holds.
+    TestFrame frame(48, 32, 8);
+    frame.setClip(2, 0, 46, 32);
+    QFSmoothFillRows rows(frame.context());
+    ASSERT_TRUE(rows);
+    const std::array<float, 3> levels{0.0f, 0.37f, 1.3f};
+    const std::array<float, 3> others{0.9f, 0.05f, 0.61f};
+    for (const auto& corners : kDitherTriangles) {
+        std::array<std::array<float, 3>, 3> grey{};
+        for (std::size_t k = 0; k < 3; ++k) {
+            grey[k] = {levels[k], levels[k], levels[k]};
+        }
+        QFDitheredFill greyFill;
+        ASSERT_TRUE(ditherPolygonSmoothF(colourTriangle(corners, grey), frame.context(), &rows, greyFill));
+        ASSERT_EQ(greyFill.channels(), 1);
+        const auto greyRows = greyFill.rowsWithin(0, 32);
+        ASSERT_FALSE(greyRows.empty());
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            std::array<std::array<float, 3>, 3> colour{};
+            for (std::size_t k = 0; k < 3; ++k) {
+                colour[k] = {others[k], others[(k + 1) % 3], others[(k + 2) % 3]};
+                colour[k][channel] = levels[k];
+            }
+            QFDitheredFill colourFill;
+            ASSERT_TRUE(ditherPolygonSmoothF(colourTriangle(corners, colour), frame.context(), &rows, colourFill));
+            ASSERT_EQ(colourFill.channels(), 3);
+            const auto colourRows = colourFill.rowsWithin(0, 32);
+            ASSERT_EQ(colourRows.size(), greyRows.size());
+            for (std::size_t r = 0; r < greyRows.size(); ++r) {
+                ASSERT_EQ(colourRows[r].y, greyRows[r].y);
+                ASSERT_EQ(colourRows[r].first, greyRows[r].first);
+                ASSERT_EQ(colourRows[r].count, greyRows[r].count);
+                for (int i = 0; i < greyRows[r].count; ++i) {
+                    ASSERT_EQ(colourFill.valuesOf(colourRows[r])[3 * i + static_cast<int>(channel)],
+                              greyFill.valuesOf(greyRows[r])[i])
+                        << "row " << greyRows[r].y << " pixel " << i << " channel " << channel;
+                }
+            }
+        }
+    }
+}
+
+TEST(QFPolygonFill, ManyFillsDrawnAFewRowsAtATimeLeaveWhatOneAfterAnotherLeaves)
+{
+    // Overlapping fills, grey and colour, over clip rows that are no whole
+    // number of the row groups: every pixel gets the fills in their order.
+    const std::array<std::array<float, 3>, 3> colours{{{0.8f, 0.1f, 0.4f}, {0.0f, 0.0f, 0.0f}, {0.2f, 0.9f, 0.3f}}};
+    const std::array<std::array<float, 3>, 3> greys{{{0.7f, 0.7f, 0.7f}, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.0f}}};
+    for (const int depth : {8, 16, 32}) {
+        TestFrame together(48, 40, depth);
+        TestFrame apart(48, 40, depth);
+        together.setClip(1, 3, 47, 38);
+        apart.setClip(1, 3, 47, 38);
+        together.snapshot();
+        QFSmoothFillRows rows(apart.context());
+        std::vector<QFDitheredFill> fills(2 * kDitherTriangles.size());
+        std::vector<QFPolygon> polygons;
+        for (std::size_t k = 0; k < kDitherTriangles.size(); ++k) {
+            polygons.push_back(colourTriangle(kDitherTriangles[k], (k & 1) != 0 ? greys : colours));
+            polygons.push_back(colourTriangle(kDitherTriangles[k], (k & 1) != 0 ? colours : greys));
+        }
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            if (depth == 8) {
+                ASSERT_TRUE(ditherPolygonSmoothF(polygons[k], apart.context(), &rows, fills[k]));
+                screenDitheredFill(fills[k], apart.context());
+            } else {
+                ASSERT_TRUE(fillPolygonSmoothF(polygons[k], apart.context(), nullptr));
+            }
+        }
+        if (depth == 8) {
+            screenDitheredFills(fills, together.context());
+        } else {
+            for (int top = 3; top < 38; top += 4) {
+                for (const QFPolygon& polygon : polygons) {
+                    fillPolygonSmoothFRows(polygon, together.context(), top, top + 4);
+                }
+            }
+        }
+        EXPECT_TRUE(together.samePixels(apart)) << depth;
+        EXPECT_TRUE(together.changesStayInClipColours()) << depth;
+    }
+}
+
 TEST(QFPolygonFill, TextureRepeatsEveryWidthMinusOneColumns)
 {
     // A 5 × 4 texture tiles with periods 4 and 3.
