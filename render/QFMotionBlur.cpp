@@ -4,6 +4,7 @@
 #include "render/HostProgress.h"
 #include "render/QFPassWorkers.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFWorkerPool.h"
 #include "render/elements/QFElementDispatch.h"
 #include "render/base/QFRenderContext.h"
@@ -395,7 +396,8 @@ public:
         : renderer_(renderer), open_(open), close_(close), positions_(positions),
           samples_(static_cast<int>(std::min<std::size_t>(positions.size(), INT16_MAX))),
           elements_(static_cast<std::int16_t>(std::clamp(renderer.flare->count, 0, kMaxElements))),
-          blocks_(static_cast<std::size_t>(std::max(1, blocks))), profiles_(blocks_.size())
+          blocks_(static_cast<std::size_t>(std::max(1, blocks))), profiles_(blocks_.size()),
+          subFrames_(static_cast<std::size_t>(samples_))
     {
         const int pixelBytes = open.bitDepth / 8 * 3;
         allocated_ = true;
@@ -446,6 +448,9 @@ public:
             clearFrameTile(buffers);
             QFRenderContext sub{};
             interpolateContext(tile, close_, sub, positions_[static_cast<std::size_t>(k)]);
+            // Every tile draws the sub-frame with the same values: set-ups
+            // that do not depend on the clip are found once for all of them.
+            renderer.sharedSetups = &subFrames_[static_cast<std::size_t>(k)];
             // Each thread sweeps its profiles in a block of its own, of the
             // caller's length.
             QFZeroedProfiles& profiles = profiles_[static_cast<std::size_t>(block)];
@@ -480,6 +485,8 @@ private:
     std::int16_t elements_;
     std::vector<QFMotionBlurBuffers> blocks_;
     std::vector<QFZeroedProfiles> profiles_;
+    /// Per sub-frame, the set-ups its tiles share (QFPass::sharing).
+    std::vector<QFPass> subFrames_;
     QFMotionBlurTiles tiles_{};
     bool allocated_ = false;
 };

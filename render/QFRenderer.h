@@ -11,6 +11,7 @@ struct QFElementRecord;
 struct QFFlareRecord;
 struct QFRenderContext;
 class QFPassWorkers;
+struct QFPass;
 class QFTextureCache;
 
 /// Draws one element into the context; false on failure.
@@ -49,6 +50,10 @@ struct QFRenderer {
     /// The threads, per-thread contexts and element set-ups kept between
     /// passes; made on the first pass.
     std::shared_ptr<QFPassWorkers> passWorkers;
+    /// The pass whose clip-free set-ups the next CPU pass shares
+    /// (QFPass::sharing): set for the tiles of one motion-blur sub-frame,
+    /// which draw with the same values; null otherwise.
+    const QFPass* sharedSetups = nullptr;
 };
 
 // ---- Set-up -----------------------------------------------------------------

@@ -128,3 +128,29 @@ std::shared_ptr<const T> findOwnedSetup(const QFPass* pass, const void* owner, M
     }
     return found;
 }
+
+/// findOwnedSetup for a set-up that does not depend on the clip rectangle:
+/// it is also looked up among, and kept with, the set-ups of the pass's
+/// sharing pass (QFPass::sharing), so the other passes of the same context
+/// values find it without building its key.
+template <typename T, typename MakeKey, typename Make>
+std::shared_ptr<const T> findClipFreeSetup(const QFPass* pass, const void* owner, MakeKey&& makeKey, Make&& make)
+{
+    const QFPass* const sharing = pass != nullptr ? pass->sharing : nullptr;
+    if (sharing == nullptr) {
+        return findOwnedSetup<T>(pass, owner, makeKey, make);
+    }
+    if (std::shared_ptr<const QFSetup> prepared = pass->preparedFor(owner)) {
+        return std::static_pointer_cast<const T>(prepared);
+    }
+    if (std::shared_ptr<const QFSetup> shared = sharing->preparedFor(owner)) {
+        pass->remember(owner, shared);
+        return std::static_pointer_cast<const T>(shared);
+    }
+    std::shared_ptr<const T> found = findSetup<T>(pass->setups, makeKey(), make);
+    if (found != nullptr && found->worthKeeping()) {
+        pass->remember(owner, found);
+        sharing->rememberOnce(owner, found);
+    }
+    return found;
+}
