@@ -106,6 +106,11 @@ void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], cons
 /// said stop with N" (lastResult N) from "an element failed" (lastResult 0).
 bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame);
 
+/// The light a host pass draws its elements with: the context's brightness
+/// scaled by the edge reaction and the light colour derived from it, as
+/// renderFlare sets them for the length of the pass.
+void applyPassLight(QFRenderContext& context) noexcept;
+
 /// The editor's pass: no progress, and the guide lines when the context
 /// asks for them.
 bool renderFlarePreview(QFRenderer& renderer);
