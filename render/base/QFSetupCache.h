@@ -59,8 +59,10 @@ private:
 /// A bounded store of set-ups keyed by their inputs, shared by the threads
 /// of a renderer. When several threads ask for a set-up that is not there,
 /// one makes it and the others wait for it. Set-ups stay while the bytes of
-/// all of them are within the limit; beyond it the least recently used go
-/// (a set-up still held by a drawing thread lives on until it lets go).
+/// all of them are within the limit; beyond it the least recently used go,
+/// but never one still held outside the cache (by a pass drawing with it):
+/// the set-ups of a pass that needs more than the limit all stay for the
+/// next frame, and the cache holds at most the limit besides them.
 class QFSetupCache {
 public:
     explicit QFSetupCache(std::size_t byteLimit) noexcept : byteLimit_(byteLimit) {}

@@ -408,9 +408,9 @@ bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
 /// alpha, destination alpha = the pixel's own or white when the output has
 /// none. Where the canvas is zero, zero is blended too when that changes a
 /// pixel: some blends lift even black by a zero source. Alpha is not written.
-template <typename T>
-bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
-                 std::int64_t canvasTop, QFBlendMode mode) noexcept
+template <typename T, typename Blend>
+bool blendCanvasWith(QFRenderContext& context, const SpritePicture& picture, const Box& visible,
+                     std::int64_t canvasLeft, std::int64_t canvasTop, bool zerosBlend, const Blend& blend) noexcept
 {
     QFOutputPixels<T> output;
     if (!outputPixels(context, output) || picture.depth() != QFPixelTraits<T>::kBitDepth) {
@@ -418,8 +418,6 @@ bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const B
     }
     const Box kept{picture.region().left + canvasLeft, picture.region().top + canvasTop,
                    picture.region().right + canvasLeft, picture.region().bottom + canvasTop};
-    const auto blend = blendFor(T{}, mode, context);
-    const bool zerosBlend = !zeroLeavesPixels<T>(mode, context);
     const bool hasAlpha = output.firstChannel == 1;
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
     const T zero[4] = {};
@@ -453,6 +451,37 @@ bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const B
         blendZeros(y, spanRight, visible.right);
     }
     return true;
+}
+
+/// The screen of the 16-bit and float sprites called in place: it blends
+/// every pixel of the canvas's box, zeros included.
+struct Screen16 {
+    int operator()(int destination, int source, int, int coverage) const noexcept
+    {
+        return screenMix16(destination, source, coverage);
+    }
+};
+struct ScreenF {
+    float operator()(float destination, float source, float, float coverage) const noexcept
+    {
+        return screenMixF(destination, source, coverage);
+    }
+};
+
+template <typename T>
+bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
+                 std::int64_t canvasTop, QFBlendMode mode) noexcept
+{
+    const bool zerosBlend = !zeroLeavesPixels<T>(mode, context);
+    if (mode == QFBlendMode::screen) {
+        if constexpr (std::is_same_v<T, std::uint16_t>) {
+            return blendCanvasWith<T>(context, picture, visible, canvasLeft, canvasTop, zerosBlend, Screen16{});
+        } else if constexpr (std::is_same_v<T, float>) {
+            return blendCanvasWith<T>(context, picture, visible, canvasLeft, canvasTop, zerosBlend, ScreenF{});
+        }
+    }
+    return blendCanvasWith<T>(context, picture, visible, canvasLeft, canvasTop, zerosBlend,
+                              blendFor(T{}, mode, context));
 }
 
 QFBlendMode spriteBlendMode(int blendMode) noexcept

@@ -87,11 +87,7 @@ int multiplyBlend8(int destination, int source, int, int coverage, float) noexce
 
 int screenBlend16(int destination, int source, int, int coverage, float) noexcept
 {
-    const int scaled = truncToInt(coverage16(coverage) * static_cast<float>(source));
-    // Unsigned 32-bit: the product of two 16-bit complements overflows int.
-    const std::uint32_t product =
-        (65535u - static_cast<std::uint32_t>(scaled)) * (65535u - static_cast<std::uint32_t>(destination));
-    return static_cast<int>(65535u - (product >> 16));
+    return screenMix16(destination, source, coverage);
 }
 
 int overlayBlend16(int destination, int source, int, int coverage, float) noexcept
@@ -112,7 +108,7 @@ int multiplyBlend16(int destination, int source, int, int coverage, float) noexc
 
 float screenBlendF(float destination, float source, float, float coverage, float) noexcept
 {
-    return 1.0f - (1.0f - std::min(coverage * source, 1.0f)) * (1.0f - std::min(destination, 1.0f));
+    return screenMixF(destination, source, coverage);
 }
 
 float overlayBlendF(float destination, float source, float, float coverage, float) noexcept

@@ -46,6 +46,21 @@ float overlayBlendF(float destination, float source, float destinationAlpha, flo
 float opaqueBlendF(float destination, float source, float destinationAlpha, float coverage, float opacity) noexcept;   // (1−c)·d + c·s
 float multiplyBlendF(float destination, float source, float destinationAlpha, float coverage, float opacity) noexcept; // s·d·c + (1−c)·d
 
+/// screenBlend16 and screenBlendF without the call, for loops that blend
+/// many pixels in the screen mode.
+inline int screenMix16(int destination, int source, int coverage) noexcept
+{
+    const int scaled = truncToInt(static_cast<float>(coverage) / 65535.0f * static_cast<float>(source));
+    // Unsigned 32-bit: the product of two 16-bit complements overflows int.
+    const std::uint32_t product =
+        (65535u - static_cast<std::uint32_t>(scaled)) * (65535u - static_cast<std::uint32_t>(destination));
+    return static_cast<int>(65535u - (product >> 16));
+}
+inline float screenMixF(float destination, float source, float coverage) noexcept
+{
+    return 1.0f - (1.0f - std::min(coverage * source, 1.0f)) * (1.0f - std::min(destination, 1.0f));
+}
+
 QFBlendFunc8 blendFunc8(QFBlendMode mode) noexcept;
 QFBlendFunc16 blendFunc16(QFBlendMode mode) noexcept;
 QFBlendFuncF blendFuncF(QFBlendMode mode) noexcept;
