@@ -388,8 +388,16 @@ bool AppController::removeElement(std::int32_t index)
     if (!activeFlare_ || !referenceFlare_) {
         return false;
     }
-    flareController_->createUndoSnapshot();
+    // A refused removal must leave no undo step behind (nor end the redo).
+    const std::int32_t count = std::clamp(activeFlare_->count, 0, kMaxElements);
+    if (index < 0 || index >= count) {
+        return false;
+    }
+    const bool took = flareController_->createUndoSnapshot();
     if (!editBothLists([index](ElementList& list) { return eraseElement(list, index); })) {
+        if (took) {
+            flareController_->dropLastUndoSnapshot();
+        }
         return false;
     }
     flareController_->onActiveFlareChanged(false);

@@ -40,11 +40,11 @@ bool previewNeedsBrightLight(int type) noexcept
 }
 
 /// One pixel row of the buffer from x = left to right (exclusive), written
-/// as is; clipped only to the buffer.
-void setPixelRow(ImageBuffer& buffer, int y, int left, int right, std::uint32_t colour)
+/// as is, within `clip` when there is one.
+void setPixelRow(ImageBuffer& buffer, int y, int left, int right, std::uint32_t colour, const Rect* clip = nullptr)
 {
     Rect row{left, y, right, y + 1};
-    buffer.fillRect(row, colour, kWriteAlpha, nullptr);
+    buffer.fillRect(row, colour, kWriteAlpha, clip);
 }
 
 std::shared_ptr<const VY::TextRenderer> sharedNameRenderer()
@@ -210,8 +210,10 @@ void FlareElementListItem::drawRow(const Rect& localRect, ImageBuffer& buffer, c
         setPixelRow(buffer, b.top - 3, b.left, b.right, kLineDark);
         setPixelRow(buffer, b.top - 2, b.left, b.right, kLineLight);
     }
-    setPixelRow(buffer, b.bottom - 2, b.left, b.right, kLineLight);
-    setPixelRow(buffer, b.bottom - 3, b.left, b.right, kLineDark);
+    // The row's own rule stays inside the part being drawn: a row cut by the
+    // list's edge must not rule across the pane below the list.
+    setPixelRow(buffer, b.bottom - 2, b.left, b.right, kLineLight, &clip);
+    setPixelRow(buffer, b.bottom - 3, b.left, b.right, kLineDark, &clip);
     if (names_ != nullptr && active_ != nullptr) {
         const std::uint32_t colour = isSelected() ? kSelectionColour : kNameColour;
         names_->draw(buffer, active_->displayName().c_str(), b.left + nameAt.x, b.top + nameAt.y, &colour, &clip);

@@ -127,6 +127,21 @@ TEST_F(Editor, UndoUndoRedoRedoReturnsTheStateAfterTheThirdEdit)
     EXPECT_EQ(active(), third);
 }
 
+TEST_F(Editor, ARefusedRemovalLeavesTheHistoryAsItWas)
+{
+    open(numberedFlare(3));
+    controller->removeElement(0);                // 1 2
+    flares().undo();                             // 0 1 2, redo: 1 2
+    const std::size_t steps = flares().history().size();
+    for (const std::int32_t index : {-1, 3, 99}) {
+        EXPECT_FALSE(controller->removeElement(index)) << index;
+    }
+    EXPECT_EQ(flares().history().size(), steps);
+    EXPECT_EQ(active(), (Floats{0, 1, 2}));
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{1, 2}));
+}
+
 TEST_F(Editor, AnEditAfterUndoEndsTheRedo)
 {
     open(numberedFlare(3));

@@ -169,4 +169,23 @@ TEST_F(Rows, AFullRowIsDrawnWithItsSeparatorsAndPreviewFrame)
     EXPECT_EQ(buffer.pixel(8, 6) & 0xFFFFFFu, 0x3A3C3Cu); // the preview's frame
 }
 
+TEST_F(Rows, ARowCutByTheListsEdgeDrawsNothingBelowTheCut)
+{
+    fill({kQFGlowBall});
+    const auto full = row(0);
+    full->prepareLayout();
+    ImageBuffer buffer;
+    buffer.allocate(261, 65, false);
+    Rect all{0, 0, 261, 65};
+    buffer.fillRect(all, 0xFF123456u, 256, nullptr); // 256: written as is, alpha too
+    // Only the row's top 20 pixels are visible, as at the bottom of the list.
+    full->draw(Rect{0, 0, 261, 20}, &buffer, Point{0, 0});
+    EXPECT_EQ(buffer.pixel(250, 2), 0x00303233u);
+    for (const int y : {20, 62, 63, 64}) {
+        for (const int x : {0, 10, 130, 260}) {
+            EXPECT_EQ(buffer.pixel(x, y), 0xFF123456u) << x << ", " << y;
+        }
+    }
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "toolkit/controls/TextList.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/graphics/ImageBuffer.h"
+#include "toolkit/window/MessageLoop.h"
 #include "toolkit/window/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,9 @@ protected:
         window_testing::requireDisplay();
         initBlendTable();
     }
+    // A dialog made first in the process is its main frame: its end leaves
+    // a quit for the next message loop, which is not this test's to give.
+    void TearDown() override { VY::MessageLoop::discardQuitMessage(); }
 };
 
 class CategoryDialog : public OnDisplay {
