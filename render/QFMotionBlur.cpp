@@ -497,8 +497,9 @@ public:
                 }
             }
         }
-        // GL draws belong to the thread that holds the context.
-        if (tasks.empty() || oglIsEnabled(kOglGpu)) {
+        // GL draws belong to the thread that holds the context, and a
+        // dispatch of the caller's own watches the calls themselves.
+        if (tasks.empty() || oglIsEnabled(kOglGpu) || renderer_.elementDispatch != nullptr) {
             return;
         }
         QFPass pass;
