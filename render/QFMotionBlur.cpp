@@ -4,6 +4,7 @@
 #include "render/HostProgress.h"
 #include "render/QFPassWorkers.h"
 #include "render/QFRenderer.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFWorkerPool.h"
 #include "render/elements/QFElementDispatch.h"
 #include "render/base/QFRenderContext.h"
@@ -395,7 +396,8 @@ public:
         : renderer_(renderer), open_(open), close_(close), positions_(positions),
           samples_(static_cast<int>(std::min<std::size_t>(positions.size(), INT16_MAX))),
           elements_(static_cast<std::int16_t>(std::clamp(renderer.flare->count, 0, kMaxElements))),
-          blocks_(static_cast<std::size_t>(std::max(1, blocks))), profiles_(blocks_.size())
+          blocks_(static_cast<std::size_t>(std::max(1, blocks))), profiles_(blocks_.size()),
+          subFrames_(static_cast<std::size_t>(samples_))
     {
         const int pixelBytes = open.bitDepth / 8 * 3;
         allocated_ = true;
@@ -446,6 +448,9 @@ public:
             clearFrameTile(buffers);
             QFRenderContext sub{};
             interpolateContext(tile, close_, sub, positions_[static_cast<std::size_t>(k)]);
+            // Every tile draws the sub-frame with the same values: set-ups
+            // that do not depend on the clip are found once for all of them.
+            renderer.sharedSetups = &subFrames_[static_cast<std::size_t>(k)];
             // Each thread sweeps its profiles in a block of its own, of the
             // caller's length.
             QFZeroedProfiles& profiles = profiles_[static_cast<std::size_t>(block)];
@@ -471,6 +476,63 @@ public:
         return true;
     }
 
+    /// Makes the clip-free set-ups of every sub-frame (QFElementDispatch's
+    /// hasClipFreeSetup) side by side on the pool, each spreading its own
+    /// work over the threads left free, before the tiles start: the first
+    /// tiles would otherwise make them one at a time while the others wait.
+    /// They go into the set-up cache under their keys only, so a tile that
+    /// draws with other values still makes its own.
+    void prepareClipFreeSetups(QFWorkerPool& pool, int threads)
+    {
+        struct Task {
+            int subFrame;
+            int element;
+        };
+        std::vector<Task> tasks;
+        for (int k = 0; k < samples_; ++k) {
+            for (int index = 0; index < elements_; ++index) {
+                const QFElementRecord& element = renderer_.flare->elements[index];
+                if (element.visible != 0 && hasClipFreeSetup(element)) {
+                    tasks.push_back({k, index});
+                }
+            }
+        }
+        // GL draws belong to the thread that holds the context, and a
+        // dispatch of the caller's own watches the calls themselves.
+        if (tasks.empty() || oglIsEnabled(kOglGpu) || renderer_.elementDispatch != nullptr) {
+            return;
+        }
+        QFPass pass;
+        pass.setups = &passWorkers(renderer_).setups();
+        pass.pool = &pool;
+        pass.workers = threads;
+        pass.clipTop = 0;
+        pass.clipBottom = static_cast<std::int16_t>(open_.height);
+        pool.run(static_cast<int>(tasks.size()), threads, [&](int taskIndex, int slot) {
+            const Task& task = tasks[static_cast<std::size_t>(taskIndex)];
+            QFRenderer renderer = renderer_;
+            renderer.workers = 1;
+            renderer.noUpload = 1;
+            QFRenderContext tile = open_;
+            clipToMotionBlurTile(tile, blocks_[static_cast<std::size_t>(slot)], 0, 0);
+            QFRenderContext sub{};
+            interpolateContext(tile, close_, sub, positions_[static_cast<std::size_t>(task.subFrame)]);
+            applyPassLight(sub);
+            // An empty band of the whole frame: the element makes its
+            // set-ups and draws nothing.
+            sub.clipLeft = 0;
+            sub.clipRight = static_cast<std::int16_t>(open_.width);
+            sub.clipTop = 0;
+            sub.clipBottom = 0;
+            sub.pass = &pass;
+            try {
+                renderElementInto(renderer, renderer_.flare->elements[task.element], sub);
+            } catch (const std::bad_alloc&) {
+                // The tiles make it themselves.
+            }
+        });
+    }
+
 private:
     QFRenderer& renderer_;
     const QFRenderContext& open_;
@@ -480,6 +542,8 @@ private:
     std::int16_t elements_;
     std::vector<QFMotionBlurBuffers> blocks_;
     std::vector<QFZeroedProfiles> profiles_;
+    /// Per sub-frame, the set-ups its tiles share (QFPass::sharing).
+    std::vector<QFPass> subFrames_;
     QFMotionBlurTiles tiles_{};
     bool allocated_ = false;
 };
@@ -530,6 +594,7 @@ QFMotionBlurResult renderMotionBlurred(QFRenderer& renderer, const QFRenderConte
                 }
             }
         } else {
+            work.prepareClipFreeSetups(workers.pool(threads), threads);
             SubFrameGate gate(progress, tileCount);
             const auto drawTile = [&](int index, int block) {
                 GrantedPass granted{0, 0};

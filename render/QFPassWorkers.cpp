@@ -236,6 +236,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
     pass.workers = threads;
     pass.clipTop = context.clipTop;
     pass.clipBottom = context.clipBottom;
+    pass.sharing = renderer.sharedSetups;
     const PassScope scope(context, pass);
 
     const int rows = context.clipBottom - context.clipTop;

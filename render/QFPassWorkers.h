@@ -57,5 +57,6 @@ bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t 
 /// host hears of every element, in order, on the calling thread, before any
 /// thread draws it; 517 from the host ends the pass with true, any other
 /// answer and any failing element with false, and then no thread starts
-/// another element.
+/// another element. The renderer's `sharedSetups` is the pass's sharing
+/// pass (QFPass::sharing).
 bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgress* progress, std::int16_t count);

@@ -131,6 +131,11 @@ bool drawPreviewGuides(QFRenderContext& context)
 
 } // namespace
 
+void applyPassLight(QFRenderContext& context) noexcept
+{
+    applyEdgeReaction(context);
+}
+
 // ---- Set-up -----------------------------------------------------------------------
 
 void setFlare(QFRenderer& renderer, QFFlareRecord* flare) noexcept

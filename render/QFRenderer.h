@@ -11,6 +11,7 @@ struct QFElementRecord;
 struct QFFlareRecord;
 struct QFRenderContext;
 class QFPassWorkers;
+struct QFPass;
 class QFTextureCache;
 
 /// Draws one element into the context; false on failure.
@@ -49,6 +50,10 @@ struct QFRenderer {
     /// The threads, per-thread contexts and element set-ups kept between
     /// passes; made on the first pass.
     std::shared_ptr<QFPassWorkers> passWorkers;
+    /// The pass whose clip-free set-ups the next CPU pass shares
+    /// (QFPass::sharing): set for the tiles of one motion-blur sub-frame,
+    /// which draw with the same values; null otherwise.
+    const QFPass* sharedSetups = nullptr;
 };
 
 // ---- Set-up -----------------------------------------------------------------
@@ -100,6 +105,11 @@ void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], cons
 /// host's number when the host stopped it, so the caller can tell "the host
 /// said stop with N" (lastResult N) from "an element failed" (lastResult 0).
 bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame);
+
+/// The light a host pass draws its elements with: the context's brightness
+/// scaled by the edge reaction and the light colour derived from it, as
+/// renderFlare sets them for the length of the pass.
+void applyPassLight(QFRenderContext& context) noexcept;
 
 /// The editor's pass: no progress, and the guide lines when the context
 /// asks for them.

@@ -31,3 +31,14 @@ void QFPass::remember(const void* owner, const std::shared_ptr<const QFSetup>& s
     const std::lock_guard lock(mutex_);
     prepared_.push_back({owner, setup});
 }
+
+void QFPass::rememberOnce(const void* owner, const std::shared_ptr<const QFSetup>& setup) const
+{
+    const std::lock_guard lock(mutex_);
+    for (const Prepared& entry : prepared_) {
+        if (entry.owner == owner) {
+            return;
+        }
+    }
+    prepared_.push_back({owner, setup});
+}

@@ -25,6 +25,10 @@ struct QFPass {
     int workers = 1;                ///< how many threads (the asking one included) it may use
     std::int16_t clipTop = 0;       ///< the rows of the pass's clip rectangle
     std::int16_t clipBottom = 0;
+    /// Passes drawn with the same context values over other clip rectangles
+    /// (the motion-blur tiles of one sub-frame) share their set-ups that do
+    /// not depend on the clip through this one; null: none.
+    const QFPass* sharing = nullptr;
 
     /// Set-ups made for a band's element, each under the address of what it
     /// was made for (an element's record or picture): the other bands of
@@ -32,6 +36,8 @@ struct QFPass {
     std::shared_ptr<const QFSetup> preparedFor(const void* owner) const;
     /// Keeps `setup` as the one made for `owner` during this pass.
     void remember(const void* owner, const std::shared_ptr<const QFSetup>& setup) const;
+    /// remember(), unless a set-up is already kept for `owner`.
+    void rememberOnce(const void* owner, const std::shared_ptr<const QFSetup>& setup) const;
 
 private:
     struct Prepared {

@@ -45,12 +45,13 @@ std::shared_ptr<const QFSetup> QFSetupCache::find(const QFSetupKey& key, const M
 void QFSetupCache::trimLocked()
 {
     // The oldest go first; a set-up still being made has no size yet and
-    // stays.
+    // stays, and so does one that a pass still draws with: dropping it
+    // would free nothing now and make it again for the next frame.
     auto age = ages_.end();
     while (storedBytes_ > byteLimit_ && age != ages_.begin()) {
         --age;
         const auto entry = entries_.find(*age);
-        if (entry->second.bytes == 0) {
+        if (entry->second.bytes == 0 || entry->second.value.get().use_count() > 1) {
             continue;
         }
         storedBytes_ -= entry->second.bytes;

@@ -59,8 +59,10 @@ private:
 /// A bounded store of set-ups keyed by their inputs, shared by the threads
 /// of a renderer. When several threads ask for a set-up that is not there,
 /// one makes it and the others wait for it. Set-ups stay while the bytes of
-/// all of them are within the limit; beyond it the least recently used go
-/// (a set-up still held by a drawing thread lives on until it lets go).
+/// all of them are within the limit; beyond it the least recently used go,
+/// but never one still held outside the cache (by a pass drawing with it):
+/// the set-ups of a pass that needs more than the limit all stay for the
+/// next frame, and the cache holds at most the limit besides them.
 class QFSetupCache {
 public:
     explicit QFSetupCache(std::size_t byteLimit) noexcept : byteLimit_(byteLimit) {}
@@ -125,6 +127,32 @@ std::shared_ptr<const T> findOwnedSetup(const QFPass* pass, const void* owner, M
     std::shared_ptr<const T> found = findSetup<T>(pass->setups, makeKey(), make);
     if (found != nullptr && found->worthKeeping()) {
         pass->remember(owner, found);
+    }
+    return found;
+}
+
+/// findOwnedSetup for a set-up that does not depend on the clip rectangle:
+/// it is also looked up among, and kept with, the set-ups of the pass's
+/// sharing pass (QFPass::sharing), so the other passes of the same context
+/// values find it without building its key.
+template <typename T, typename MakeKey, typename Make>
+std::shared_ptr<const T> findClipFreeSetup(const QFPass* pass, const void* owner, MakeKey&& makeKey, Make&& make)
+{
+    const QFPass* const sharing = pass != nullptr ? pass->sharing : nullptr;
+    if (sharing == nullptr) {
+        return findOwnedSetup<T>(pass, owner, makeKey, make);
+    }
+    if (std::shared_ptr<const QFSetup> prepared = pass->preparedFor(owner)) {
+        return std::static_pointer_cast<const T>(prepared);
+    }
+    if (std::shared_ptr<const QFSetup> shared = sharing->preparedFor(owner)) {
+        pass->remember(owner, shared);
+        return std::static_pointer_cast<const T>(shared);
+    }
+    std::shared_ptr<const T> found = findSetup<T>(pass->setups, makeKey(), make);
+    if (found != nullptr && found->worthKeeping()) {
+        pass->remember(owner, found);
+        sharing->rememberOnce(owner, found);
     }
     return found;
 }

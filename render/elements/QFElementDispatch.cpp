@@ -77,6 +77,11 @@ bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& cont
     }
 }
 
+bool hasClipFreeSetup(const QFElementRecord& element) noexcept
+{
+    return element.type == kQFStarNouveau || element.type == kQFImageSprite;
+}
+
 bool drawsOnlyOnGpu(const QFElementRecord& element) noexcept
 {
     if (!oglIsEnabled(kOglGpu) || oglIsEnabled(kOglSoftwareFallback)) {

@@ -27,6 +27,11 @@ void prepareElementRecords(QFFlareRecord& flare, int count) noexcept;
 /// start, which makes its set-ups for all of them.
 bool hasElementSetup(const QFElementRecord& element, const QFRenderContext& context) noexcept;
 
+/// True when the element's set-up depends neither on the band nor on the
+/// clip rectangle (a sprite's picture, a star's layer): one made for the
+/// whole frame serves every tile of a motion-blurred sub-frame.
+bool hasClipFreeSetup(const QFElementRecord& element) noexcept;
+
 /// True when the element draws only into the GL frame, never into the
 /// output buffer: while the GPU path (OGLFlag 1003) is on and the software
 /// fall-back (1004) off, the radial types other than Disc, and a Disc

@@ -2,19 +2,27 @@
 
 #include "render/base/QFFloatToInt.h"
 #include "render/base/QFNoise.h"
+#include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFSetupCache.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/gl/OGLFlag.h"
+#include "render/pixels/QFPixelTraits.h"
 #include "render/pixels/QFTextureCache.h"
 #include "render/radial/QFCausticDraw.h"
 #include "render/radial/QFEllipseDraw.h"
+#include "render/radial/QFProfileBlock.h"
 #include "render/radial/QFProfiles.h"
 #include "render/radial/QFRadialDraw.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,6 +90,95 @@ float leanAngle(const Lean& lean) noexcept
 bool gpuPathOn() noexcept
 {
     return oglIsEnabled(kOglGpu);
+}
+
+// ---- Profiles shared by the passes of one sub-frame --------------------------
+
+/// An element's built profile: the entries of the context's depth that its
+/// builds left other than zero (every entry from `length` on is zero), and
+/// the extent the build returned. The builds start by replacing the
+/// profile, so what they leave depends only on the element and the
+/// context's values, never on the profile before them.
+class BuiltProfile : public QFSetup {
+public:
+    /// The profile the context's builds have just left.
+    BuiltProfile(const QFRenderContext& context, float extent) : extent_(extent), depth_(context.bitDepth)
+    {
+        visitDepth(context, 0, [&](auto zero) {
+            using T = decltype(zero);
+            const QFProfileView<T> view = profileView<T>(context);
+            length_ = std::min(knownZeroFrom(context), view.length);
+            const std::size_t bytes = static_cast<std::size_t>(std::max(0, length_)) * sizeof(T);
+            entries_.resize(3 * bytes);
+            for (int c = 0; c < 3 && bytes > 0; ++c) {
+                std::memcpy(entries_.data() + c * bytes, view.channel(c), bytes);
+            }
+            return 0;
+        });
+    }
+
+    std::size_t byteSize() const noexcept override { return entries_.size(); }
+    float extent() const noexcept { return extent_; }
+
+    /// Puts the profile into the context's block as the builds would leave
+    /// it. False for a context of another depth or profile length.
+    bool restore(QFRenderContext& context) const noexcept
+    {
+        if (context.bitDepth != depth_) {
+            return false;
+        }
+        return visitDepth(context, false, [&](auto zero) {
+            using T = decltype(zero);
+            const QFProfileView<T> view = profileView<T>(context);
+            if (view.length < length_) {
+                return false;
+            }
+            const std::size_t bytes = static_cast<std::size_t>(std::max(0, length_)) * sizeof(T);
+            const int zeroFrom = std::min(knownZeroFrom(context), view.length);
+            for (int c = 0; c < 3; ++c) {
+                T* const array = view.channel(c);
+                if (bytes > 0) {
+                    std::memcpy(array, entries_.data() + c * bytes, bytes);
+                }
+                if (zeroFrom > length_) {
+                    std::fill(array + length_, array + zeroFrom, T{});
+                }
+            }
+            markProfileZeroFrom(context, length_);
+            return true;
+        });
+    }
+
+private:
+    float extent_;
+    std::int16_t depth_;
+    std::int32_t length_ = 0;
+    std::vector<std::uint8_t> entries_;
+};
+
+/// Runs `build` (which fills the context's profile and returns the extent)
+/// or, for the motion-blur tiles of one sub-frame (QFPass::sharing), puts
+/// the profile another tile built for the element back into the context.
+template <typename Build>
+float buildOrShareProfile(const QFElementRecord& element, QFRenderContext& context, Build&& build)
+{
+    const QFPass* const sharing = context.pass != nullptr ? context.pass->sharing : nullptr;
+    if (sharing == nullptr) {
+        return build();
+    }
+    if (const std::shared_ptr<const QFSetup> shared = sharing->preparedFor(&element)) {
+        const auto& profile = static_cast<const BuiltProfile&>(*shared);
+        if (profile.restore(context)) {
+            return profile.extent();
+        }
+    }
+    const float extent = build();
+    try {
+        sharing->rememberOnce(&element, std::make_shared<const BuiltProfile>(context, extent));
+    } catch (const std::bad_alloc&) {
+        // The other tiles build it themselves.
+    }
+    return extent;
 }
 
 // ---- Glow Ball ---------------------------------------------------------------
@@ -409,7 +506,7 @@ bool renderGlowBall(const QFElementRecord& element, QFRenderContext& context)
         return wide ? drawWideDiscGL(centre.x, centre.y, extent, context, row)
                     : drawDiscGL(centre.x, centre.y, extent, context, row);
     }
-    const float extent = buildGlowBallProfile(element, context);
+    const float extent = buildOrShareProfile(element, context, [&] { return buildGlowBallProfile(element, context); });
     return drawRadial(centre.x, centre.y, extent, wide, context, &element);
 }
 
@@ -514,7 +611,10 @@ bool renderDisc(const QFElementRecord& element, QFRenderContext& context)
                    ramps.blur, element.angle)) {
         return true;
     }
-    buildDiscRamps(element, ramps, context);
+    buildOrShareProfile(element, context, [&] {
+        buildDiscRamps(element, ramps, context);
+        return ramps.total;
+    });
     texture.placeAt(centre);
     return drawRadial(centre.x, centre.y, ramps.total, element.check1 != 0, context,
                       texture.present() ? &element : nullptr);

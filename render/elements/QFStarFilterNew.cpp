@@ -395,7 +395,7 @@ std::shared_ptr<const StarLayer> starLayer(const QFElementRecord& element, const
         return nullptr;
     }
     const Star star = measureStar(element, context);
-    return findOwnedSetup<StarLayer>(
+    return findClipFreeSetup<StarLayer>(
         context.pass, &element, [&] { return starKey(star, context); }, [&] { return makeStarLayer(star, context); });
 }
 

@@ -103,6 +103,34 @@ TEST(SetupCache, BeyondItsLimitTheLeastRecentlyUsedGo)
     EXPECT_EQ(first->byteSize(), 100u);
 }
 
+TEST(SetupCache, SetupsStillHeldStayBeyondTheLimit)
+{
+    QFSetupCache cache(250);
+    int made = 0;
+    const auto make = [&] {
+        ++made;
+        return std::make_shared<Block>(100);
+    };
+    {
+        // One pass holding three set-ups: all of them stay.
+        const auto first = cache.find(keyOf(1), make);
+        const auto second = cache.find(keyOf(2), make);
+        const auto third = cache.find(keyOf(3), make);
+        EXPECT_EQ(cache.storedBytes(), 300u);
+        cache.find(keyOf(1), make);
+        cache.find(keyOf(2), make);
+        cache.find(keyOf(3), make);
+        EXPECT_EQ(made, 3);
+    }
+    // Let go of, they give way to a new one oldest first: 3 was used last.
+    const auto fourth = cache.find(keyOf(4), make);
+    EXPECT_EQ(cache.storedBytes(), 200u);
+    cache.find(keyOf(3), make);
+    EXPECT_EQ(made, 4);
+    cache.find(keyOf(1), make);
+    EXPECT_EQ(made, 5);
+}
+
 TEST(SetupCache, WhatCouldNotBeMadeIsHandedBackButNotKept)
 {
     QFSetupCache cache(1 << 20);
