@@ -255,14 +255,6 @@ public:
         }
     }
 
-    /// Gives back what the values' growth reserved beyond their size: the
-    /// picture is kept, and made whole only once.
-    void shrink()
-    {
-        const std::lock_guard lock(mutex_);
-        values_.shrink_to_fit();
-    }
-
     std::size_t byteSize() const noexcept override
     {
         return outcome_ == Outcome::drawn ? values_.size() + rows_.size() * sizeof(Row) : 0;
@@ -596,7 +588,6 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
     if (!complete) {
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
-    picture->shrink();
     return picture;
 }
 
