@@ -12,8 +12,9 @@ std::shared_ptr<const QFSetup> QFSetupCache::find(const QFSetupKey& key, const M
             lock.unlock();
             return value.get();
         }
-        ages_.push_front(key.bytes());
-        Entry& entry = entries_[key.bytes()];
+        const auto added = entries_.try_emplace(key.bytes()).first;
+        ages_.push_front(&added->first);
+        Entry& entry = added->second;
         entry.value = promise.get_future().share();
         entry.age = ages_.begin();
     }
@@ -50,7 +51,7 @@ void QFSetupCache::trimLocked()
     auto age = ages_.end();
     while (storedBytes_ > byteLimit_ && age != ages_.begin()) {
         --age;
-        const auto entry = entries_.find(*age);
+        const auto entry = entries_.find(**age);
         if (entry->second.bytes == 0 || entry->second.value.get().use_count() > 1) {
             continue;
         }

@@ -88,7 +88,7 @@ private:
     struct Entry {
         std::shared_future<std::shared_ptr<const QFSetup>> value;
         std::size_t bytes = 0; ///< 0 while it is being made
-        std::list<std::string>::iterator age;
+        std::list<const std::string*>::iterator age;
     };
 
     void trimLocked();
@@ -97,7 +97,10 @@ private:
     std::size_t byteLimit_;
     std::size_t storedBytes_ = 0;
     std::unordered_map<std::string, Entry> entries_;
-    std::list<std::string> ages_; ///< keys, most recently used first
+    /// The entries' own keys (a map's elements stay where they are when it
+    /// grows), most recently used first: a key can hold a whole image, so
+    /// it is kept once.
+    std::list<const std::string*> ages_;
 };
 
 /// The set-up of `key` as its own type, made by `make` (which returns a

@@ -561,6 +561,9 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
     if (canvas.whole()) {
         // The blur reads the whole kept part.
         canvas.place(image, context);
+        // The canvas now holds all the blur reads: the resized image goes
+        // before the blur's own buffers and the kept rows are made.
+        resized.reset();
         if (!canvas.blur()) {
             return std::make_shared<SpritePicture>(Outcome::nothing);
         }

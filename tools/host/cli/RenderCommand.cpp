@@ -121,7 +121,7 @@ int runRender(const ToolOptions& options)
         }
     }
     instance.setUp(options);
-    const std::unique_ptr<Frame> input = makeBackground(options);
+    std::unique_ptr<Frame> input = makeBackground(options);
     checkSceneLayers(session.scene(), *input, options.depth);
     // The effect fills the output whole: it need not be cleared first.
     Frame output(options.depth, input->width(), input->height(), Frame::Start::uncleared);
@@ -147,6 +147,9 @@ int runRender(const ToolOptions& options)
     check(session, error, "rendering");
     // The effect reports before each element; the end is the last step.
     progress.update("rendering", 1, 1);
+    // Only the output is written: the layer it was drawn over goes first,
+    // so that its pages are free before the encoder takes its own.
+    input.reset();
 
     progress.status("writing " + outputName(options.out));
     std::vector<std::uint8_t> bytes;
