@@ -163,6 +163,28 @@ TEST(OutputImage, EncodedInPlaceItIsTheSameFileAsFromACopy)
         if (std::string(c.path) != "o.tif") {
             EXPECT_EQ(copied, inPlace);
         }
+        if (std::string(c.path) == "o.png") {
+            // The file's own shape, and for 8 bits each pixel's channels as
+            // the frame held them (red, green, blue, then alpha).
+            const unsigned bits = c.depth == Depth::Bits16 ? 64u : c.opaque ? 24u : 32u;
+            EXPECT_EQ(bits, FreeImage_GetBPP(actual.get()));
+            if (c.depth == Depth::Bits8) {
+                const auto original = patternFrame(c.depth, 37, 21, c.opaque);
+                const unsigned step = bits / 8;
+                for (int y = 0; y < 21; ++y) {
+                    const BYTE* row = FreeImage_GetScanLine(actual.get(), 20 - y);
+                    for (int x = 0; x < 37; ++x) {
+                        const BYTE* p = row + static_cast<unsigned>(x) * step;
+                        ASSERT_EQ(original->raw8(x, y, 1), p[FI_RGBA_RED]) << x << "," << y;
+                        ASSERT_EQ(original->raw8(x, y, 2), p[FI_RGBA_GREEN]) << x << "," << y;
+                        ASSERT_EQ(original->raw8(x, y, 3), p[FI_RGBA_BLUE]) << x << "," << y;
+                        if (!c.opaque) {
+                            ASSERT_EQ(original->raw8(x, y, 0), p[FI_RGBA_ALPHA]) << x << "," << y;
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -177,9 +177,13 @@ TEST(PngEncoder, RefusesWhatAPngCannotHold)
         EXPECT_FALSE(standin::encodePng(layout, patternSource(), 1, 2, bytes, error));
         EXPECT_FALSE(error.empty());
     }
-    std::vector<std::uint8_t> bytes;
-    std::string error;
-    EXPECT_FALSE(standin::encodePng({4, 4, 4, 8}, patternSource(), 10, 2, bytes, error));
+    // A zlib level out of 0 to 9, either side.
+    for (const int level : {10, -1}) {
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        EXPECT_FALSE(standin::encodePng({4, 4, 4, 8}, patternSource(), level, 2, bytes, error)) << level;
+        EXPECT_FALSE(error.empty()) << level;
+    }
 }
 
 } // namespace

@@ -16,8 +16,6 @@ namespace standin {
 namespace {
 
 constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-/// A PNG's largest width or height.
-constexpr std::int64_t kLargestSide = 0x7FFFFFFF;
 /// The largest chunk this writer makes; a band's deflated data longer than
 /// this spans several IDAT chunks.
 constexpr std::size_t kLargestChunk = std::size_t{1} << 30;
@@ -199,7 +197,8 @@ void encodeBands(const PngLayout& layout, const PngRowSource& source, int level,
 bool encodePng(const PngLayout& layout, const PngRowSource& source, int level, unsigned threads,
                std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    if (layout.width < 1 || layout.height < 1 || layout.width > kLargestSide || layout.height > kLargestSide ||
+    // A PNG's width and height go up to 2^31 - 1, the largest an int32 holds.
+    if (layout.width < 1 || layout.height < 1 ||
         (layout.channels != 3 && layout.channels != 4) || (layout.bitDepth != 8 && layout.bitDepth != 16) ||
         level < 0 || level > 9 || layout.rowBytes() >= std::numeric_limits<uInt>::max()) {
         // A filtered row goes to zlib whole, in one call.
