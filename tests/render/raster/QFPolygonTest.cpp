@@ -311,12 +311,22 @@ TEST(QFPolygonFill, ManyFillsDrawnAFewRowsAtATimeLeaveWhatOneAfterAnotherLeaves)
         apart.setClip(1, 3, 47, 38);
         together.snapshot();
         QFSmoothFillRows rows(apart.context());
-        std::vector<QFDitheredFill> fills(2 * kDitherTriangles.size());
         std::vector<QFPolygon> polygons;
         for (std::size_t k = 0; k < kDitherTriangles.size(); ++k) {
             polygons.push_back(colourTriangle(kDitherTriangles[k], (k & 1) != 0 ? greys : colours));
             polygons.push_back(colourTriangle(kDitherTriangles[k], (k & 1) != 0 ? colours : greys));
         }
+        // More fills than one group of those screened together (64): small
+        // dim triangles on a grid, after the large ones.
+        const std::array<std::array<float, 3>, 3> dim{{{0.3f, 0.05f, 0.2f}, {0.0f, 0.0f, 0.0f}, {0.1f, 0.25f, 0.15f}}};
+        for (int row = 0; row < 8; ++row) {
+            for (int column = 0; column < 10; ++column) {
+                const float x = 1.5f + 4.7f * static_cast<float>(column);
+                const float y = 2.0f + 4.6f * static_cast<float>(row);
+                polygons.push_back(colourTriangle({x, y, x + 5.0f, y + 1.0f, x + 1.0f, y + 5.5f}, dim));
+            }
+        }
+        std::vector<QFDitheredFill> fills(polygons.size());
         for (std::size_t k = 0; k < polygons.size(); ++k) {
             if (depth == 8) {
                 ASSERT_TRUE(ditherPolygonSmoothF(polygons[k], apart.context(), &rows, fills[k]));
@@ -334,6 +344,8 @@ TEST(QFPolygonFill, ManyFillsDrawnAFewRowsAtATimeLeaveWhatOneAfterAnotherLeaves)
                 }
             }
         }
+        // The fills drew something: equal frames are no proof otherwise.
+        EXPECT_GT(together.changedBytes(), 0u) << depth;
         EXPECT_TRUE(together.samePixels(apart)) << depth;
         EXPECT_TRUE(together.changesStayInClipColours()) << depth;
     }
