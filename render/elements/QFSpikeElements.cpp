@@ -493,9 +493,8 @@ bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
     // The fan winds around its centre many times: drawn a few rows at a
     // time, every triangle in turn, each pixel gets the triangles in the
     // same order while the rows stay in cache.
-    constexpr int kRowsAtATime = 16;
-    for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
-        const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
+    for (int top = context.clipTop; top < context.clipBottom; top += kPolygonRowsAtATime) {
+        const int bottom = std::min<int>(context.clipBottom, top + kPolygonRowsAtATime);
         for (int h = 0; h < shape->count; ++h) {
             const int next = h + 1 < shape->count ? h + 1 : 0;
             triangle.fillRows(x[h], y[h], x[next], y[next], context, top, bottom);

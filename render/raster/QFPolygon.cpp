@@ -854,10 +854,9 @@ void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext&
     }
     // A few rows at a time, every fill in turn: each pixel is screened by
     // the fills in their order as before, while the rows stay in cache
-    // instead of the whole frame being walked once per fill.
-    // The fills go in groups, each fill's rows left to screen kept on the
-    // stack; a group is done over the whole clip before the next begins.
-    constexpr int kRowsAtATime = 16;
+    // instead of the whole frame being walked once per fill. The fills go in
+    // groups of kGroup, each fill's rows left to screen kept on the stack; a
+    // group is done over the whole clip before the next begins.
     constexpr std::size_t kGroup = 64;
     for (std::size_t groupStart = 0; groupStart < fills.size(); groupStart += kGroup) {
         const std::span<const QFDitheredFill> group = fills.subspan(groupStart, std::min(kGroup, fills.size() - groupStart));
@@ -865,8 +864,8 @@ void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext&
         for (std::size_t k = 0; k < group.size(); ++k) {
             left[k] = group[k].rowsWithin(context.clipTop, context.clipBottom);
         }
-        for (int top = context.clipTop; top < context.clipBottom; top += kRowsAtATime) {
-            const int bottom = std::min<int>(context.clipBottom, top + kRowsAtATime);
+        for (int top = context.clipTop; top < context.clipBottom; top += kPolygonRowsAtATime) {
+            const int bottom = std::min<int>(context.clipBottom, top + kPolygonRowsAtATime);
             for (std::size_t k = 0; k < group.size(); ++k) {
                 std::size_t count = 0;
                 while (count < left[k].size() && left[k][count].y < bottom) {

@@ -141,6 +141,10 @@ private:
     int channels_ = 3;
 };
 
+/// Rows a group of many polygons is drawn over before the next rows: few
+/// enough that the output's rows stay in cache while the polygons cross them.
+inline constexpr int kPolygonRowsAtATime = 16;
+
 /// fillPolygonSmoothF at 16 and 32 bits over the rows from `top` to
 /// `bottom` (exclusive) only, so that a caller can draw many polygons a few
 /// rows at a time; every pixel comes out as from the whole fill. Draws
