@@ -234,16 +234,6 @@ void ElementsController::importPresets()
     importFiles("qfp;png;jpg;tif;tiff;gif;jpeg;exr", ORV::importElements);
 }
 
-void ElementsController::importElements(VY::ControlEventInfo*)
-{
-    importPresets();
-}
-
-void ElementsController::exportSelectedElements(VY::ControlEventInfo*)
-{
-    exportSelectedItems();
-}
-
 std::optional<NamedFlare> ElementsController::exportedFlareOf(const DeletableGridPaneItem* tile) const
 {
     const SharedRef<FlareElementWithPreview> element = elementOf(tile);

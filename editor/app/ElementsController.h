@@ -58,8 +58,6 @@ public:
     // Bound actions.
     void onItemDoubleClicked(VY::ControlEventInfo* event);
     void deleteSelectedElements(VY::ControlEventInfo* event);
-    void importElements(VY::ControlEventInfo* event);
-    void exportSelectedElements(VY::ControlEventInfo* event);
     void showItemMenu(VY::ControlEventInfo* event) override;
     /// The category dialog closed: saves the pending element when accepted.
     void saveNewElement(VY::ControlsWindow* window);

@@ -277,19 +277,9 @@ void PresetsController::saveNewPreset(VY::ControlsWindow*)
     finishSave(saved, kPresetSaveFailedMessage);
 }
 
-void PresetsController::importPresetsAction(VY::ControlEventInfo*)
-{
-    importPresets();
-}
-
 void PresetsController::importPresets()
 {
     importFiles("qfp", ORV::importPresets);
-}
-
-void PresetsController::exportSelectedPresets(VY::ControlEventInfo*)
-{
-    exportSelectedItems();
 }
 
 std::optional<NamedFlare> PresetsController::exportedFlareOf(const DeletableGridPaneItem* tile) const

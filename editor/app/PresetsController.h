@@ -64,8 +64,6 @@ public:
     void onItemClicked(VY::ControlEventInfo* event);
     void openPresetItem(VY::ControlEventInfo* event);
     void deleteSelectedPresets(VY::ControlEventInfo* event);
-    void importPresetsAction(VY::ControlEventInfo* event);
-    void exportSelectedPresets(VY::ControlEventInfo* event);
     void showItemMenu(VY::ControlEventInfo* event) override;
     void onSearchTextChanged(VY::SearchField* field);
     /// The category dialog closed: saves the pending flare when accepted.

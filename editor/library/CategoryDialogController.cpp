@@ -1,6 +1,7 @@
 #include "editor/library/CategoryDialogController.h"
 
 #include "core/ExceptionInfo.h"
+#include "editor/library/DefaultFontRenderer.h"
 #include "toolkit/controls/ControlFactory.h"
 #include "toolkit/controls/ListControl.h"
 #include "toolkit/controls/RoundedPushButton.h"
@@ -35,29 +36,18 @@ constexpr int kFieldRight = 380;
 constexpr float kAddButtonFontSize = 16.0f;
 constexpr int kWrite = 256;
 
-std::shared_ptr<VY::TextRenderer> sharedRenderer(std::weak_ptr<VY::TextRenderer>& shared, float size)
-{
-    std::shared_ptr<VY::TextRenderer> renderer = shared.lock();
-    if (!renderer) {
-        renderer = std::make_shared<VY::TextRenderer>(size);
-        renderer->useDefaultFont();
-        shared = renderer;
-    }
-    return renderer;
-}
-
 /// The dialogs' label and hint renderers: made by the first dialog, kept
 /// while any dialog holds them.
 std::shared_ptr<VY::TextRenderer> labelRenderer()
 {
     static std::weak_ptr<VY::TextRenderer> shared;
-    return sharedRenderer(shared, 12.0f);
+    return defaultFontRenderer(shared, 12.0f);
 }
 
 std::shared_ptr<VY::TextRenderer> hintRenderer()
 {
     static std::weak_ptr<VY::TextRenderer> shared;
-    return sharedRenderer(shared, 11.0f);
+    return defaultFontRenderer(shared, 11.0f);
 }
 
 CategoryDialogTopPane* newRootPane()

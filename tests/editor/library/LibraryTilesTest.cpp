@@ -72,13 +72,20 @@ std::unique_ptr<DeletableGridPaneItem> elementTile(bool locked)
     return tile;
 }
 
+/// A buffer of the given size, every pixel 0.
+ImageBuffer cleared(int width, int height)
+{
+    ImageBuffer buffer;
+    buffer.allocate(width, height, false);
+    buffer.fill(0);
+    return buffer;
+}
+
 /// The tile drawn alone at the origin of a buffer of its size.
 ImageBuffer drawn(DeletableGridPaneItem& tile)
 {
     const Rect frame = tile.frame();
-    ImageBuffer buffer;
-    buffer.allocate(frame.width(), frame.height(), false);
-    buffer.fill(0);
+    ImageBuffer buffer = cleared(frame.width(), frame.height());
     tile.draw(Rect{0, 0, frame.width(), frame.height()}, &buffer, Point{0, 0});
     return buffer;
 }
@@ -88,9 +95,7 @@ ImageBuffer drawn(DeletableGridPaneItem& tile)
 Rect lockArea(DeletableGridPaneItem& tile)
 {
     const Rect frame = tile.frame();
-    ImageBuffer a;
-    a.allocate(frame.width(), frame.height(), false);
-    a.fill(0);
+    ImageBuffer a = cleared(frame.width(), frame.height());
     dynamic_cast<LockDrawer&>(tile).drawLock(Rect{0, 0, frame.width(), frame.height()}, a);
     Rect area{a.width(), a.height(), 0, 0};
     for (int y = 0; y < a.height(); ++y) {
@@ -190,9 +195,7 @@ TEST_F(LibraryTiles, AnElementTileBeingDraggedIsPaintedFaintly)
 {
     const auto tile = elementTile(false);
     const ImageBuffer normal = drawn(*tile);
-    ImageBuffer drag;
-    drag.allocate(106, 86, false);
-    drag.fill(0);
+    ImageBuffer drag = cleared(106, 86);
     tile->drawDragImage(Rect{0, 0, 106, 86}, &drag, Point{0, 0});
     EXPECT_FALSE(tile->isDrawingDragImage());
     // A pixel of the fill beside the preview: opaque 0x505050 on the tile,
