@@ -314,6 +314,54 @@ std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& sha
     return dithered;
 }
 
+/// True when the triangle (centre, a, b) may change pixels of columns
+/// left .. right − 1: its columns, widened by two each way for the rounding
+/// of its crossings, meet them. (A triangle with a corner that is not
+/// finite fills nothing, kept or not.)
+bool mayReachColumns(float cx, float ax, float bx, int left, int right) noexcept
+{
+    const float low = std::min({cx, ax, bx});
+    const float high = std::max({cx, ax, bx});
+    return !(high < static_cast<float>(left) - 2.0f || low > static_cast<float>(right) + 2.0f);
+}
+
+/// The fan at 16 or 32 bits over the clip rectangle. The fan winds around
+/// its centre many times: drawn a few rows at a time, every triangle in
+/// turn, each pixel gets the triangles in the same order while the rows
+/// stay in cache. A triangle is only set up for the row groups its corners
+/// span and only when its columns meet the clip's: a band or a motion-blur
+/// tile meets few of the fan's slivers, and a triangle that leaves no pixel
+/// of them changes nothing.
+void fillSpikeRows(const PolySpikeShape& shape, QFRenderContext& context)
+{
+    SpikeTriangle triangle(shape.centre, shape.centreColour, shape.fourth);
+    const float* const x = shape.xs.get();
+    const float* const y = shape.ys.get();
+    const float cy = shape.centre.y;
+    const auto nextOf = [&shape](int h) { return h + 1 < shape.count ? h + 1 : 0; };
+    std::vector<int> inColumns;
+    inColumns.reserve(static_cast<std::size_t>(shape.count));
+    for (int h = 0; h < shape.count; ++h) {
+        if (mayReachColumns(shape.centre.x, x[h], x[nextOf(h)], context.clipLeft, context.clipRight)) {
+            inColumns.push_back(h);
+        }
+    }
+    for (int top = context.clipTop; top < context.clipBottom; top += kPolygonRowsAtATime) {
+        const int bottom = std::min<int>(context.clipBottom, top + kPolygonRowsAtATime);
+        const float groupTop = static_cast<float>(top) - 2.0f;
+        const float groupBottom = static_cast<float>(bottom) + 2.0f;
+        for (const int h : inColumns) {
+            const int next = nextOf(h);
+            const float low = std::min({cy, y[h], y[next]});
+            const float high = std::max({cy, y[h], y[next]});
+            if (high < groupTop || low > groupBottom) {
+                continue;
+            }
+            triangle.fillRows(x[h], y[h], x[next], y[next], context, top, bottom);
+        }
+    }
+}
+
 QFSetupKey ditheredSpikeKey(const PolySpikeShape& shape, const QFRenderContext& context)
 {
     QFSetupKey key(kDitheredSpikeSetup);
@@ -487,19 +535,7 @@ bool renderPolySpike(const QFElementRecord& element, QFRenderContext& context)
         screenDitheredFills(dithered->triangles, context);
         return dithered->complete;
     }
-    SpikeTriangle triangle(shape->centre, shape->centreColour, shape->fourth);
-    const float* const x = shape->xs.get();
-    const float* const y = shape->ys.get();
-    // The fan winds around its centre many times: drawn a few rows at a
-    // time, every triangle in turn, each pixel gets the triangles in the
-    // same order while the rows stay in cache.
-    for (int top = context.clipTop; top < context.clipBottom; top += kPolygonRowsAtATime) {
-        const int bottom = std::min<int>(context.clipBottom, top + kPolygonRowsAtATime);
-        for (int h = 0; h < shape->count; ++h) {
-            const int next = h + 1 < shape->count ? h + 1 : 0;
-            triangle.fillRows(x[h], y[h], x[next], y[next], context, top, bottom);
-        }
-    }
+    fillSpikeRows(*shape, context);
     return true;
 }
 
