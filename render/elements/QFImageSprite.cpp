@@ -653,7 +653,7 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
                         {tint[0], tint[1], tint[2]}};
     std::shared_ptr<const SpritePicture> picture;
     try {
-        picture = findOwnedSetup<SpritePicture>(
+        picture = findClipFreeSetup<SpritePicture>(
             context.pass, &image, [&] { return spriteKey(inputs, context); },
             [&] { return makeSpritePicture(inputs, context); });
     } catch (const std::bad_alloc&) {
