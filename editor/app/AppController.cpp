@@ -414,8 +414,13 @@ bool AppController::moveElement(std::int32_t from, std::int32_t to)
     if (from < 0 || from >= count || to < 0 || to > count) {
         return false;
     }
-    flareController_->createUndoSnapshot();
-    flareController_->setLastSnapshotRow(from);
+    // A drop just above or just below the element itself leaves the order
+    // as it is: no undo step (which would also end the redo). The list is
+    // still rebuilt, as its row may have been taken out for the drag.
+    if (to != from && to != from + 1) {
+        flareController_->createUndoSnapshot();
+        flareController_->setLastSnapshotRow(from);
+    }
     editBothLists([from, to](ElementList& list) { return ORV::moveElement(list, from, to); });
     flareController_->onActiveFlareChanged(false);
     refreshPreview();

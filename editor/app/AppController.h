@@ -76,7 +76,8 @@ public:
     /// Removes the element at `index`; false (after the snapshot) when
     /// there is none.
     bool removeElement(std::int32_t index);
-    /// Moves the element at `from` before what was at `to`.
+    /// Moves the element at `from` before what was at `to`; a move to
+    /// `from` or `from + 1` changes nothing and takes no undo step.
     bool moveElement(std::int32_t from, std::int32_t to);
     void dropLastUndoSnapshot();
 

@@ -142,6 +142,27 @@ TEST_F(Editor, ARefusedRemovalLeavesTheHistoryAsItWas)
     EXPECT_EQ(active(), (Floats{1, 2}));
 }
 
+TEST_F(Editor, AMoveThatKeepsTheOrderLeavesTheHistoryAsItWas)
+{
+    open(numberedFlare(4));
+    controller->removeElement(3);                // 0 1 2
+    flares().undo();                             // 0 1 2 3, redo: 0 1 2
+    const std::size_t steps = flares().history().size();
+    // Positions count before the move: to `from` or `from + 1` is no move.
+    for (const auto& [from, to] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{0, 1}, std::pair{3, 4}}) {
+        EXPECT_TRUE(controller->moveElement(from, to)) << from << " to " << to;
+    }
+    // A row dropped just below itself, as the list reports it.
+    flares().selectRow(2);
+    EXPECT_FALSE(flares().acceptDrop(rows()[2], 3));
+    EXPECT_EQ(active(), (Floats{0, 1, 2, 3}));
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(flares().history().size(), steps);
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{0, 1, 2}));
+}
+
 TEST_F(Editor, AnEditAfterUndoEndsTheRedo)
 {
     open(numberedFlare(3));
