@@ -370,13 +370,18 @@ bool AppController::addElement(FlareElement& element, std::int32_t index)
     return true;
 }
 
-bool AppController::duplicateElement(const FlareElement& element)
+bool AppController::duplicateElement(const FlareElement& element, const FlareElement* reference)
 {
     if (!activeFlare_ || !referenceFlare_ || activeFlare_->count >= kMaxElements) {
         return false;
     }
     flareController_->createUndoSnapshot();
-    editBothLists([&](ElementList& list) { return insertElement(list, element, -1); });
+    if (editBothLists([&](ElementList& list) { return insertElement(list, element, -1); }) &&
+        reference != nullptr && referenceFlare_->count == activeFlare_->count) {
+        // Under a solo the active element may be hidden only for the solo:
+        // the copy is as visible as the element itself once the solo ends.
+        referenceFlare_->elements[referenceFlare_->count - 1].visible = reference->record.visible;
+    }
     flareController_->onActiveFlareChanged(true);
     refreshPreview();
     flareController_->applyListChanges();

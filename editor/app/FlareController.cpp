@@ -499,7 +499,7 @@ void FlareController::duplicateElement(VY::ControlEventInfo* event)
 {
     FlareElementListItem* row = rowOf(event, true);
     if (row != nullptr && row->activeElement() != nullptr) {
-        owner_->duplicateElement(*row->activeElement());
+        owner_->duplicateElement(*row->activeElement(), row->referenceElement());
     }
 }
 

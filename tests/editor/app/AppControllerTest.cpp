@@ -212,6 +212,31 @@ TEST_F(Editor, SoloHidesTheOtherRowsInTheActiveFlareOnlyAndIsNotHandedBack)
     EXPECT_TRUE(rows()[3]->hideToggle()->isSelected());
 }
 
+TEST_F(Editor, ACopyOfARowASoloHidesIsAsVisibleAsTheRowItself)
+{
+    open(numberedFlare(4));
+    pressToggle(rows()[3]->hideToggle());
+    pressToggle(rows()[1]->soloToggle());
+    for (const int row : {0, 3}) { // hidden by the solo; hidden by the user
+        VY::ControlEventInfo onRow;
+        onRow.sender = rows()[static_cast<std::size_t>(row)];
+        flares().duplicateElement(&onRow);
+    }
+    EXPECT_EQ(active(), (Floats{0, 1, 2, 3, 0, 3}));
+    EXPECT_TRUE(flares().soloActive());
+    EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 0}));
+    const SharedRef<QFFlareRecord> handed = controller->handBackFlare();
+    ASSERT_TRUE(handed);
+    std::vector<std::uint8_t> handedVisible;
+    for (int i = 0; i < handed->count; ++i) {
+        handedVisible.push_back(handed->elements[i].visible);
+    }
+    EXPECT_EQ(handedVisible, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
+
+    pressToggle(rows()[1]->soloToggle());
+    EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
+}
+
 TEST_F(Editor, DeletingTheSoloedRowEndsTheSoloFirst)
 {
     open(numberedFlare(4));
