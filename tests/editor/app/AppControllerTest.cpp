@@ -237,6 +237,40 @@ TEST_F(Editor, ACopyOfARowASoloHidesIsAsVisibleAsTheRowItself)
     EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
 }
 
+TEST_F(Editor, UndoAndRedoAfterASoloEndedShowEveryRowsOwnVisibility)
+{
+    open(numberedFlare(4));
+    pressToggle(rows()[3]->hideToggle());
+    pressToggle(rows()[1]->soloToggle());
+    ASSERT_TRUE(controller->moveElement(3, 0)); // recorded under the solo
+    EXPECT_EQ(active(), (Floats{3, 0, 1, 2}));
+    pressToggle(rows()[2]->soloToggle());      // the solo ends
+    ASSERT_FALSE(flares().soloActive());
+
+    const auto shownAndHandedBack = [this](const std::vector<std::uint8_t>& visible) {
+        EXPECT_FALSE(flares().soloActive());
+        EXPECT_EQ(visibleBytes(), visible);
+        std::vector<std::uint8_t> hidden;
+        for (const ORV::FlareElementListItem* row : rows()) {
+            hidden.push_back(row->hideToggle()->isSelected() ? 0 : 1);
+        }
+        EXPECT_EQ(hidden, visible);
+        const SharedRef<QFFlareRecord> handed = controller->handBackFlare();
+        ASSERT_TRUE(handed);
+        std::vector<std::uint8_t> handedVisible;
+        for (int i = 0; i < handed->count; ++i) {
+            handedVisible.push_back(handed->elements[i].visible);
+        }
+        EXPECT_EQ(handedVisible, visible);
+    };
+    flares().undo();
+    EXPECT_EQ(active(), (Floats{0, 1, 2, 3}));
+    shownAndHandedBack({1, 1, 1, 0});
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{3, 0, 1, 2}));
+    shownAndHandedBack({0, 1, 1, 1});
+}
+
 TEST_F(Editor, DeletingTheSoloedRowEndsTheSoloFirst)
 {
     open(numberedFlare(4));
