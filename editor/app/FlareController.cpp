@@ -517,6 +517,11 @@ void FlareController::clearAll(VY::ControlEventInfo*)
     if (dataSource_ == nullptr) {
         return;
     }
+    // A flare without elements has nothing to clear (the list's menu offers
+    // no "Clear All" then): no undo steps, and the redo stays.
+    if (owner_->activeFlare() && dataSource_->activeElements.empty()) {
+        return;
+    }
     createUndoSnapshot();
     list_->selectItem(nullptr, false);
     owner_->setActiveFlare(SharedRef<QFFlareRecord>(new QFFlareRecord));

@@ -192,6 +192,20 @@ TEST_F(Editor, ClearAllIsUndoneInTwoSteps)
     EXPECT_EQ(selected(), 2);
 }
 
+TEST_F(Editor, ClearAllOnAFlareWithoutElementsLeavesTheHistoryAsItWas)
+{
+    open(numberedFlare(2));
+    flares().clearAll(nullptr);
+    ORV::FlareElement glow(numberedFlare(10)->elements[9]);
+    ASSERT_TRUE(controller->addElement(glow, -1));
+    flares().undo(); // no elements; redo: the Glow Ball
+    const std::size_t steps = flares().history().size();
+    flares().clearAll(nullptr);
+    EXPECT_EQ(flares().history().size(), steps);
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{9}));
+}
+
 TEST_F(Editor, SoloHidesTheOtherRowsInTheActiveFlareOnlyAndIsNotHandedBack)
 {
     open(numberedFlare(4));
