@@ -8,6 +8,7 @@
 #include "render/base/QFWorkerPool.h"
 #include "render/elements/QFElementDispatch.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFUnsignedDivisor.h"
 #include "render/gl/OGLFlag.h"
 #include "render/pixels/QFTextureCache.h"
 #include "render/radial/QFProfileBlock.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -124,12 +126,20 @@ void takeSubFrame(QFMotionBlurBuffers& buffers, const QFRenderContext& tileConte
 template <typename Value, typename Sum>
 void averageTile(const QFMotionBlurBuffers& buffers, TileExtent extent, std::int16_t samples) noexcept
 {
+    // Integer sums are divided by multiplying (the same quotients); float
+    // sums by dividing, as a multiply by the reciprocal would round
+    // differently.
     const Sum divisor = static_cast<Sum>(samples);
+    const QFUnsignedDivisor exact(static_cast<std::uint16_t>(samples));
     for (int r = 0; r < extent.rows; ++r) {
         auto* frame = reinterpret_cast<Value*>(buffers.frameTile + std::ptrdiff_t{r} * buffers.frameRowBytes);
         const auto* sum = reinterpret_cast<const Sum*>(buffers.accumulation + std::ptrdiff_t{r} * buffers.accumRowBytes);
         for (int i = 0; i < extent.values; ++i) {
-            frame[i] = static_cast<Value>(sum[i] / divisor);
+            if constexpr (std::is_floating_point_v<Sum>) {
+                frame[i] = static_cast<Value>(sum[i] / divisor);
+            } else {
+                frame[i] = static_cast<Value>(exact.divide(sum[i]));
+            }
         }
     }
 }
