@@ -192,10 +192,11 @@ int runRender(const ToolOptions& options)
     }
     const std::int32_t width = output->width();
     const std::int32_t height = output->height();
-    output.reset();
-    // The instance ends while the file goes to disk; the command ends only
-    // once the file is whole and synced (or has failed).
+    // The output's pages go back and the instance ends while the file goes
+    // to disk; the command ends only once the file is whole and synced (or
+    // has failed).
     std::future<void> written = startWriting(options.out, bytes);
+    output.reset();
     instance.finish();
     written.get();
     progress.clear();
