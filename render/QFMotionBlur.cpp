@@ -8,6 +8,7 @@
 #include "render/base/QFWorkerPool.h"
 #include "render/elements/QFElementDispatch.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFUnsignedDivisor.h"
 #include "render/gl/OGLFlag.h"
 #include "render/pixels/QFTextureCache.h"
 #include "render/radial/QFProfileBlock.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -71,15 +73,73 @@ void addTile(const QFMotionBlurBuffers& buffers, TileExtent extent) noexcept
     }
 }
 
+/// What a tile's sub-frame does to the sums and to itself when it is
+/// taken: the first sets the sums (0 + value, the bits that adding onto
+/// cleared sums gives), the others add to them; all but the last leave the
+/// tile zeroed for the next sub-frame. The sums and the tile are walked
+/// once each, where clearing them separately walked them again for every
+/// sub-frame.
+struct SubFrameTake {
+    bool first;
+    bool zeroAfter;
+};
+
+template <typename Value, typename Sum>
+void takeTile(const QFMotionBlurBuffers& buffers, TileExtent extent, SubFrameTake take) noexcept
+{
+    for (int r = 0; r < extent.rows; ++r) {
+        auto* frame = reinterpret_cast<Value*>(buffers.frameTile + std::ptrdiff_t{r} * buffers.frameRowBytes);
+        auto* sum = reinterpret_cast<Sum*>(buffers.accumulation + std::ptrdiff_t{r} * buffers.accumRowBytes);
+        if (take.first) {
+            for (int i = 0; i < extent.values; ++i) {
+                sum[i] = static_cast<Sum>(Sum{} + frame[i]);
+            }
+        } else {
+            for (int i = 0; i < extent.values; ++i) {
+                sum[i] = static_cast<Sum>(sum[i] + frame[i]);
+            }
+        }
+        if (take.zeroAfter) {
+            std::memset(frame, 0, static_cast<std::size_t>(extent.values) * sizeof(Value));
+        }
+    }
+}
+
+/// accumulateFrame for the sub-frames of one tile drawn in turn (see
+/// SubFrameTake); the frame tile must have been cleared before the first.
+void takeSubFrame(QFMotionBlurBuffers& buffers, const QFRenderContext& tileContext, SubFrameTake take) noexcept
+{
+    if (!depthFits(buffers, tileContext)) {
+        if (take.zeroAfter) {
+            clearFrameTile(buffers);
+        }
+        return;
+    }
+    const TileExtent extent = tileExtent(buffers, tileContext);
+    switch (tileContext.bitDepth) {
+    case 8: takeTile<std::uint8_t, std::uint16_t>(buffers, extent, take); break;
+    case 16: takeTile<std::uint16_t, std::uint32_t>(buffers, extent, take); break;
+    default: takeTile<float, float>(buffers, extent, take); break;
+    }
+}
+
 template <typename Value, typename Sum>
 void averageTile(const QFMotionBlurBuffers& buffers, TileExtent extent, std::int16_t samples) noexcept
 {
+    // Integer sums are divided by multiplying (the same quotients); float
+    // sums by dividing, as a multiply by the reciprocal would round
+    // differently.
     const Sum divisor = static_cast<Sum>(samples);
+    const QFUnsignedDivisor exact(static_cast<std::uint16_t>(samples));
     for (int r = 0; r < extent.rows; ++r) {
         auto* frame = reinterpret_cast<Value*>(buffers.frameTile + std::ptrdiff_t{r} * buffers.frameRowBytes);
         const auto* sum = reinterpret_cast<const Sum*>(buffers.accumulation + std::ptrdiff_t{r} * buffers.accumRowBytes);
         for (int i = 0; i < extent.values; ++i) {
-            frame[i] = static_cast<Value>(sum[i] / divisor);
+            if constexpr (std::is_floating_point_v<Sum>) {
+                frame[i] = static_cast<Value>(sum[i] / divisor);
+            } else {
+                frame[i] = static_cast<Value>(exact.divide(sum[i]));
+            }
         }
     }
 }
@@ -438,14 +498,16 @@ public:
         renderer.noUpload = 1;
         QFRenderContext tile = open_;
         clipToMotionBlurTile(tile, buffers, index % tiles_.columns, index / tiles_.columns);
-        clearAccumulation(renderer, buffers);
+        // The first sub-frame sets the sums and each one clears the tile
+        // for the next as it is taken (takeSubFrame): only the tile, which
+        // holds the last tile's average, is cleared here.
+        clearFrameTile(buffers);
         for (int k = 0; k < samples_; ++k) {
             const std::int64_t base = std::int64_t{elements_} * (k + std::int64_t{samples_} * index);
             const int allowed = enter(saturatedProgress(base), elements_);
             if (allowed < 0) {
                 return false;
             }
-            clearFrameTile(buffers);
             QFRenderContext sub{};
             interpolateContext(tile, close_, sub, positions_[static_cast<std::size_t>(k)]);
             // Every tile draws the sub-frame with the same values: set-ups
@@ -469,7 +531,7 @@ public:
             if (allowed < elements_ || (report != nullptr && report->lastResult != 0)) {
                 return false;
             }
-            accumulateFrame(renderer, buffers, sub);
+            takeSubFrame(buffers, sub, {k == 0, k + 1 < samples_});
         }
         resolveAccumulation(buffers, static_cast<std::int16_t>(samples_), tile);
         compositeFlareScreen(renderer, open_.pixels, open_.rowBytes, tile);
