@@ -210,6 +210,19 @@ QFPassWorkers& passWorkers(QFRenderer& renderer)
     return *renderer.passWorkers;
 }
 
+void startPassThreads(QFRenderer& renderer) noexcept
+{
+    const int threads = passWorkerCount(renderer);
+    if (threads <= 1) {
+        return;
+    }
+    try {
+        passWorkers(renderer).pool(threads);
+    } catch (...) {
+        // Out of memory or threads: the pass meets it again.
+    }
+}
+
 bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t count)
 {
     for (std::int16_t index = 0; index < count; ++index) {

@@ -44,6 +44,12 @@ int passWorkerCount(const QFRenderer& renderer) noexcept;
 /// The renderer's pass workers, made on first use.
 QFPassWorkers& passWorkers(QFRenderer& renderer);
 
+/// Starts the threads the renderer's next pass will draw with, when it
+/// draws with several, so that they are waiting by the time the pass hands
+/// them work. Never throws: a pool that cannot be made now is tried again
+/// by the pass, which reports what it meets.
+void startPassThreads(QFRenderer& renderer) noexcept;
+
 /// Draws elements 0 to count − 1 of the renderer's flare one after the
 /// other on the calling thread, reporting to `progress` (may be null)
 /// before each; 517 from the host ends with true, any other answer and any

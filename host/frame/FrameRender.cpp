@@ -18,6 +18,7 @@
 #include "host/state/EffectGlobals.h"
 #include "host/state/SequenceData.h"
 #include "render/HostProgress.h"
+#include "render/QFPassWorkers.h"
 #include "render/QFRenderer.h"
 #include "render/base/QFRenderContext.h"
 #include "render/gl/QFRendererGpu.h"
@@ -430,6 +431,10 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
                       hostapi::World* output)
 {
     const std::lock_guard<std::recursive_mutex> lock(renderLock());
+    // The pass's threads start while the frame is made ready (the output
+    // filled from the input, the flare read): a new thread can take
+    // milliseconds to first run on a busy machine.
+    startPassThreads(effectGlobals().effectRenderer);
     PluginHost_AE_Impl host(in, out, params, output);
     RenderSettings settings;
     readRenderSettings(host, settings);

@@ -1,10 +1,13 @@
 #include "tools/host/Frame.h"
 
 #include "host/api/HostFlags.h"
+#include "tools/host/RowBands.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <thread>
 
 namespace standin {
 
@@ -126,6 +129,35 @@ bool insideWorld(const hostapi::Rect& rect, const hostapi::World& world) noexcep
            rect.left <= rect.right && rect.top <= rect.bottom;
 }
 
+/// Bytes of rows each thread of a large copy takes at a time.
+constexpr std::size_t kCopyBandBytes = std::size_t{256} << 10;
+
+/// Copies `rows` rows of `rowBytes` bytes. A frame-sized copy goes in bands
+/// on every core: most of its time is the system handing out the fresh
+/// pages of the destination, which threads take side by side.
+void copyRows(std::uint8_t* dest, std::size_t destStride, const std::uint8_t* source, std::size_t sourceStride,
+              std::size_t rowBytes, std::size_t rows) noexcept
+{
+    const auto copyBand = [&](std::size_t first, std::size_t end) {
+        for (std::size_t y = first; y < end; ++y) {
+            std::memcpy(dest + y * destStride, source + y * sourceStride, rowBytes);
+        }
+    };
+    const std::size_t rowsPerBand = std::max<std::size_t>(1, kCopyBandBytes / std::max<std::size_t>(rowBytes, 1));
+    const std::size_t bands = (rows + rowsPerBand - 1) / rowsPerBand;
+    if (bands > 1) {
+        try {
+            forEachBand(bands, std::thread::hardware_concurrency(), [&](std::size_t band) {
+                copyBand(band * rowsPerBand, std::min(rows, (band + 1) * rowsPerBand));
+            });
+            return;
+        } catch (const std::bad_alloc&) {
+            // No memory for the band runner: one thread copies it all.
+        }
+    }
+    copyBand(0, rows);
+}
+
 } // namespace
 
 hostapi::Error fillWorld(const hostapi::Pixel8& color, const hostapi::Rect* rect, hostapi::World& world) noexcept
@@ -170,13 +202,13 @@ hostapi::Error copyWorld(const hostapi::World& source, hostapi::World& dest, con
     }
     const std::size_t bytes = static_cast<std::size_t>(pixelBytes(from->depth()));
     if (srcWidth == dstWidth && srcHeight == dstHeight) {
-        for (std::int32_t y = 0; y < dstHeight; ++y) {
-            std::memcpy(dest.data + static_cast<std::size_t>(dst.top + y) * static_cast<std::size_t>(dest.rowBytes) +
-                            static_cast<std::size_t>(dst.left) * bytes,
-                        source.data + static_cast<std::size_t>(src.top + y) * static_cast<std::size_t>(source.rowBytes) +
-                            static_cast<std::size_t>(src.left) * bytes,
-                        static_cast<std::size_t>(dstWidth) * bytes);
-        }
+        copyRows(dest.data + static_cast<std::size_t>(dst.top) * static_cast<std::size_t>(dest.rowBytes) +
+                     static_cast<std::size_t>(dst.left) * bytes,
+                 static_cast<std::size_t>(dest.rowBytes),
+                 source.data + static_cast<std::size_t>(src.top) * static_cast<std::size_t>(source.rowBytes) +
+                     static_cast<std::size_t>(src.left) * bytes,
+                 static_cast<std::size_t>(source.rowBytes), static_cast<std::size_t>(dstWidth) * bytes,
+                 static_cast<std::size_t>(dstHeight));
         return hostapi::kErrNone;
     }
     for (std::int32_t y = 0; y < dstHeight; ++y) {

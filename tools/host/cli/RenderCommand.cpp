@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
+#include <system_error>
 
 namespace hostcli {
 
@@ -93,6 +95,34 @@ std::unique_ptr<Frame> makeBackground(const ToolOptions& options)
     return standin::gradientFrame(options.depth, options.width, options.height);
 }
 
+/// Starts making the background. A generated one is made on a thread of
+/// its own while the module loads and the instance is set up: it needs
+/// neither. An image file is read in turn, after them, so that no image
+/// library is busy on two threads while the module starts.
+std::future<std::unique_ptr<Frame>> startBackground(const ToolOptions& options)
+{
+    if (options.background.empty()) {
+        try {
+            return std::async(std::launch::async, [&options] { return makeBackground(options); });
+        } catch (const std::system_error&) {
+            // No thread to be had: made when it is asked for.
+        }
+    }
+    return std::async(std::launch::deferred, [&options] { return makeBackground(options); });
+}
+
+/// Starts writing `bytes` to the output on a thread of its own, so that
+/// the wait for the disk to take the file overlaps the instance's
+/// tear-down. The future's get() rethrows a failed write.
+std::future<void> startWriting(const std::string& out, std::span<const std::uint8_t> bytes)
+{
+    try {
+        return std::async(std::launch::async, [&out, bytes] { writeOutput(out, bytes); });
+    } catch (const std::system_error&) {
+        return std::async(std::launch::deferred, [&out, bytes] { writeOutput(out, bytes); });
+    }
+}
+
 void checkSceneLayers(const standin::Scene& scene, const Frame& background, Depth depth)
 {
     for (const standin::SceneLayer& layer : scene.layers) {
@@ -112,6 +142,7 @@ int runRender(const ToolOptions& options)
 {
     const Clock::time_point start = Clock::now();
     checkRenderOptions(options);
+    std::future<std::unique_ptr<Frame>> background = startBackground(options);
     EffectInstance instance(options);
     HostSession& session = instance.session();
     if (!options.scene.empty()) {
@@ -121,10 +152,10 @@ int runRender(const ToolOptions& options)
         }
     }
     instance.setUp(options);
-    std::unique_ptr<Frame> input = makeBackground(options);
+    std::unique_ptr<Frame> input = background.get();
     checkSceneLayers(session.scene(), *input, options.depth);
     // The effect fills the output whole: it need not be cleared first.
-    Frame output(options.depth, input->width(), input->height(), Frame::Start::uncleared);
+    auto output = std::make_unique<Frame>(options.depth, input->width(), input->height(), Frame::Start::uncleared);
     applyParams(session, options);
     session.setTime(options.time);
     session.in().shutterAngle = static_cast<hostapi::Fixed>(std::lround(options.shutterAngle * 65536.0));
@@ -141,7 +172,7 @@ int runRender(const ToolOptions& options)
     };
     const Clock::time_point renderStart = Clock::now();
     const bool smart = (instance.properties().outFlags2 & hostapi::kOut2SupportsSmartRender) != 0;
-    const hostapi::Error error = smart ? session.smartRender(input.get(), output) : session.render(input.get(), output);
+    const hostapi::Error error = smart ? session.smartRender(input.get(), *output) : session.render(input.get(), *output);
     const double renderMs = millisecondsSince(renderStart);
     progress.clear();
     check(session, error, "rendering");
@@ -156,16 +187,23 @@ int runRender(const ToolOptions& options)
     std::string encodeError;
     // The output is not needed once written: it is rearranged for the file
     // where it lies.
-    if (!standin::encodeImageInPlace(output, options.out, bytes, encodeError, options.pngLevel)) {
+    if (!standin::encodeImageInPlace(*output, options.out, bytes, encodeError, options.pngLevel)) {
         throw Failure(encodeError);
     }
-    writeOutput(options.out, bytes);
-    progress.clear();
+    const std::int32_t width = output->width();
+    const std::int32_t height = output->height();
+    // The output's pages go back and the instance ends while the file goes
+    // to disk; the command ends only once the file is whole and synced (or
+    // has failed).
+    std::future<void> written = startWriting(options.out, bytes);
+    output.reset();
     instance.finish();
+    written.get();
+    progress.clear();
 
     // With the image on standard output, the report goes beside it.
     std::FILE* report = options.out == "-" ? stderr : stdout;
-    std::fprintf(report, "rendered %dx%d %s -> %s in %.1f ms (render %.1f ms)\n", output.width(), output.height(),
+    std::fprintf(report, "rendered %dx%d %s -> %s in %.1f ms (render %.1f ms)\n", width, height,
                  depthName(options.depth), outputName(options.out).c_str(), millisecondsSince(start), renderMs);
     return 0;
 }
