@@ -370,13 +370,18 @@ bool AppController::addElement(FlareElement& element, std::int32_t index)
     return true;
 }
 
-bool AppController::duplicateElement(const FlareElement& element)
+bool AppController::duplicateElement(const FlareElement& element, const FlareElement* reference)
 {
     if (!activeFlare_ || !referenceFlare_ || activeFlare_->count >= kMaxElements) {
         return false;
     }
     flareController_->createUndoSnapshot();
-    editBothLists([&](ElementList& list) { return insertElement(list, element, -1); });
+    if (editBothLists([&](ElementList& list) { return insertElement(list, element, -1); }) &&
+        reference != nullptr && referenceFlare_->count == activeFlare_->count) {
+        // Under a solo the active element may be hidden only for the solo:
+        // the copy is as visible as the element itself once the solo ends.
+        referenceFlare_->elements[referenceFlare_->count - 1].visible = reference->record.visible;
+    }
     flareController_->onActiveFlareChanged(true);
     refreshPreview();
     flareController_->applyListChanges();
@@ -414,8 +419,13 @@ bool AppController::moveElement(std::int32_t from, std::int32_t to)
     if (from < 0 || from >= count || to < 0 || to > count) {
         return false;
     }
-    flareController_->createUndoSnapshot();
-    flareController_->setLastSnapshotRow(from);
+    // A drop just above or just below the element itself leaves the order
+    // as it is: no undo step (which would also end the redo). The list is
+    // still rebuilt, as its row may have been taken out for the drag.
+    if (to != from && to != from + 1) {
+        flareController_->createUndoSnapshot();
+        flareController_->setLastSnapshotRow(from);
+    }
     editBothLists([from, to](ElementList& list) { return ORV::moveElement(list, from, to); });
     flareController_->onActiveFlareChanged(false);
     refreshPreview();

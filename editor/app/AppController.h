@@ -71,12 +71,15 @@ public:
     /// (nothing changed, no snapshot) without an active flare, when the
     /// flare holds 100 elements or the sprite's image cannot be had.
     bool addElement(FlareElement& element, std::int32_t index);
-    /// Appends an exact copy of `element`; false as addElement.
-    bool duplicateElement(const FlareElement& element);
+    /// Appends an exact copy of `element`; false as addElement. With
+    /// `reference` (the element's entry in the reference list) the copy
+    /// keeps that entry's own visibility there, whatever a solo hides.
+    bool duplicateElement(const FlareElement& element, const FlareElement* reference = nullptr);
     /// Removes the element at `index`; false (after the snapshot) when
     /// there is none.
     bool removeElement(std::int32_t index);
-    /// Moves the element at `from` before what was at `to`.
+    /// Moves the element at `from` before what was at `to`; a move to
+    /// `from` or `from + 1` changes nothing and takes no undo step.
     bool moveElement(std::int32_t from, std::int32_t to);
     void dropLastUndoSnapshot();
 

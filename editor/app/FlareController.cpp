@@ -351,10 +351,19 @@ void FlareController::onActiveFlareChanged(bool selectLast)
 void FlareController::didReload(bool& selectFirst)
 {
     selectFirst = !keepSelectionOnReload_;
+    RowVisibility visibility = readToggles();
     if (!soloActive_) {
+        // Without a solo every row shows its element's own visibility. A
+        // state brought back by undo or redo may have been recorded under a
+        // solo, its active flare still hiding what the solo hid.
+        const std::vector<RowToggles> shown = visibility.rows;
+        visibility.releaseSoloHiddenRows(dataSource_->referenceElements);
+        if (visibility.rows != shown) {
+            showToggles(visibility);
+            applyRowVisibility(visibility);
+        }
         return;
     }
-    RowVisibility visibility = readToggles();
     visibility.soloActive = true;
     const bool stays = visibility.reloaded(dataSource_->referenceElements, dataSource_->activeElements);
     showToggles(visibility);
@@ -499,13 +508,18 @@ void FlareController::duplicateElement(VY::ControlEventInfo* event)
 {
     FlareElementListItem* row = rowOf(event, true);
     if (row != nullptr && row->activeElement() != nullptr) {
-        owner_->duplicateElement(*row->activeElement());
+        owner_->duplicateElement(*row->activeElement(), row->referenceElement());
     }
 }
 
 void FlareController::clearAll(VY::ControlEventInfo*)
 {
     if (dataSource_ == nullptr) {
+        return;
+    }
+    // A flare without elements has nothing to clear (the list's menu offers
+    // no "Clear All" then): no undo steps, and the redo stays.
+    if (owner_->activeFlare() && dataSource_->activeElements.empty()) {
         return;
     }
     createUndoSnapshot();

@@ -45,6 +45,15 @@ const LibraryPaneTraits kTraits{PresetsController::kChannel, sharedPresetsFolder
                                 "Show Presets Pane", "New Lens Flare Preset", kLockedPresetsMessage,
                                 presetDeleteQuestion};
 
+/// Takes the flare-wide settings of `from` (whether and where the flare
+/// centre follows the light) into `to`; the elements are left alone.
+void takeFlareSettings(const QFFlareRecord& from, QFFlareRecord& to) noexcept
+{
+    to.centreOffsetX = from.centreOffsetX;
+    to.centreOffsetY = from.centreOffsetY;
+    to.centreOffsetEnabled = from.centreOffsetEnabled;
+}
+
 } // namespace
 
 PresetsController::PresetsController(AppController* owner) : LibraryPaneController(owner, kTraits) {}
@@ -212,13 +221,19 @@ void PresetsController::openFlare(const QFFlareRecord& flare, bool append)
     }
     // Only the elements travel: the item's cached flare is never handed
     // out, so later edits cannot reach it.
+    const SharedRef<QFFlareRecord> current = owner_->activeFlare();
+    const bool appends = append && current;
     ElementList elements;
-    if (append && owner_->activeFlare()) {
-        storeTo(*owner_->activeFlare(), elements, false);
+    if (appends) {
+        storeTo(*current, elements, false);
     }
     storeTo(flare, elements, true);
     SharedRef<QFFlareRecord> opened(new QFFlareRecord);
     storeFrom(*opened, elements);
+    // The flare's own settings travel with its elements: a preset opened
+    // draws as it was saved, and appending keeps those of the flare being
+    // added to.
+    takeFlareSettings(appends ? *current : flare, *opened);
     owner_->setActiveFlare(opened);
 }
 

@@ -81,7 +81,9 @@ private:
     std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile) const override;
     bool appendChecked() const;
     /// The elements of `flare`, after the active flare's when appending
-    /// (at most 100), in a new record that becomes the active flare.
+    /// (at most 100), in a new record that becomes the active flare; its
+    /// centre settings are those of `flare`, or of the active flare when
+    /// appending.
     void openFlare(const QFFlareRecord& flare, bool append);
 
     TitledCheckbox* appendCheckbox_ = nullptr;

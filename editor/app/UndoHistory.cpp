@@ -35,13 +35,34 @@ std::uint64_t flareBytes(const QFFlareRecord& flare) noexcept
     return bytes;
 }
 
-bool UndoHistory::record(const QFFlareRecord& active, const QFFlareRecord& reference, std::int32_t selectedRow)
+UndoHistory::SetAside UndoHistory::takeRedo() noexcept
 {
+    SetAside aside;
+    aside.pending = std::move(pending_);
+    clearPending();
+    if (cursor_ < snapshots_.size()) {
+        try {
+            aside.tail.reserve(snapshots_.size() - cursor_);
+        } catch (const std::bad_alloc&) {
+            // Without room to keep it the redo is dropped, as an edit does.
+            aside.pending.reset();
+        }
+    }
     while (snapshots_.size() > cursor_) {
         bytes_ -= snapshots_.back().bytes;
+        if (aside.tail.size() < aside.tail.capacity()) {
+            aside.tail.push_back(std::move(snapshots_.back()));
+        }
         snapshots_.pop_back();
     }
-    clearPending();
+    std::reverse(aside.tail.begin(), aside.tail.end());
+    return aside;
+}
+
+bool UndoHistory::record(const QFFlareRecord& active, const QFFlareRecord& reference, std::int32_t selectedRow)
+{
+    setAside_.reset();
+    SetAside aside = takeRedo();
     Snapshot snapshot;
     snapshot.active = copyFlareWhole(active);
     snapshot.reference = copyFlareWhole(reference);
@@ -58,6 +79,9 @@ bool UndoHistory::record(const QFFlareRecord& active, const QFFlareRecord& refer
     bytes_ += snapshots_.back().bytes;
     cursor_ = snapshots_.size();
     enforceLimits();
+    if (!aside.tail.empty() || aside.pending) {
+        setAside_ = std::move(aside);
+    }
     return true;
 }
 
@@ -96,6 +120,7 @@ std::optional<FlareState> UndoHistory::restore(const Snapshot& snapshot) const
 
 std::optional<FlareState> UndoHistory::undo(const FlareState& current)
 {
+    setAside_.reset();
     if (snapshots_.empty() || cursor_ == 0) {
         return std::nullopt;
     }
@@ -112,6 +137,7 @@ std::optional<FlareState> UndoHistory::undo(const FlareState& current)
 
 std::optional<FlareState> UndoHistory::redo()
 {
+    setAside_.reset();
     if (snapshots_.empty() || cursor_ >= snapshots_.size()) {
         return std::nullopt;
     }
@@ -139,6 +165,21 @@ void UndoHistory::dropLast() noexcept
     bytes_ -= snapshots_.back().bytes;
     snapshots_.pop_back();
     cursor_ = std::min(cursor_, snapshots_.size());
+    if (!setAside_) {
+        return;
+    }
+    // The edit changed nothing: the redo it ended comes back. The vector
+    // held these snapshots before, so it has room for them again.
+    std::vector<Snapshot>& tail = setAside_->tail;
+    if (snapshots_.capacity() - snapshots_.size() >= tail.size()) {
+        cursor_ = snapshots_.size();
+        for (Snapshot& snapshot : tail) {
+            bytes_ += snapshot.bytes;
+            snapshots_.push_back(std::move(snapshot));
+        }
+        pending_.swap(setAside_->pending);
+    }
+    setAside_.reset();
 }
 
 void UndoHistory::clearPending() noexcept

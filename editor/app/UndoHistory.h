@@ -35,10 +35,10 @@ public:
     explicit UndoHistory(Limits limits) : limits_(limits) {}
 
     /// Records the state before an edit: the redo tail and the pending state
-    /// are dropped, then deep copies of both flares (embedded images
-    /// included) are appended. A snapshot either is taken whole or not at
-    /// all: false, with only the redo tail dropped, when a copy cannot be
-    /// made in full.
+    /// are set aside (see dropLast), then deep copies of both flares
+    /// (embedded images included) are appended. A snapshot either is taken
+    /// whole or not at all: false, with only the redo tail dropped, when a
+    /// copy cannot be made in full.
     bool record(const QFFlareRecord& active, const QFFlareRecord& reference, std::int32_t selectedRow);
 
     /// Steps back: the state to show (new deep copies of the snapshot), or
@@ -50,7 +50,10 @@ public:
     std::optional<FlareState> redo();
 
     /// Removes the newest snapshot (an edit that changed nothing); a cursor
-    /// beyond it steps back. Nothing when the history is empty.
+    /// beyond it steps back. Right after the record that took it (no undo or
+    /// redo between), the redo tail and pending state that record set aside
+    /// come back, so the history is as it was before. Nothing when the
+    /// history is empty.
     void dropLast() noexcept;
     void clearPending() noexcept;
 
@@ -72,14 +75,25 @@ private:
         std::uint64_t bytes = 0;
     };
 
+    /// What the newest record ended: the snapshots after the cursor and the
+    /// pending state.
+    struct SetAside {
+        std::vector<Snapshot> tail;
+        std::optional<FlareState> pending;
+    };
+
     std::optional<FlareState> restore(const Snapshot& snapshot) const;
     void enforceLimits() noexcept;
+    /// Moves the redo tail and the pending state out of the history.
+    SetAside takeRedo() noexcept;
 
     Limits limits_{};
     std::vector<Snapshot> snapshots_;
     std::size_t cursor_ = 0;
     std::uint64_t bytes_ = 0;
     std::optional<FlareState> pending_;
+    /// Held from a record until the next record, undo, redo or dropLast.
+    std::optional<SetAside> setAside_;
 };
 
 /// A deep copy of `flare` whose every image was copied, or null when the

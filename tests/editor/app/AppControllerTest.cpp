@@ -142,6 +142,27 @@ TEST_F(Editor, ARefusedRemovalLeavesTheHistoryAsItWas)
     EXPECT_EQ(active(), (Floats{1, 2}));
 }
 
+TEST_F(Editor, AMoveThatKeepsTheOrderLeavesTheHistoryAsItWas)
+{
+    open(numberedFlare(4));
+    controller->removeElement(3);                // 0 1 2
+    flares().undo();                             // 0 1 2 3, redo: 0 1 2
+    const std::size_t steps = flares().history().size();
+    // Positions count before the move: to `from` or `from + 1` is no move.
+    for (const auto& [from, to] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{0, 1}, std::pair{3, 4}}) {
+        EXPECT_TRUE(controller->moveElement(from, to)) << from << " to " << to;
+    }
+    // A row dropped just below itself, as the list reports it.
+    flares().selectRow(2);
+    EXPECT_FALSE(flares().acceptDrop(rows()[2], 3));
+    EXPECT_EQ(active(), (Floats{0, 1, 2, 3}));
+    EXPECT_EQ(rows().size(), 4u);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_EQ(flares().history().size(), steps);
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{0, 1, 2}));
+}
+
 TEST_F(Editor, AnEditAfterUndoEndsTheRedo)
 {
     open(numberedFlare(3));
@@ -171,6 +192,20 @@ TEST_F(Editor, ClearAllIsUndoneInTwoSteps)
     EXPECT_EQ(selected(), 2);
 }
 
+TEST_F(Editor, ClearAllOnAFlareWithoutElementsLeavesTheHistoryAsItWas)
+{
+    open(numberedFlare(2));
+    flares().clearAll(nullptr);
+    ORV::FlareElement glow(numberedFlare(10)->elements[9]);
+    ASSERT_TRUE(controller->addElement(glow, -1));
+    flares().undo(); // no elements; redo: the Glow Ball
+    const std::size_t steps = flares().history().size();
+    flares().clearAll(nullptr);
+    EXPECT_EQ(flares().history().size(), steps);
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{9}));
+}
+
 TEST_F(Editor, SoloHidesTheOtherRowsInTheActiveFlareOnlyAndIsNotHandedBack)
 {
     open(numberedFlare(4));
@@ -189,6 +224,65 @@ TEST_F(Editor, SoloHidesTheOtherRowsInTheActiveFlareOnlyAndIsNotHandedBack)
     EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{1, 1, 1, 0}));
     EXPECT_FALSE(rows()[0]->hideToggle()->isSelected());
     EXPECT_TRUE(rows()[3]->hideToggle()->isSelected());
+}
+
+TEST_F(Editor, ACopyOfARowASoloHidesIsAsVisibleAsTheRowItself)
+{
+    open(numberedFlare(4));
+    pressToggle(rows()[3]->hideToggle());
+    pressToggle(rows()[1]->soloToggle());
+    for (const int row : {0, 3}) { // hidden by the solo; hidden by the user
+        VY::ControlEventInfo onRow;
+        onRow.sender = rows()[static_cast<std::size_t>(row)];
+        flares().duplicateElement(&onRow);
+    }
+    EXPECT_EQ(active(), (Floats{0, 1, 2, 3, 0, 3}));
+    EXPECT_TRUE(flares().soloActive());
+    EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 0}));
+    const SharedRef<QFFlareRecord> handed = controller->handBackFlare();
+    ASSERT_TRUE(handed);
+    std::vector<std::uint8_t> handedVisible;
+    for (int i = 0; i < handed->count; ++i) {
+        handedVisible.push_back(handed->elements[i].visible);
+    }
+    EXPECT_EQ(handedVisible, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
+
+    pressToggle(rows()[1]->soloToggle());
+    EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
+}
+
+TEST_F(Editor, UndoAndRedoAfterASoloEndedShowEveryRowsOwnVisibility)
+{
+    open(numberedFlare(4));
+    pressToggle(rows()[3]->hideToggle());
+    pressToggle(rows()[1]->soloToggle());
+    ASSERT_TRUE(controller->moveElement(3, 0)); // recorded under the solo
+    EXPECT_EQ(active(), (Floats{3, 0, 1, 2}));
+    pressToggle(rows()[2]->soloToggle());      // the solo ends
+    ASSERT_FALSE(flares().soloActive());
+
+    const auto shownAndHandedBack = [this](const std::vector<std::uint8_t>& visible) {
+        EXPECT_FALSE(flares().soloActive());
+        EXPECT_EQ(visibleBytes(), visible);
+        std::vector<std::uint8_t> hidden;
+        for (const ORV::FlareElementListItem* row : rows()) {
+            hidden.push_back(row->hideToggle()->isSelected() ? 0 : 1);
+        }
+        EXPECT_EQ(hidden, visible);
+        const SharedRef<QFFlareRecord> handed = controller->handBackFlare();
+        ASSERT_TRUE(handed);
+        std::vector<std::uint8_t> handedVisible;
+        for (int i = 0; i < handed->count; ++i) {
+            handedVisible.push_back(handed->elements[i].visible);
+        }
+        EXPECT_EQ(handedVisible, visible);
+    };
+    flares().undo();
+    EXPECT_EQ(active(), (Floats{0, 1, 2, 3}));
+    shownAndHandedBack({1, 1, 1, 0});
+    flares().redo();
+    EXPECT_EQ(active(), (Floats{3, 0, 1, 2}));
+    shownAndHandedBack({0, 1, 1, 1});
 }
 
 TEST_F(Editor, DeletingTheSoloedRowEndsTheSoloFirst)

@@ -165,6 +165,30 @@ TEST_F(PropertyEditor, AnEditLeavesOneUndoStepOnlyWhenItChangesTheValue)
     EXPECT_EQ(controller->activeFlare()->elements[0].brightness, beforeDrag);
 }
 
+TEST_F(PropertyEditor, AnEditThatChangesNothingAfterAnUndoKeepsTheRedo)
+{
+    openWith(1.0f, 1.0f, 0.0f);
+    edit(param("flare.0.bright"), 2.0);
+    edit(param("flare.0.bright"), 3.0);
+    const testing_support::TempDir dir;
+    const std::string garbage = (dir / "broken.png").string();
+    std::ofstream(garbage) << "not a picture";
+    ScriptedDialogs dialogs;
+    dialogs.openAnswer = {garbage};
+
+    flares().undo();
+    ASSERT_EQ(controller->activeFlare()->elements[0].brightness, 2.0f);
+    edit(param("flare.0.bright"), 2.0); // a click into the field, say
+    selectSprite();
+    editor->chooseSpriteImage(nullptr); // refused
+    EXPECT_EQ(undoSteps(), 2u);
+    flares().redo();
+    EXPECT_EQ(controller->activeFlare()->elements[0].brightness, 3.0f);
+    flares().undo();
+    flares().undo();
+    EXPECT_EQ(controller->activeFlare()->elements[0].brightness, 1.0f);
+}
+
 TEST_F(PropertyEditor, ResettingOneParameterTakesAStepOnlyWhenItWasChanged)
 {
     openWith(1.0f, 1.0f, 1.0f);

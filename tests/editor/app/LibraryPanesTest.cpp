@@ -12,6 +12,7 @@
 #include "editor/library/LensFlarePresetItem.h"
 #include "editor/library/LensFlarePresetsDataSource.h"
 #include "editor/library/LibraryFolders.h"
+#include "flare/FlareFile.h"
 #include "flare/QFElementType.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/controls/GridContentHolder.h"
@@ -190,6 +191,49 @@ TEST_F(LibraryPanes, OpeningAPresetReplacesOrAppendsUpToOneHundredElements)
             // The tile's own flare is never handed out.
             EXPECT_NE(controller->activeFlare().get(), tile->flare().get());
         }
+        TearDown();
+    }
+}
+
+TEST_F(LibraryPanes, AnOpenedPresetKeepsItsCentreAndAppendingKeepsTheFlares)
+{
+    auto preset = numberedFlare(2);
+    preset->centreOffsetEnabled = 1;
+    preset->centreOffsetX = 0.25f;
+    preset->centreOffsetY = -0.5f;
+    std::filesystem::create_directories(userPresets() / "Custom/Follow");
+    ASSERT_TRUE(writeFlareFile(*preset, userPresets() / "Custom/Follow/Follow.qfp"));
+    for (const bool delivered : {true, false}) {
+        SCOPED_TRACE(delivered ? "thumbnail delivered" : "read from the file");
+        auto flare = numberedFlare(3);
+        flare->centreOffsetEnabled = 1;
+        flare->centreOffsetX = 0.125f;
+        flare->centreOffsetY = 0.75f;
+        openWithLibraries(std::move(flare));
+        presets->setPaneExpanded(true);
+        if (delivered) {
+            deliverThumbnails();
+        }
+        ORV::LensFlarePresetItem* tile = presetTile("Follow");
+        ASSERT_NE(tile, nullptr);
+        ASSERT_EQ(static_cast<bool>(tile->flare()), delivered);
+        VY::ControlEventInfo event = eventFrom(tile);
+
+        presets->openPresetItem(&event);
+        const QFFlareRecord* opened = controller->activeFlare().get();
+        EXPECT_EQ(opened->count, 2);
+        EXPECT_EQ(opened->centreOffsetEnabled, 1);
+        EXPECT_EQ(opened->centreOffsetX, 0.25f);
+        EXPECT_EQ(opened->centreOffsetY, -0.5f);
+
+        flares().undo();
+        presets->appendCheckbox()->checkbox()->setValue(true);
+        presets->openPresetItem(&event);
+        const QFFlareRecord* appended = controller->activeFlare().get();
+        EXPECT_EQ(appended->count, 5);
+        EXPECT_EQ(appended->centreOffsetEnabled, 1);
+        EXPECT_EQ(appended->centreOffsetX, 0.125f);
+        EXPECT_EQ(appended->centreOffsetY, 0.75f);
         TearDown();
     }
 }

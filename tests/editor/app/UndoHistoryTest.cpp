@@ -136,6 +136,31 @@ TEST_F(History, DropLastForgetsAnEditThatChangedNothing)
     EXPECT_EQ(empty.size(), 0u);
 }
 
+TEST_F(History, DroppingTheSnapshotOfAnEditThatChangedNothingBringsTheRedoBack)
+{
+    edit(1, 0);
+    edit(2, 0);
+    edit(3, 0);
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(history.record(*current.active, *current.reference, 0));
+    history.dropLast();
+    EXPECT_EQ(history.size(), 3u);
+    EXPECT_EQ(history.cursor(), 1u);
+    EXPECT_TRUE(history.hasPending());
+    ASSERT_TRUE(redo());
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(elements(), 3);
+
+    // Only right after its record: an undo between ends what was set aside.
+    ASSERT_TRUE(undo());
+    ASSERT_TRUE(history.record(*current.active, *current.reference, 0));
+    ASSERT_TRUE(undo());
+    history.dropLast();
+    EXPECT_EQ(history.size(), 2u);
+    EXPECT_FALSE(redo());
+}
+
 TEST(HistoryLimits, TheOldestSnapshotsGoByCountAndByBytes)
 {
     UndoHistory byCount(UndoHistory::Limits{3, std::uint64_t{1} << 40});
