@@ -60,19 +60,6 @@ bool depthFits(const QFMotionBlurBuffers& buffers, const QFRenderContext& contex
     return buffers.frameTile != nullptr && knownDepth && buffers.bytesPerPixel == context.bitDepth / 8 * 3;
 }
 
-template <typename Value, typename Sum>
-void addTile(const QFMotionBlurBuffers& buffers, TileExtent extent) noexcept
-{
-    for (int r = 0; r < extent.rows; ++r) {
-        const auto* frame = reinterpret_cast<const Value*>(buffers.frameTile + std::ptrdiff_t{r} * buffers.frameRowBytes);
-        auto* sum = reinterpret_cast<Sum*>(buffers.accumulation + std::ptrdiff_t{r} * buffers.accumRowBytes);
-        for (int i = 0; i < extent.values; ++i) {
-            // 16-bit sums of 8-bit values are exact up to 257 samples.
-            sum[i] = static_cast<Sum>(sum[i] + frame[i]);
-        }
-    }
-}
-
 /// What a tile's sub-frame does to the sums and to itself when it is
 /// taken: the first sets the sums (0 + value, the bits that adding onto
 /// cleared sums gives), the others add to them; all but the last leave the
@@ -96,6 +83,7 @@ void takeTile(const QFMotionBlurBuffers& buffers, TileExtent extent, SubFrameTak
             }
         } else {
             for (int i = 0; i < extent.values; ++i) {
+                // 16-bit sums of 8-bit values are exact up to 257 samples.
                 sum[i] = static_cast<Sum>(sum[i] + frame[i]);
             }
         }
@@ -105,8 +93,8 @@ void takeTile(const QFMotionBlurBuffers& buffers, TileExtent extent, SubFrameTak
     }
 }
 
-/// accumulateFrame for the sub-frames of one tile drawn in turn (see
-/// SubFrameTake); the frame tile must have been cleared before the first.
+/// Takes a drawn sub-frame into the sums as `take` says (accumulateFrame is
+/// the plain add); the frame tile must have been cleared before the first.
 void takeSubFrame(QFMotionBlurBuffers& buffers, const QFRenderContext& tileContext, SubFrameTake take) noexcept
 {
     if (!depthFits(buffers, tileContext)) {
@@ -304,15 +292,7 @@ void interpolateContext(const QFRenderContext& open, const QFRenderContext& clos
 
 void accumulateFrame(QFRenderer&, QFMotionBlurBuffers& buffers, const QFRenderContext& tileContext) noexcept
 {
-    if (!depthFits(buffers, tileContext)) {
-        return;
-    }
-    const TileExtent extent = tileExtent(buffers, tileContext);
-    switch (tileContext.bitDepth) {
-    case 8: addTile<std::uint8_t, std::uint16_t>(buffers, extent); break;
-    case 16: addTile<std::uint16_t, std::uint32_t>(buffers, extent); break;
-    default: addTile<float, float>(buffers, extent); break;
-    }
+    takeSubFrame(buffers, tileContext, {false, false});
 }
 
 void resolveAccumulation(QFMotionBlurBuffers& buffers, std::int16_t samples, const QFRenderContext& tileContext) noexcept

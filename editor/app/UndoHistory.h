@@ -52,8 +52,9 @@ public:
     /// Removes the newest snapshot (an edit that changed nothing); a cursor
     /// beyond it steps back. Right after the record that took it (no undo or
     /// redo between), the redo tail and pending state that record set aside
-    /// come back, so the history is as it was before. Nothing when the
-    /// history is empty.
+    /// come back, so the history is as it was before, less any oldest
+    /// snapshots the record's byte limit let go. Nothing when the history
+    /// is empty.
     void dropLast() noexcept;
     void clearPending() noexcept;
 

@@ -339,25 +339,30 @@ void fillSpikeRows(const PolySpikeShape& shape, QFRenderContext& context)
     const float* const y = shape.ys.get();
     const float cy = shape.centre.y;
     const auto nextOf = [&shape](int h) { return h + 1 < shape.count ? h + 1 : 0; };
-    std::vector<int> inColumns;
+    /// A triangle that meets the clip's columns, with the rows its corners span.
+    struct Kept {
+        int h;
+        float low;
+        float high;
+    };
+    std::vector<Kept> inColumns;
     inColumns.reserve(static_cast<std::size_t>(shape.count));
     for (int h = 0; h < shape.count; ++h) {
-        if (mayReachColumns(shape.centre.x, x[h], x[nextOf(h)], context.clipLeft, context.clipRight)) {
-            inColumns.push_back(h);
+        const int next = nextOf(h);
+        if (mayReachColumns(shape.centre.x, x[h], x[next], context.clipLeft, context.clipRight)) {
+            inColumns.push_back({h, std::min({cy, y[h], y[next]}), std::max({cy, y[h], y[next]})});
         }
     }
     for (int top = context.clipTop; top < context.clipBottom; top += kPolygonRowsAtATime) {
         const int bottom = std::min<int>(context.clipBottom, top + kPolygonRowsAtATime);
         const float groupTop = static_cast<float>(top) - 2.0f;
         const float groupBottom = static_cast<float>(bottom) + 2.0f;
-        for (const int h : inColumns) {
-            const int next = nextOf(h);
-            const float low = std::min({cy, y[h], y[next]});
-            const float high = std::max({cy, y[h], y[next]});
-            if (high < groupTop || low > groupBottom) {
+        for (const Kept& kept : inColumns) {
+            if (kept.high < groupTop || kept.low > groupBottom) {
                 continue;
             }
-            triangle.fillRows(x[h], y[h], x[next], y[next], context, top, bottom);
+            const int next = nextOf(kept.h);
+            triangle.fillRows(x[kept.h], y[kept.h], x[next], y[next], context, top, bottom);
         }
     }
 }

@@ -69,8 +69,12 @@ bool EditorFixture::shortcut(int key, bool shift)
 
 std::vector<std::uint8_t> EditorFixture::visibleBytes() const
 {
+    return visibleBytes(*controller->activeFlare());
+}
+
+std::vector<std::uint8_t> EditorFixture::visibleBytes(const QFFlareRecord& flare)
+{
     std::vector<std::uint8_t> bytes;
-    const QFFlareRecord& flare = *controller->activeFlare();
     for (int i = 0; i < flare.count; ++i) {
         bytes.push_back(flare.elements[i].visible);
     }

@@ -68,7 +68,9 @@ protected:
     void pressToggle(VY::Button* toggle);
     /// The menu item with that shortcut runs; false when there is none.
     bool shortcut(int key, bool shift);
+    /// The visible bytes of the active flare's elements, or of `flare`'s.
     std::vector<std::uint8_t> visibleBytes() const;
+    static std::vector<std::uint8_t> visibleBytes(const QFFlareRecord& flare);
 
     testing_support::TempDir config;
     std::unique_ptr<testing_support::ScopedEnv> configHome;

@@ -129,9 +129,6 @@ bool insideWorld(const hostapi::Rect& rect, const hostapi::World& world) noexcep
            rect.left <= rect.right && rect.top <= rect.bottom;
 }
 
-/// Bytes of rows each thread of a large copy takes at a time.
-constexpr std::size_t kCopyBandBytes = std::size_t{256} << 10;
-
 /// Copies `rows` rows of `rowBytes` bytes. A frame-sized copy goes in bands
 /// on every core: most of its time is the system handing out the fresh
 /// pages of the destination, which threads take side by side.
@@ -143,17 +140,11 @@ void copyRows(std::uint8_t* dest, std::size_t destStride, const std::uint8_t* so
             std::memcpy(dest + y * destStride, source + y * sourceStride, rowBytes);
         }
     };
-    const std::size_t rowsPerBand = std::max<std::size_t>(1, kCopyBandBytes / std::max<std::size_t>(rowBytes, 1));
-    const std::size_t bands = (rows + rowsPerBand - 1) / rowsPerBand;
-    if (bands > 1) {
-        try {
-            forEachBand(bands, std::thread::hardware_concurrency(), [&](std::size_t band) {
-                copyBand(band * rowsPerBand, std::min(rows, (band + 1) * rowsPerBand));
-            });
-            return;
-        } catch (const std::bad_alloc&) {
-            // No memory for the band runner: one thread copies it all.
-        }
+    try {
+        forEachRowBand(rows, rowBytes, std::thread::hardware_concurrency(), copyBand);
+        return;
+    } catch (const std::bad_alloc&) {
+        // No memory for the band runner: one thread copies it all.
     }
     copyBand(0, rows);
 }

@@ -18,9 +18,6 @@ namespace standin {
 namespace {
 
 constexpr std::int32_t kLargestSide = 16384;
-/// About how many bytes of the generated background one thread fills at a
-/// time.
-constexpr std::size_t kGradientBandBytes = std::size_t{256} << 10;
 
 struct BitmapDeleter {
     void operator()(FIBITMAP* bitmap) const noexcept { FreeImage_Unload(bitmap); }
@@ -327,11 +324,9 @@ std::unique_ptr<Frame> gradientFrame(Depth depth, std::int32_t width, std::int32
     const std::size_t rowBytes = bytes * static_cast<std::size_t>(width);
     // Bands of rows on every core: most of the work is the system handing
     // out the frame's fresh pages.
-    const auto rowsPerBand = static_cast<std::int32_t>(std::max<std::size_t>(1, kGradientBandBytes / std::max<std::size_t>(rowBytes, 1)));
-    const std::size_t bands = static_cast<std::size_t>((height + rowsPerBand - 1) / rowsPerBand);
-    forEachBand(bands, std::thread::hardware_concurrency(), [&](std::size_t band) {
-        const std::int32_t first = static_cast<std::int32_t>(band) * rowsPerBand;
-        for (std::int32_t y = first; y < std::min(height, first + rowsPerBand); ++y) {
+    forEachRowBand(static_cast<std::size_t>(std::max(height, 0)), rowBytes, std::thread::hardware_concurrency(),
+                   [&](std::size_t first, std::size_t end) {
+        for (auto y = static_cast<std::int32_t>(first); y < static_cast<std::int32_t>(end); ++y) {
             const double t = height > 1 ? static_cast<double>(y) / (height - 1) : 0.0;
             // Night-sky blue at the top to a warmer dark at the bottom: one
             // colour a row, set once and copied along it.

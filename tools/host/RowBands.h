@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -10,5 +11,27 @@ namespace standin {
 /// done. A thread that cannot be started leaves its share to the others.
 /// `work` must not throw.
 void forEachBand(std::size_t count, unsigned threads, const std::function<void(std::size_t band)>& work);
+
+/// About how many bytes of rows one thread takes at a time in
+/// forEachRowBand.
+inline constexpr std::size_t kRowBandBytes = std::size_t{256} << 10;
+
+/// Calls `work(first, end)` for bands of whole rows that cover rows
+/// [0, rows) of `rowBytes` bytes each, about kRowBandBytes a band (one row
+/// at least), as forEachBand does. Rows that make one band are done at once
+/// on the calling thread.
+template <typename Work>
+void forEachRowBand(std::size_t rows, std::size_t rowBytes, unsigned threads, Work&& work)
+{
+    const std::size_t rowsPerBand = std::max<std::size_t>(1, kRowBandBytes / std::max<std::size_t>(rowBytes, 1));
+    if (rows <= rowsPerBand) {
+        work(std::size_t{0}, rows);
+        return;
+    }
+    forEachBand((rows + rowsPerBand - 1) / rowsPerBand, threads, [&](std::size_t band) {
+        const std::size_t first = band * rowsPerBand;
+        work(first, std::min(rows, first + rowsPerBand));
+    });
+}
 
 } // namespace standin

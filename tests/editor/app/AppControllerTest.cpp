@@ -241,11 +241,7 @@ TEST_F(Editor, ACopyOfARowASoloHidesIsAsVisibleAsTheRowItself)
     EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{0, 1, 0, 0, 0, 0}));
     const SharedRef<QFFlareRecord> handed = controller->handBackFlare();
     ASSERT_TRUE(handed);
-    std::vector<std::uint8_t> handedVisible;
-    for (int i = 0; i < handed->count; ++i) {
-        handedVisible.push_back(handed->elements[i].visible);
-    }
-    EXPECT_EQ(handedVisible, (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
+    EXPECT_EQ(visibleBytes(*handed), (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
 
     pressToggle(rows()[1]->soloToggle());
     EXPECT_EQ(visibleBytes(), (std::vector<std::uint8_t>{1, 1, 1, 0, 1, 0}));
@@ -271,11 +267,7 @@ TEST_F(Editor, UndoAndRedoAfterASoloEndedShowEveryRowsOwnVisibility)
         EXPECT_EQ(hidden, visible);
         const SharedRef<QFFlareRecord> handed = controller->handBackFlare();
         ASSERT_TRUE(handed);
-        std::vector<std::uint8_t> handedVisible;
-        for (int i = 0; i < handed->count; ++i) {
-            handedVisible.push_back(handed->elements[i].visible);
-        }
-        EXPECT_EQ(handedVisible, visible);
+        EXPECT_EQ(visibleBytes(*handed), visible);
     };
     flares().undo();
     EXPECT_EQ(active(), (Floats{0, 1, 2, 3}));

@@ -191,4 +191,30 @@ TEST(HistoryLimits, TheOldestSnapshotsGoByCountAndByBytes)
     EXPECT_EQ(byBytes.bytes(), 2 * (sizeof(QFFlareRecord) + 512u * 512u * 4u));
 }
 
+TEST(HistoryLimits, ARedoGivenBackAfterTheByteLimitLetTheOldestGoIsCountedAgain)
+{
+    const std::uint64_t plain = 2 * sizeof(QFFlareRecord);
+    UndoHistory history(UndoHistory::Limits{100, 3 * plain});
+    auto flare = numberedFlare(1);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(history.record(*flare, *flare, i));
+    }
+    const FlareState current = stateOf(2, 0);
+    ASSERT_TRUE(history.undo(current)); // redo: back to `current`
+    // An edit with a 1 MB sprite: its snapshot alone is over the limit.
+    auto big = numberedFlare(1);
+    giveImage(big->elements[0], 512, 512);
+    ASSERT_TRUE(history.record(*big, *big, 0));
+    EXPECT_EQ(history.size(), 1u);
+
+    history.dropLast(); // it changed nothing after all
+    EXPECT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.cursor(), 0u);
+    EXPECT_EQ(history.bytes(), plain);
+    const auto redone = history.redo();
+    ASSERT_TRUE(redone);
+    EXPECT_EQ(redone->active.get(), current.active.get());
+    EXPECT_FALSE(history.redo());
+}
+
 } // namespace
