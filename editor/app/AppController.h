@@ -75,7 +75,7 @@ public:
     /// `reference` (the element's entry in the reference list) the copy
     /// keeps that entry's own visibility there, whatever a solo hides.
     bool duplicateElement(const FlareElement& element, const FlareElement* reference = nullptr);
-    /// Removes the element at `index`; false (after the snapshot) when
+    /// Removes the element at `index`; false, with no undo step taken, when
     /// there is none.
     bool removeElement(std::int32_t index);
     /// Moves the element at `from` before what was at `to`; a move to
