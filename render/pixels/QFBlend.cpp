@@ -13,11 +13,6 @@ float coverage8(int coverage) noexcept
     return static_cast<float>(coverage) / 255.0f;
 }
 
-float coverage16(int coverage) noexcept
-{
-    return static_cast<float>(coverage) / 65535.0f;
-}
-
 /// ⌊(1 − c) × d + c × s⌋, the opaque mix of both integer depths.
 int opaqueMix(int destination, int source, float c) noexcept
 {
@@ -87,18 +82,18 @@ int multiplyBlend8(int destination, int source, int, int coverage, float) noexce
 
 int overlayBlend16(int destination, int source, int, int coverage, float) noexcept
 {
-    return hardLightMix16(destination, source, coverage16(coverage));
+    return hardLightMix16(destination, source, blendCoverage16(coverage));
 }
 
 int opaqueBlend16(int destination, int source, int, int coverage, float) noexcept
 {
-    return opaqueMix(destination, source, coverage16(coverage));
+    return opaqueMix(destination, source, blendCoverage16(coverage));
 }
 
 int multiplyBlend16(int destination, int source, int, int coverage, float) noexcept
 {
     const int product = truncToInt(static_cast<float>(source) / 65535.0f * static_cast<float>(destination));
-    return multiplyMix(product, destination, coverage16(coverage));
+    return multiplyMix(product, destination, blendCoverage16(coverage));
 }
 
 float overlayBlendF(float destination, float source, float, float coverage, float) noexcept

@@ -36,11 +36,17 @@ int overlayBlend8(int destination, int source, int destinationAlpha, int coverag
 int opaqueBlend8(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept;   // ⌊(1−c)·d + c·s⌋
 int multiplyBlend8(int destination, int source, int destinationAlpha, int coverage, float opacity) noexcept; // ⌊⌊m·c⌋ + (1−c)·d⌋, m = ⌊s/255·d⌋ & 255
 
+/// A 16-bit coverage (0..65535) as a fraction.
+inline float blendCoverage16(int coverage) noexcept
+{
+    return static_cast<float>(coverage) / 65535.0f;
+}
+
 // 65535 − (((65535−⌊c·s⌋)(65535−d)) >> 16); inline, as the sprite's pixel
 // loops call it directly.
 inline int screenBlend16(int destination, int source, int, int coverage, float) noexcept
 {
-    const int scaled = truncToInt(static_cast<float>(coverage) / 65535.0f * static_cast<float>(source));
+    const int scaled = truncToInt(blendCoverage16(coverage) * static_cast<float>(source));
     // Unsigned 32-bit: the product of two 16-bit complements overflows int.
     const std::uint32_t product =
         (65535u - static_cast<std::uint32_t>(scaled)) * (65535u - static_cast<std::uint32_t>(destination));
