@@ -807,13 +807,8 @@ bool fillPolygonSmoothF(QFPolygon& polygon, QFRenderContext& context, QFSmoothFi
     switch (context.bitDepth) {
     case 8:
         return fillDithered(polygon, context, rows);
-    case 16:
-        fillSmoothDeep<std::uint16_t>(polygon, context, context.clipTop, context.clipBottom);
-        return true;
-    case 32:
-        fillSmoothDeep<float>(polygon, context, context.clipTop, context.clipBottom);
-        return true;
     default:
+        fillPolygonSmoothFRows(polygon, context, context.clipTop, context.clipBottom);
         return true;
     }
 }
