@@ -142,19 +142,13 @@ template <typename T, typename MakeKey, typename Make>
 std::shared_ptr<const T> findClipFreeSetup(const QFPass* pass, const void* owner, MakeKey&& makeKey, Make&& make)
 {
     const QFPass* const sharing = pass != nullptr ? pass->sharing : nullptr;
-    if (sharing == nullptr) {
-        return findOwnedSetup<T>(pass, owner, makeKey, make);
+    if (sharing != nullptr && pass->preparedFor(owner) == nullptr) {
+        if (std::shared_ptr<const QFSetup> shared = sharing->preparedFor(owner)) {
+            pass->remember(owner, shared);
+        }
     }
-    if (std::shared_ptr<const QFSetup> prepared = pass->preparedFor(owner)) {
-        return std::static_pointer_cast<const T>(prepared);
-    }
-    if (std::shared_ptr<const QFSetup> shared = sharing->preparedFor(owner)) {
-        pass->remember(owner, shared);
-        return std::static_pointer_cast<const T>(shared);
-    }
-    std::shared_ptr<const T> found = findSetup<T>(pass->setups, makeKey(), make);
-    if (found != nullptr && found->worthKeeping()) {
-        pass->remember(owner, found);
+    std::shared_ptr<const T> found = findOwnedSetup<T>(pass, owner, makeKey, make);
+    if (sharing != nullptr && found != nullptr && found->worthKeeping()) {
         sharing->rememberOnce(owner, found);
     }
     return found;
