@@ -30,6 +30,16 @@ QFSetupKey keyOf(int value)
     return key;
 }
 
+/// A maker of set-ups of `bytes` bytes that counts in `made` how many it
+/// made.
+auto countingMaker(int& made, std::size_t bytes)
+{
+    return [&made, bytes] {
+        ++made;
+        return std::make_shared<Block>(bytes);
+    };
+}
+
 TEST(SetupCache, ThreadsAskingTogetherGetOneSetupMadeOnce)
 {
     QFSetupCache cache(1 << 20);
@@ -59,10 +69,7 @@ TEST(SetupCache, KeysDifferInAnyByteAndInTheirKind)
 {
     QFSetupCache cache(1 << 20);
     int made = 0;
-    const auto make = [&] {
-        ++made;
-        return std::make_shared<Block>(1);
-    };
+    const auto make = countingMaker(made, 1);
     cache.find(keyOf(1), make);
     cache.find(keyOf(1), make);
     cache.find(keyOf(2), make);
@@ -83,10 +90,7 @@ TEST(SetupCache, BeyondItsLimitTheLeastRecentlyUsedGo)
 {
     QFSetupCache cache(250);
     int made = 0;
-    const auto make = [&] {
-        ++made;
-        return std::make_shared<Block>(100);
-    };
+    const auto make = countingMaker(made, 100);
     const std::shared_ptr<const QFSetup> first = cache.find(keyOf(1), make);
     cache.find(keyOf(2), make);
     cache.find(keyOf(1), make); // 1 is now the more recent
@@ -107,10 +111,7 @@ TEST(SetupCache, SetupsStillHeldStayBeyondTheLimit)
 {
     QFSetupCache cache(250);
     int made = 0;
-    const auto make = [&] {
-        ++made;
-        return std::make_shared<Block>(100);
-    };
+    const auto make = countingMaker(made, 100);
     {
         // One pass holding three set-ups: all of them stay.
         const auto first = cache.find(keyOf(1), make);
