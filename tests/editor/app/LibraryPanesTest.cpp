@@ -131,6 +131,16 @@ protected:
             loader.processNextRequest();
         }
     }
+    /// The preset tile named `name` once the presets pane is open, with its
+    /// thumbnail (and so its flare) delivered or not yet.
+    ORV::LensFlarePresetItem* shownPresetTile(const std::string& name, bool delivered) const
+    {
+        presets->setPaneExpanded(true);
+        if (delivered) {
+            deliverThumbnails();
+        }
+        return presetTile(name);
+    }
     static VY::ControlEventInfo eventFrom(VY::Control* sender)
     {
         VY::ControlEventInfo event;
@@ -167,11 +177,7 @@ TEST_F(LibraryPanes, OpeningAPresetReplacesOrAppendsUpToOneHundredElements)
     for (const bool delivered : {true, false}) {
         SCOPED_TRACE(delivered ? "thumbnail delivered" : "read from the file");
         openWithLibraries(numberedFlare(80));
-        presets->setPaneExpanded(true);
-        if (delivered) {
-            deliverThumbnails();
-        }
-        ORV::LensFlarePresetItem* tile = presetTile("Thirty");
+        ORV::LensFlarePresetItem* tile = shownPresetTile("Thirty", delivered);
         ASSERT_NE(tile, nullptr);
         EXPECT_EQ(static_cast<bool>(tile->flare()), delivered);
 
@@ -210,11 +216,7 @@ TEST_F(LibraryPanes, AnOpenedPresetKeepsItsCentreAndAppendingKeepsTheFlares)
         flare->centreOffsetX = 0.125f;
         flare->centreOffsetY = 0.75f;
         openWithLibraries(std::move(flare));
-        presets->setPaneExpanded(true);
-        if (delivered) {
-            deliverThumbnails();
-        }
-        ORV::LensFlarePresetItem* tile = presetTile("Follow");
+        ORV::LensFlarePresetItem* tile = shownPresetTile("Follow", delivered);
         ASSERT_NE(tile, nullptr);
         ASSERT_EQ(static_cast<bool>(tile->flare()), delivered);
         VY::ControlEventInfo event = eventFrom(tile);
