@@ -381,19 +381,33 @@ private:
     int dirtyEnd_ = 0;
 };
 
+/// A float in lane 0 of an SSE register, the other lanes 0: the dither's
+/// chain from pixel to pixel stays in such registers. (A float made into one
+/// afresh costs a trip through an integer register on the chain.)
+using Lane = __m128;
+
+inline Lane laneOf(const float* value) noexcept
+{
+    return _mm_load_ss(value);
+}
+
+inline float valueOf(Lane lane) noexcept
+{
+    return _mm_cvtss_f32(lane);
+}
+
 /// Sets `byte` to clamp(trunc(v × 255), 0, 255) and returns what v loses
 /// to it, v − byte × 0.0039 (0.0039 standing for 1/255). Limiting v × 255 to
-/// 0 .. 255 before truncating gives the same byte (NaN gives 0 either way)
-/// and keeps the dither's chain from pixel to pixel in SSE registers.
-inline float quantiseByte(float v, std::uint8_t& byte) noexcept
+/// 0 .. 255 before truncating gives the same byte (NaN gives 0 either way).
+/// Every lane but the first stays 0.
+inline Lane quantiseByte(Lane value, std::uint8_t& byte) noexcept
 {
-    const __m128 value = _mm_set_ss(v);
     const __m128 white = _mm_set_ss(255.0f);
     // maxss gives its second operand, 0, when the first is NaN.
     const __m128 limited = _mm_min_ss(_mm_max_ss(_mm_mul_ss(value, white), _mm_setzero_ps()), white);
     const __m128i whole = _mm_cvttps_epi32(limited);
     byte = static_cast<std::uint8_t>(_mm_cvtsi128_si32(whole));
-    return _mm_cvtss_f32(_mm_sub_ss(value, _mm_mul_ss(_mm_cvtepi32_ps(whole), _mm_set_ss(0.0039f))));
+    return _mm_sub_ss(value, _mm_mul_ss(_mm_cvtepi32_ps(whole), _mm_set_ss(0.0039f)));
 }
 
 /// Dithers the pixels first .. end − 1 of one row, `Channels` colour
@@ -412,19 +426,22 @@ void ditherSpan(const float* values, int first, int end, int boxWidth, const flo
     const auto inBox = [boxWidth](int column) { return column >= 0 && column < boxWidth; };
     const int count = end - first;
     int x = dir > 0 ? first : end - 1;
-    float carry[Channels];
+    Lane carry[Channels];
     float ownSlot[Channels];    // the next row's slot below pixel x
     float behindSlot[Channels]; // and the one below the pixel before it
     for (int c = 0; c < Channels; ++c) {
-        carry[c] = errorIn[x * 3 + c];
+        carry[c] = laneOf(&errorIn[x * 3 + c]);
         ownSlot[c] = 0.0f;
         behindSlot[c] = 0.0f;
     }
     for (int n = 0; n < count; ++n, x += dir) {
         std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * Channels;
+        Lane errors[Channels];
         float e[Channels];
         for (int c = 0; c < Channels; ++c) {
-            e[c] = quantiseByte(values[x * 3 + c] + carry[c], quantised[c]);
+            // value + carry, as addition in either order gives the same bits.
+            errors[c] = quantiseByte(_mm_add_ss(laneOf(&values[x * 3 + c]), carry[c]), quantised[c]);
+            e[c] = valueOf(errors[c]);
             ownSlot[c] += e[c] * 0.3125f;
         }
         const int behind = x - dir;
@@ -445,7 +462,8 @@ void ditherSpan(const float* values, int first, int end, int boxWidth, const flo
         }
         if (n + 1 < count) {
             for (int c = 0; c < Channels; ++c) {
-                carry[c] = aheadInBox ? errorIn[ahead * 3 + c] + e[c] * 0.4375f : errorIn[ahead * 3 + c];
+                const Lane below = laneOf(&errorIn[ahead * 3 + c]);
+                carry[c] = aheadInBox ? _mm_add_ss(below, _mm_mul_ss(errors[c], _mm_set_ss(0.4375f))) : below;
             }
         }
     }
