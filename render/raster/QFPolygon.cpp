@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -410,97 +411,168 @@ inline Lane quantiseByte(Lane value, std::uint8_t& byte) noexcept
     return _mm_sub_ss(value, _mm_mul_ss(_mm_cvtepi32_ps(whole), _mm_set_ss(0.0039f)));
 }
 
-/// Dithers the pixels first .. end − 1 of one row, `Channels` colour
-/// channels at a time (three, or one for a grey fill), into `out`. Each
-/// pixel's error goes 7/16 to the next pixel of the row and 3/16, 5/16 and
-/// 1/16 to the pixels behind, below and ahead of it in the next row; a
-/// neighbour's share is kept only when the neighbour's column lies in
-/// 0 .. boxWidth − 1. The error carried along the row stays in registers,
-/// and each slot of the next row's errors is summed in registers in the
-/// order the pixels reach it, ((0 + ahead share) + own share) + behind
-/// share, then written once.
+/// The dither of one span in progress: the pixels first .. first + count −
+/// 1 of a row, visited in direction `dir`, `Channels` colour channels at a
+/// time (three, or one for a grey fill), into `out`. Each pixel's error goes
+/// 7/16 to the next pixel of the row and 3/16, 5/16 and 1/16 to the pixels
+/// behind, below and ahead of it in the next row; a neighbour's share is
+/// kept only when the neighbour's column lies in 0 .. boxWidth − 1. The
+/// error carried along the row stays in registers, and each slot of the
+/// next row's errors is summed in registers in the order the pixels reach
+/// it, ((0 + ahead share) + own share) + behind share, then written once.
 template <int Channels>
-void ditherSpan(const float* values, int first, int end, int boxWidth, const float* errorIn, float* errorOut,
-                std::uint8_t* out, int dir) noexcept
-{
-    const auto inBox = [boxWidth](int column) { return column >= 0 && column < boxWidth; };
-    const int count = end - first;
-    int x = dir > 0 ? first : end - 1;
+struct SpanDither {
+    const float* values;
+    const float* errorIn;
+    float* errorOut;
+    std::uint8_t* out;
+    int first;
+    int boxWidth;
+    int dir;
+    int count;
+    int done; ///< pixels dithered
+    int x;    ///< the column of the next pixel
     Lane carry[Channels];
-    float ownSlot[Channels];    // the next row's slot below pixel x
-    float behindSlot[Channels]; // and the one below the pixel before it
+    float ownSlot[Channels];    ///< the next row's slot below pixel x
+    float behindSlot[Channels]; ///< and the one below the pixel before it
+
+    int left() const noexcept { return count - done; }
+    bool inBox(int column) const noexcept { return column >= 0 && column < boxWidth; }
+};
+
+template <int Channels>
+SpanDither<Channels> startSpan(const float* values, int first, int end, int boxWidth, const float* errorIn,
+                               float* errorOut, std::uint8_t* out, int dir) noexcept
+{
+    SpanDither<Channels> span{values, errorIn, errorOut, out, first, boxWidth, dir, end - first, 0,
+                              dir > 0 ? first : end - 1, {}, {}, {}};
     for (int c = 0; c < Channels; ++c) {
-        carry[c] = laneOf(&errorIn[x * 3 + c]);
-        ownSlot[c] = 0.0f;
-        behindSlot[c] = 0.0f;
+        span.carry[c] = laneOf(&errorIn[span.x * 3 + c]);
+        span.ownSlot[c] = 0.0f;
+        span.behindSlot[c] = 0.0f;
     }
-    for (int n = 0; n < count; ++n, x += dir) {
-        std::uint8_t* const quantised = out + static_cast<std::ptrdiff_t>(x - first) * Channels;
-        Lane errors[Channels];
-        float e[Channels];
+    return span;
+}
+
+/// Dithers the span's next pixel.
+template <int Channels>
+inline void stepSpan(SpanDither<Channels>& s) noexcept
+{
+    const int x = s.x;
+    const int dir = s.dir;
+    std::uint8_t* const quantised = s.out + static_cast<std::ptrdiff_t>(x - s.first) * Channels;
+    Lane errors[Channels];
+    float e[Channels];
+    for (int c = 0; c < Channels; ++c) {
+        // value + carry, as addition in either order gives the same bits.
+        errors[c] = quantiseByte(_mm_add_ss(laneOf(&s.values[x * 3 + c]), s.carry[c]), quantised[c]);
+        e[c] = valueOf(errors[c]);
+        s.ownSlot[c] += e[c] * 0.3125f;
+    }
+    const int behind = x - dir;
+    if (s.inBox(behind)) {
         for (int c = 0; c < Channels; ++c) {
-            // value + carry, as addition in either order gives the same bits.
-            errors[c] = quantiseByte(_mm_add_ss(laneOf(&values[x * 3 + c]), carry[c]), quantised[c]);
-            e[c] = valueOf(errors[c]);
-            ownSlot[c] += e[c] * 0.3125f;
+            s.errorOut[behind * 3 + c] = s.behindSlot[c] + e[c] * 0.1875f;
         }
-        const int behind = x - dir;
-        if (inBox(behind)) {
-            for (int c = 0; c < Channels; ++c) {
-                errorOut[behind * 3 + c] = behindSlot[c] + e[c] * 0.1875f;
-            }
-        } else if (n > 0) {
-            for (int c = 0; c < Channels; ++c) {
-                errorOut[behind * 3 + c] = behindSlot[c];
-            }
-        }
-        const int ahead = x + dir;
-        const bool aheadInBox = inBox(ahead);
+    } else if (s.done > 0) {
         for (int c = 0; c < Channels; ++c) {
-            behindSlot[c] = ownSlot[c];
-            ownSlot[c] = aheadInBox ? 0.0f + e[c] * 0.0625f : 0.0f;
-        }
-        if (n + 1 < count) {
-            for (int c = 0; c < Channels; ++c) {
-                const Lane below = laneOf(&errorIn[ahead * 3 + c]);
-                carry[c] = aheadInBox ? _mm_add_ss(below, _mm_mul_ss(errors[c], _mm_set_ss(0.4375f))) : below;
-            }
+            s.errorOut[behind * 3 + c] = s.behindSlot[c];
         }
     }
-    if (count > 0) {
-        // x is now one past the last pixel.
+    const int ahead = x + dir;
+    const bool aheadInBox = s.inBox(ahead);
+    for (int c = 0; c < Channels; ++c) {
+        s.behindSlot[c] = s.ownSlot[c];
+        s.ownSlot[c] = aheadInBox ? 0.0f + e[c] * 0.0625f : 0.0f;
+    }
+    if (s.done + 1 < s.count) {
         for (int c = 0; c < Channels; ++c) {
-            errorOut[(x - dir) * 3 + c] = behindSlot[c];
+            const Lane below = laneOf(&s.errorIn[ahead * 3 + c]);
+            s.carry[c] = aheadInBox ? _mm_add_ss(below, _mm_mul_ss(errors[c], _mm_set_ss(0.4375f))) : below;
         }
-        if (inBox(x)) {
-            for (int c = 0; c < Channels; ++c) {
-                errorOut[x * 3 + c] = ownSlot[c];
-            }
+    }
+    ++s.done;
+    s.x = ahead;
+}
+
+/// Writes the slots the span's last pixel left in registers.
+template <int Channels>
+void finishSpan(const SpanDither<Channels>& s) noexcept
+{
+    // x is now one past the last pixel.
+    for (int c = 0; c < Channels; ++c) {
+        s.errorOut[(s.x - s.dir) * 3 + c] = s.behindSlot[c];
+    }
+    if (s.inBox(s.x)) {
+        for (int c = 0; c < Channels; ++c) {
+            s.errorOut[s.x * 3 + c] = s.ownSlot[c];
         }
     }
 }
 
-/// Dithers box columns first .. end − 1 of one row of the 8-bit smooth fill:
-/// serpentine Floyd–Steinberg diffusion, odd rows left to right, even rows
-/// right to left, into the values each channel screens (`out`, `channels`
-/// per column from box column `first`). The residual uses 0.0039 for 1/255,
-/// as the system does. The values depend only on the fill, never on the
-/// pixels they are screened onto.
-void ditherRow8(const float* values, int first, int end, int boxWidth, ErrorRow& errorIn, ErrorRow& errorOut,
-                std::uint8_t* out, int channels, int parity) noexcept
+/// Polygons dithered side by side at most.
+constexpr int kDitherLanes = 4;
+
+/// Steps the first `K` of `spans` on by `steps` pixels, a pixel of each in
+/// turn: their dithers are independent of each other, so the processor
+/// overlaps their chains from pixel to pixel. The spans are worked on as
+/// local copies, which the compiler keeps in registers.
+template <int Channels, int K>
+void stepSpans(const std::array<SpanDither<Channels>*, kDitherLanes>& spans, int steps) noexcept
 {
-    errorOut.clear();
-    if (first >= end) {
-        return;
+    std::array<SpanDither<Channels>, K> local;
+    for (int k = 0; k < K; ++k) {
+        local[k] = *spans[k];
     }
-    const int dir = (parity & 1) != 0 ? 1 : -1;
-    if (channels == 1) {
-        ditherSpan<1>(values, first, end, boxWidth, errorIn.data(), errorOut.data(), out, dir);
-    } else {
-        ditherSpan<3>(values, first, end, boxWidth, errorIn.data(), errorOut.data(), out, dir);
+    for (int step = 0; step < steps; ++step) {
+        for (int k = 0; k < K; ++k) {
+            stepSpan(local[k]);
+        }
     }
-    errorOut.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
-    errorIn.touch(std::max(first - 1, 0), std::min(end + 1, boxWidth + 1));
+    for (int k = 0; k < K; ++k) {
+        *spans[k] = local[k];
+    }
+}
+
+/// Dithers the spans to their ends, all that still have pixels at a time.
+template <int Channels>
+void ditherSpans(std::span<SpanDither<Channels>> spans) noexcept
+{
+    std::array<SpanDither<Channels>*, kDitherLanes> active{};
+    int count = 0;
+    for (SpanDither<Channels>& span : spans) {
+        active[static_cast<std::size_t>(count++)] = &span;
+    }
+    while (count > 0) {
+        int steps = active[0]->left();
+        for (int k = 1; k < count; ++k) {
+            steps = std::min(steps, active[static_cast<std::size_t>(k)]->left());
+        }
+        switch (count) {
+        case 1:
+            stepSpans<Channels, 1>(active, steps);
+            break;
+        case 2:
+            stepSpans<Channels, 2>(active, steps);
+            break;
+        case 3:
+            stepSpans<Channels, 3>(active, steps);
+            break;
+        default:
+            stepSpans<Channels, 4>(active, steps);
+            break;
+        }
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            SpanDither<Channels>* const span = active[static_cast<std::size_t>(k)];
+            if (span->left() > 0) {
+                active[static_cast<std::size_t>(kept++)] = span;
+            } else {
+                finishSpan(*span);
+            }
+        }
+        count = kept;
+    }
 }
 
 /// True when the three colour channels of every vertex are equal: the
@@ -532,70 +604,248 @@ QFPolygon boxLocalCopy(const QFPolygon& polygon) noexcept
     return local;
 }
 
-/// The 8-bit smooth fill from float colours into `out`. The box is clipped
-/// to the clip rectangle first (its rows to the pass's), so the scratch
-/// rows need only the clip's width; the dither then runs over the visible
-/// columns only.
-bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
-                QFDitheredFill& out)
-{
-    out.clear();
-    const int boxLeft = std::max<int>(polygon.minX, context.clipLeft);
-    const int boxRight = std::min<int>(polygon.maxX, context.clipRight - 1);
-    const RowRange rowRange = {std::max<int>(polygon.minY, passClipTop(context)),
-                               std::min<int>(polygon.maxY, passClipBottom(context) - 1)};
-    if (boxLeft > boxRight || rowRange.first > rowRange.last) {
-        return true;
+/// The columns of one row of a polygon's 8-bit fill, in the polygon's local
+/// columns: begin .. end inclusive (none when end < begin).
+struct RowColumns {
+    int begin;
+    int end;
+
+    int count() const noexcept { return std::max(0, end - begin + 1); }
+};
+
+/// The 8-bit smooth fill of one polygon, dithered row by row into its fill
+/// through one lane of the scratch rows. The box is clipped to the clip
+/// rectangle first (its rows to the pass's), so the scratch rows need only
+/// the clip's width; the dither then runs over the visible columns only.
+class PolygonDither {
+public:
+    PolygonDither(const QFPolygon& polygon, const QFRenderContext& context) noexcept
+        : polygon_(&polygon), boxLeft_(std::max<int>(polygon.minX, context.clipLeft)),
+          boxWidth_(std::min<int>(polygon.maxX, context.clipRight - 1) - boxLeft_),
+          y_(std::max<int>(polygon.minY, passClipTop(context))),
+          lastRow_(std::min<int>(polygon.maxY, passClipBottom(context) - 1))
+    {
     }
-    const int boxWidth = boxRight - boxLeft;
-    if (rows == nullptr || !*rows || rows->columns() < boxWidth + 1) {
-        return false;
+
+    /// True when no pixel of the box lies in the clip.
+    bool empty() const noexcept { return boxWidth_ < 0 || y_ > lastRow_; }
+    /// True when `rows` can hold the clipped box.
+    bool fits(const QFSmoothFillRows* rows) const noexcept
+    {
+        return rows != nullptr && *rows && rows->columns() >= boxWidth_ + 1;
     }
-    const QFPolygon local = boxLocalCopy(polygon);
-    const int channels = greyFill(polygon) ? 1 : 3;
-    out.setChannels(channels);
-    // Box column 0 in the polygon's local columns.
-    const int offset = boxLeft - polygon.minX;
-    float* const values = rows->values();
-    ErrorRow rowA(rows->errorsA());
-    ErrorRow rowB(rows->errorsB());
-    rowA.touch(0, boxWidth + 1);
-    rowB.touch(0, boxWidth + 1);
-    rowA.clear();
-    rowB.clear();
-    ErrorRow* errorIn = &rowA;
-    ErrorRow* errorOut = &rowB;
-    for (int y = rowRange.first; y <= rowRange.last; ++y) {
-        const int j = y - polygon.minY;
-        float left = 0.0f;
-        float right = 0.0f;
-        float leftColour[4];
-        float rightColour[4];
-        if (!polygonSpanRgbaF(local, static_cast<float>(j), left, right, leftColour, rightColour)) {
-            continue;
-        }
-        const SmoothSpan span = smoothSpan(left, right, leftColour, rightColour);
-        const int begin = std::max(span.first, offset);
-        const int end = std::min(span.last, offset + boxWidth);
-        float value[3];
-        for (int c = 0; c < 3; ++c) {
-            value[c] = std::clamp(leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
-            if (begin > span.first) {
-                value[c] += span.slope[c] * static_cast<float>(begin - span.first);
+    bool grey() const noexcept { return channels_ == 1; }
+
+    /// Readies the dither of a polygon that is not empty into `out`, whose
+    /// rows and values are allocated once at their exact sizes, through lane
+    /// `lane` of `rows`, which fit.
+    void start(const QFSmoothFillRows& rows, int lane, QFDitheredFill& out)
+    {
+        local_ = boxLocalCopy(*polygon_);
+        channels_ = greyFill(*polygon_) ? 1 : 3;
+        offset_ = boxLeft_ - polygon_->minX;
+        out_ = &out;
+        out.clear();
+        out.setChannels(channels_);
+        reserveRows();
+        values_ = rows.values(lane);
+        rowA_ = ErrorRow(rows.errorsA(lane));
+        rowB_ = ErrorRow(rows.errorsB(lane));
+        rowA_.touch(0, boxWidth_ + 1);
+        rowB_.touch(0, boxWidth_ + 1);
+        rowA_.clear();
+        rowB_.clear();
+        errorIn_ = &rowA_;
+        errorOut_ = &rowB_;
+    }
+
+    /// Moves on to the next row the polygon's span crosses: sets its values,
+    /// adds its row to the fill and clears the errors it passes on. False
+    /// when no row is left.
+    bool nextRow()
+    {
+        for (; y_ <= lastRow_; ++y_) {
+            float left = 0.0f;
+            float right = 0.0f;
+            float leftColour[4];
+            float rightColour[4];
+            if (polygonSpanRgbaF(local_, static_cast<float>(y_ - polygon_->minY), left, right, leftColour,
+                                 rightColour)) {
+                const SmoothSpan span = smoothSpan(left, right, leftColour, rightColour);
+                columns_ = clippedColumns(span.first, span.last);
+                setValues(span, leftColour);
+                quantised_ = out_->addRow(y_, boxLeft_ + columns_.begin - offset_, columns_.count());
+                errorOut_->clear();
+                return true;
             }
         }
-        for (int x = begin; x <= end; ++x) {
-            float* const slot = values + (x - offset) * 3;
+        return false;
+    }
+
+    /// True when the current row has pixels to dither.
+    bool rowHasPixels() const noexcept { return columns_.count() > 0; }
+
+    /// The current row's dither, serpentine: rows of odd parity (counted
+    /// from the polygon's top) left to right, even ones right to left.
+    template <int Channels>
+    SpanDither<Channels> rowSpan() const noexcept
+    {
+        const int dir = ((y_ - polygon_->minY) & 1) != 0 ? 1 : -1;
+        return startSpan<Channels>(values_, columns_.begin - offset_, columns_.end - offset_ + 1, boxWidth_,
+                                   errorIn_->data(), errorOut_->data(), quantised_, dir);
+    }
+
+    /// Ends the current row once its span is dithered: its errors become
+    /// those the next row takes in.
+    void endRow() noexcept
+    {
+        if (rowHasPixels()) {
+            const int first = columns_.begin - offset_;
+            const int end = columns_.end - offset_ + 1;
+            errorOut_->touch(std::max(first - 1, 0), std::min(end + 1, boxWidth_ + 1));
+            errorIn_->touch(std::max(first - 1, 0), std::min(end + 1, boxWidth_ + 1));
+        }
+        std::swap(errorIn_, errorOut_);
+        ++y_;
+    }
+
+private:
+    /// The span's columns first .. last within the clipped box.
+    RowColumns clippedColumns(int first, int last) const noexcept
+    {
+        return {std::max(first, offset_), std::min(last, offset_ + boxWidth_)};
+    }
+
+    /// Sizes the fill for every row the span crosses, the rows as nextRow
+    /// finds them.
+    void reserveRows()
+    {
+        std::size_t rows = 0;
+        std::size_t pixels = 0;
+        for (int y = y_; y <= lastRow_; ++y) {
+            float left = 0.0f;
+            float right = 0.0f;
+            if (polygonSpan(local_, static_cast<float>(y - polygon_->minY), left, right)) {
+                ++rows;
+                pixels += static_cast<std::size_t>(clippedColumns(spanFloor(left) + 1, spanFloor(right)).count());
+            }
+        }
+        out_->reserve(rows, pixels * static_cast<std::size_t>(channels_));
+    }
+
+    /// The float values of the current row's columns, three a column.
+    void setValues(const SmoothSpan& span, const float leftColour[3]) noexcept
+    {
+        float value[3];
+        for (int c = 0; c < 3; ++c) {
+            value[c] =
+                std::clamp(leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
+            if (columns_.begin > span.first) {
+                value[c] += span.slope[c] * static_cast<float>(columns_.begin - span.first);
+            }
+        }
+        for (int x = columns_.begin; x <= columns_.end; ++x) {
+            float* const slot = values_ + (x - offset_) * 3;
             for (int c = 0; c < 3; ++c) {
                 slot[c] = value[c];
                 value[c] += span.slope[c];
             }
         }
-        std::uint8_t* const quantised = out.addRow(y, boxLeft + begin - offset, std::max(0, end - begin + 1));
-        ditherRow8(values, begin - offset, end - offset + 1, boxWidth, *errorIn, *errorOut, quantised, channels, j);
-        std::swap(errorIn, errorOut);
     }
-    out.shrink();
+
+    const QFPolygon* polygon_;
+    int boxLeft_;
+    int boxWidth_;
+    int y_;
+    int lastRow_;
+    QFPolygon local_{};
+    int channels_ = 3;
+    int offset_ = 0; ///< box column 0 in the polygon's local columns
+    QFDitheredFill* out_ = nullptr;
+    float* values_ = nullptr;
+    ErrorRow rowA_{nullptr};
+    ErrorRow rowB_{nullptr};
+    ErrorRow* errorIn_ = nullptr;
+    ErrorRow* errorOut_ = nullptr;
+    RowColumns columns_{0, -1};
+    std::uint8_t* quantised_ = nullptr;
+};
+
+/// Dithers `polygons` into the fills of the same index, one polygon to a
+/// lane of `rows`, the lanes' rows in lockstep: each step takes one row of
+/// every lane's polygon and dithers their spans side by side. A lane whose
+/// polygon is done takes the next one. Every polygon's values come out as
+/// when it is dithered alone. Each polygon must fit the rows.
+void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
+                    std::span<QFDitheredFill> fills)
+{
+    const int lanes = std::clamp(rows.lanes(), 1, kDitherLanes);
+    std::array<std::optional<PolygonDither>, kDitherLanes> dithers;
+    std::size_t next = 0;
+    // Gives the lane the next polygon with rows to dither; false when none
+    // is left.
+    const auto takeNext = [&](int lane) {
+        std::optional<PolygonDither>& dither = dithers[static_cast<std::size_t>(lane)];
+        while (next < polygons.size()) {
+            const std::size_t k = next++;
+            fills[k].clear();
+            dither.emplace(polygons[k], context);
+            if (!dither->empty()) {
+                dither->start(rows, lane, fills[k]);
+                if (dither->nextRow()) {
+                    return true;
+                }
+            }
+        }
+        dither.reset();
+        return false;
+    };
+    for (int lane = 0; lane < lanes; ++lane) {
+        takeNext(lane);
+    }
+    for (;;) {
+        std::array<SpanDither<1>, kDitherLanes> greySpans;
+        std::array<SpanDither<3>, kDitherLanes> colourSpans;
+        std::size_t greys = 0;
+        std::size_t colours = 0;
+        for (std::optional<PolygonDither>& dither : dithers) {
+            if (dither && dither->rowHasPixels()) {
+                if (dither->grey()) {
+                    greySpans[greys++] = dither->rowSpan<1>();
+                } else {
+                    colourSpans[colours++] = dither->rowSpan<3>();
+                }
+            }
+        }
+        ditherSpans<1>(std::span(greySpans).first(greys));
+        ditherSpans<3>(std::span(colourSpans).first(colours));
+        bool any = false;
+        for (int lane = 0; lane < lanes; ++lane) {
+            std::optional<PolygonDither>& dither = dithers[static_cast<std::size_t>(lane)];
+            if (dither) {
+                dither->endRow();
+                any = dither->nextRow() || takeNext(lane) || any;
+            }
+        }
+        if (!any) {
+            break;
+        }
+    }
+}
+
+/// The 8-bit smooth fill of one polygon from float colours into `out`.
+bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
+                QFDitheredFill& out)
+{
+    out.clear();
+    const PolygonDither dither(polygon, context);
+    if (dither.empty()) {
+        return true;
+    }
+    if (!dither.fits(rows)) {
+        return false;
+    }
+    ditherPolygons(std::span(&polygon, 1), context, *rows, std::span(&out, 1));
     return true;
 }
 
@@ -803,9 +1053,9 @@ bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& rig
 
 // ---- Scratch rows -----------------------------------------------------------------------
 
-QFSmoothFillRows::QFSmoothFillRows(const QFRenderContext& context)
-    : columns_(std::max(0, context.clipRight - context.clipLeft) + 1),
-      block_(static_cast<std::size_t>(columns_) * 3u * 3u)
+QFSmoothFillRows::QFSmoothFillRows(const QFRenderContext& context, int lanes)
+    : columns_(std::max(0, context.clipRight - context.clipLeft) + 1), lanes_(std::max(1, lanes)),
+      block_(static_cast<std::size_t>(columns_) * 3u * 3u * static_cast<std::size_t>(lanes_))
 {
 }
 
@@ -849,6 +1099,34 @@ bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& conte
         return true;
     }
     return ditherFill(polygon, context, rows, fill);
+}
+
+std::size_t ditherPolygonsSmoothF(std::span<const QFPolygon> polygons, const QFRenderContext& context,
+                                  const QFSmoothFillRows* rows, std::span<QFDitheredFill> fills)
+{
+    polygons = polygons.first(std::min(polygons.size(), fills.size()));
+    for (QFDitheredFill& fill : fills) {
+        fill.clear();
+    }
+    QFOutputPixels<std::uint8_t> output;
+    if (context.bitDepth != 8 || !fillTarget(context, output)) {
+        return polygons.size();
+    }
+    std::size_t ready = 0;
+    bool anyRows = false;
+    for (; ready < polygons.size(); ++ready) {
+        const PolygonDither dither(polygons[ready], context);
+        if (!dither.empty()) {
+            if (!dither.fits(rows)) {
+                break;
+            }
+            anyRows = true;
+        }
+    }
+    if (anyRows) {
+        ditherPolygons(polygons.first(ready), context, *rows, fills.first(ready));
+    }
+    return ready;
 }
 
 void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context)
