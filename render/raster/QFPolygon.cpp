@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <type_traits>
@@ -350,12 +351,12 @@ void fillSmoothBytes(const QFPolygon& polygon, const QFRenderContext& context) n
 
 // ---- Dithered smooth fill at 8 bits ---------------------------------------------
 
-/// A row of diffusion errors (three per column) and the columns written
-/// since it was last cleared, so that clearing costs what a span touched
-/// rather than the whole box.
+/// A row of diffusion errors (`stride` per column, one for each channel
+/// dithered) and the columns written since it was last cleared, so that
+/// clearing costs what a span touched rather than the whole box.
 class ErrorRow {
 public:
-    explicit ErrorRow(float* values) noexcept : values_(values) {}
+    explicit ErrorRow(float* values, int stride = 3) noexcept : values_(values), stride_(stride) {}
 
     float* data() const noexcept { return values_; }
 
@@ -371,13 +372,14 @@ public:
     void clear() noexcept
     {
         if (dirtyBegin_ < dirtyEnd_) {
-            std::fill(values_ + dirtyBegin_ * 3, values_ + dirtyEnd_ * 3, 0.0f);
+            std::fill(values_ + dirtyBegin_ * stride_, values_ + dirtyEnd_ * stride_, 0.0f);
         }
         dirtyBegin_ = dirtyEnd_ = 0;
     }
 
 private:
     float* values_;
+    int stride_;
     int dirtyBegin_ = 0;
     int dirtyEnd_ = 0;
 };
@@ -413,13 +415,14 @@ inline Lane quantiseByte(Lane value, std::uint8_t& byte) noexcept
 
 /// The dither of one span in progress: the pixels first .. first + count −
 /// 1 of a row, visited in direction `dir`, `Channels` colour channels at a
-/// time (three, or one for a grey fill), into `out`. Each pixel's error goes
-/// 7/16 to the next pixel of the row and 3/16, 5/16 and 1/16 to the pixels
-/// behind, below and ahead of it in the next row; a neighbour's share is
-/// kept only when the neighbour's column lies in 0 .. boxWidth − 1. The
-/// error carried along the row stays in registers, and each slot of the
-/// next row's errors is summed in registers in the order the pixels reach
-/// it, ((0 + ahead share) + own share) + behind share, then written once.
+/// time (three, or one for a grey fill), into `out`; the values and error
+/// rows hold `Channels` floats a column. Each pixel's error goes 7/16 to the
+/// next pixel of the row and 3/16, 5/16 and 1/16 to the pixels behind,
+/// below and ahead of it in the next row; a neighbour's share is kept only
+/// when the neighbour's column lies in 0 .. boxWidth − 1. The error carried
+/// along the row stays in registers, and each slot of the next row's errors
+/// is summed in registers in the order the pixels reach it, ((0 + ahead
+/// share) + own share) + behind share, then written once.
 template <int Channels>
 struct SpanDither {
     const float* values;
@@ -430,14 +433,21 @@ struct SpanDither {
     int boxWidth;
     int dir;
     int count;
-    int done; ///< pixels dithered
-    int x;    ///< the column of the next pixel
+    int done;      ///< pixels dithered
+    int x;         ///< the column of the next pixel
+    int middleEnd; ///< where the pixels that stepMiddles may take end
     Lane carry[Channels];
     float ownSlot[Channels];    ///< the next row's slot below pixel x
     float behindSlot[Channels]; ///< and the one below the pixel before it
 
-    int left() const noexcept { return count - done; }
     bool inBox(int column) const noexcept { return column >= 0 && column < boxWidth; }
+    /// True when the n-th pixel has both neighbours in the box and one
+    /// after it: it then takes every branch of stepSpan the same way.
+    bool inMiddle(int n) const noexcept
+    {
+        const int column = (dir > 0 ? first : first + count - 1) + n * dir;
+        return n + 1 < count && inBox(column - dir) && inBox(column + dir);
+    }
 };
 
 template <int Channels>
@@ -445,9 +455,9 @@ SpanDither<Channels> startSpan(const float* values, int first, int end, int boxW
                                float* errorOut, std::uint8_t* out, int dir) noexcept
 {
     SpanDither<Channels> span{values, errorIn, errorOut, out, first, boxWidth, dir, end - first, 0,
-                              dir > 0 ? first : end - 1, {}, {}, {}};
+                              dir > 0 ? first : end - 1, 0, {}, {}, {}};
     for (int c = 0; c < Channels; ++c) {
-        span.carry[c] = laneOf(&errorIn[span.x * 3 + c]);
+        span.carry[c] = laneOf(&errorIn[span.x * Channels + c]);
         span.ownSlot[c] = 0.0f;
         span.behindSlot[c] = 0.0f;
     }
@@ -465,18 +475,18 @@ inline void stepSpan(SpanDither<Channels>& s) noexcept
     float e[Channels];
     for (int c = 0; c < Channels; ++c) {
         // value + carry, as addition in either order gives the same bits.
-        errors[c] = quantiseByte(_mm_add_ss(laneOf(&s.values[x * 3 + c]), s.carry[c]), quantised[c]);
+        errors[c] = quantiseByte(_mm_add_ss(laneOf(&s.values[x * Channels + c]), s.carry[c]), quantised[c]);
         e[c] = valueOf(errors[c]);
         s.ownSlot[c] += e[c] * 0.3125f;
     }
     const int behind = x - dir;
     if (s.inBox(behind)) {
         for (int c = 0; c < Channels; ++c) {
-            s.errorOut[behind * 3 + c] = s.behindSlot[c] + e[c] * 0.1875f;
+            s.errorOut[behind * Channels + c] = s.behindSlot[c] + e[c] * 0.1875f;
         }
     } else if (s.done > 0) {
         for (int c = 0; c < Channels; ++c) {
-            s.errorOut[behind * 3 + c] = s.behindSlot[c];
+            s.errorOut[behind * Channels + c] = s.behindSlot[c];
         }
     }
     const int ahead = x + dir;
@@ -487,7 +497,7 @@ inline void stepSpan(SpanDither<Channels>& s) noexcept
     }
     if (s.done + 1 < s.count) {
         for (int c = 0; c < Channels; ++c) {
-            const Lane below = laneOf(&s.errorIn[ahead * 3 + c]);
+            const Lane below = laneOf(&s.errorIn[ahead * Channels + c]);
             s.carry[c] = aheadInBox ? _mm_add_ss(below, _mm_mul_ss(errors[c], _mm_set_ss(0.4375f))) : below;
         }
     }
@@ -501,11 +511,11 @@ void finishSpan(const SpanDither<Channels>& s) noexcept
 {
     // x is now one past the last pixel.
     for (int c = 0; c < Channels; ++c) {
-        s.errorOut[(s.x - s.dir) * 3 + c] = s.behindSlot[c];
+        s.errorOut[(s.x - s.dir) * Channels + c] = s.behindSlot[c];
     }
     if (s.inBox(s.x)) {
         for (int c = 0; c < Channels; ++c) {
-            s.errorOut[s.x * 3 + c] = s.ownSlot[c];
+            s.errorOut[s.x * Channels + c] = s.ownSlot[c];
         }
     }
 }
@@ -513,65 +523,64 @@ void finishSpan(const SpanDither<Channels>& s) noexcept
 /// Polygons dithered side by side at most.
 constexpr int kDitherLanes = 4;
 
-/// Steps the first `K` of `spans` on by `steps` pixels, a pixel of each in
-/// turn: their dithers are independent of each other, so the processor
-/// overlaps their chains from pixel to pixel. The spans are worked on as
-/// local copies, which the compiler keeps in registers.
+/// Steps the first `K` of `spans` on by `steps` pixels of their middles, a
+/// pixel of each in turn: their dithers are independent of each other, so
+/// the processor overlaps their chains from pixel to pixel. Every pixel
+/// takes stepSpan's path with both neighbours in the box, the arithmetic
+/// the same; the state is kept in locals, which stay in registers.
 template <int Channels, int K>
-void stepSpans(const std::array<SpanDither<Channels>*, kDitherLanes>& spans, int steps) noexcept
+void stepMiddles(const std::array<SpanDither<Channels>*, kDitherLanes>& spans, int steps) noexcept
 {
-    std::array<SpanDither<Channels>, K> local;
+    const float* values[K];
+    const float* below[K]; // the next pixel's slot of the errors taken in
+    float* behind[K];      // the slot of the errors passed on behind the pixel
+    std::uint8_t* out[K];
+    std::ptrdiff_t stride[K];
+    Lane carry[K][Channels];
+    float ownSlot[K][Channels];
+    float behindSlot[K][Channels];
     for (int k = 0; k < K; ++k) {
-        local[k] = *spans[k];
+        const SpanDither<Channels>& s = *spans[static_cast<std::size_t>(k)];
+        values[k] = s.values + s.x * Channels;
+        below[k] = s.errorIn + (s.x + s.dir) * Channels;
+        behind[k] = s.errorOut + (s.x - s.dir) * Channels;
+        out[k] = s.out + (s.x - s.first) * Channels;
+        stride[k] = s.dir * Channels;
+        for (int c = 0; c < Channels; ++c) {
+            carry[k][c] = s.carry[c];
+            ownSlot[k][c] = s.ownSlot[c];
+            behindSlot[k][c] = s.behindSlot[c];
+        }
     }
     for (int step = 0; step < steps; ++step) {
+#pragma GCC unroll 4
         for (int k = 0; k < K; ++k) {
-            stepSpan(local[k]);
+            Lane errors[Channels];
+            float e[Channels];
+            for (int c = 0; c < Channels; ++c) {
+                errors[c] = quantiseByte(_mm_add_ss(laneOf(&values[k][c]), carry[k][c]), out[k][c]);
+                e[c] = valueOf(errors[c]);
+                ownSlot[k][c] += e[c] * 0.3125f;
+                behind[k][c] = behindSlot[k][c] + e[c] * 0.1875f;
+                behindSlot[k][c] = ownSlot[k][c];
+                ownSlot[k][c] = 0.0f + e[c] * 0.0625f;
+                carry[k][c] = _mm_add_ss(laneOf(&below[k][c]), _mm_mul_ss(errors[c], _mm_set_ss(0.4375f)));
+            }
+            values[k] += stride[k];
+            below[k] += stride[k];
+            behind[k] += stride[k];
+            out[k] += stride[k];
         }
     }
     for (int k = 0; k < K; ++k) {
-        *spans[k] = local[k];
-    }
-}
-
-/// Dithers the spans to their ends, all that still have pixels at a time.
-template <int Channels>
-void ditherSpans(std::span<SpanDither<Channels>> spans) noexcept
-{
-    std::array<SpanDither<Channels>*, kDitherLanes> active{};
-    int count = 0;
-    for (SpanDither<Channels>& span : spans) {
-        active[static_cast<std::size_t>(count++)] = &span;
-    }
-    while (count > 0) {
-        int steps = active[0]->left();
-        for (int k = 1; k < count; ++k) {
-            steps = std::min(steps, active[static_cast<std::size_t>(k)]->left());
+        SpanDither<Channels>& s = *spans[static_cast<std::size_t>(k)];
+        s.done += steps;
+        s.x += steps * s.dir;
+        for (int c = 0; c < Channels; ++c) {
+            s.carry[c] = carry[k][c];
+            s.ownSlot[c] = ownSlot[k][c];
+            s.behindSlot[c] = behindSlot[k][c];
         }
-        switch (count) {
-        case 1:
-            stepSpans<Channels, 1>(active, steps);
-            break;
-        case 2:
-            stepSpans<Channels, 2>(active, steps);
-            break;
-        case 3:
-            stepSpans<Channels, 3>(active, steps);
-            break;
-        default:
-            stepSpans<Channels, 4>(active, steps);
-            break;
-        }
-        int kept = 0;
-        for (int k = 0; k < count; ++k) {
-            SpanDither<Channels>* const span = active[static_cast<std::size_t>(k)];
-            if (span->left() > 0) {
-                active[static_cast<std::size_t>(kept++)] = span;
-            } else {
-                finishSpan(*span);
-            }
-        }
-        count = kept;
     }
 }
 
@@ -649,8 +658,8 @@ public:
         out.setChannels(channels_);
         reserveRows();
         values_ = rows.values(lane);
-        rowA_ = ErrorRow(rows.errorsA(lane));
-        rowB_ = ErrorRow(rows.errorsB(lane));
+        rowA_ = ErrorRow(rows.errorsA(lane), channels_);
+        rowB_ = ErrorRow(rows.errorsB(lane), channels_);
         rowA_.touch(0, boxWidth_ + 1);
         rowB_.touch(0, boxWidth_ + 1);
         rowA_.clear();
@@ -733,19 +742,27 @@ private:
         out_->reserve(rows, pixels * static_cast<std::size_t>(channels_));
     }
 
-    /// The float values of the current row's columns, three a column.
+    /// The float values of the current row's columns, one for each channel
+    /// dithered.
     void setValues(const SmoothSpan& span, const float leftColour[3]) noexcept
     {
-        float value[3];
-        for (int c = 0; c < 3; ++c) {
+        float value[3] = {};
+        for (int c = 0; c < channels_; ++c) {
             value[c] =
                 std::clamp(leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
             if (columns_.begin > span.first) {
                 value[c] += span.slope[c] * static_cast<float>(columns_.begin - span.first);
             }
         }
-        for (int x = columns_.begin; x <= columns_.end; ++x) {
-            float* const slot = values_ + (x - offset_) * 3;
+        float* slot = values_ + (columns_.begin - offset_) * channels_;
+        if (channels_ == 1) {
+            for (int x = columns_.begin; x <= columns_.end; ++x, ++slot) {
+                *slot = value[0];
+                value[0] += span.slope[0];
+            }
+            return;
+        }
+        for (int x = columns_.begin; x <= columns_.end; ++x, slot += 3) {
             for (int c = 0; c < 3; ++c) {
                 slot[c] = value[c];
                 value[c] += span.slope[c];
@@ -771,66 +788,138 @@ private:
     std::uint8_t* quantised_ = nullptr;
 };
 
-/// Dithers `polygons` into the fills of the same index, one polygon to a
-/// lane of `rows`, the lanes' rows in lockstep: each step takes one row of
-/// every lane's polygon and dithers their spans side by side. A lane whose
-/// polygon is done takes the next one. Every polygon's values come out as
-/// when it is dithered alone. Each polygon must fit the rows.
+/// One lane of the dither: the polygon it works on and the span of that
+/// polygon's current row.
+template <int Channels>
+struct DitherLane {
+    std::optional<PolygonDither> polygon;
+    SpanDither<Channels> span;
+};
+
+/// Dithers the polygons of `polygons` with `Channels` channels to dither
+/// (one: grey) into the fills of the same index, one polygon to a lane of
+/// `rows`. The middles of the lanes' spans go side by side; a lane whose
+/// span is done goes on to its polygon's next row, or to the next polygon,
+/// on its own, so that the lanes stay full until the polygons run out.
+/// Every polygon's values come out as when it is dithered alone. Each
+/// polygon must fit the rows.
+template <int Channels>
 void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
                     std::span<QFDitheredFill> fills)
 {
-    const int lanes = std::clamp(rows.lanes(), 1, kDitherLanes);
-    std::array<std::optional<PolygonDither>, kDitherLanes> dithers;
     std::size_t next = 0;
-    // Gives the lane the next polygon with rows to dither; false when none
-    // is left.
-    const auto takeNext = [&](int lane) {
-        std::optional<PolygonDither>& dither = dithers[static_cast<std::size_t>(lane)];
-        while (next < polygons.size()) {
-            const std::size_t k = next++;
-            fills[k].clear();
-            dither.emplace(polygons[k], context);
-            if (!dither->empty()) {
-                dither->start(rows, lane, fills[k]);
-                if (dither->nextRow()) {
-                    return true;
-                }
+    // Gives the lane the next polygon it can dither; false when none is left.
+    const auto takePolygon = [&](DitherLane<Channels>& lane, int index) {
+        for (; next < polygons.size(); ++next) {
+            const QFPolygon& polygon = polygons[next];
+            if (greyFill(polygon) != (Channels == 1)) {
+                continue;
+            }
+            lane.polygon.emplace(polygon, context);
+            if (!lane.polygon->empty()) {
+                lane.polygon->start(rows, index, fills[next++]);
+                return true;
             }
         }
-        dither.reset();
+        lane.polygon.reset();
         return false;
     };
-    for (int lane = 0; lane < lanes; ++lane) {
-        takeNext(lane);
+    // Ends the lane's span and row.
+    const auto endRow = [](DitherLane<Channels>& lane) {
+        SpanDither<Channels>& span = lane.span;
+        while (span.done < span.count) {
+            stepSpan(span);
+        }
+        finishSpan(span);
+        lane.polygon->endRow();
+    };
+    // Moves the lane on to the next span with pixels for stepMiddles, its
+    // first pixels dithered and the rows without such pixels done on the
+    // way; false when no polygon is left.
+    const auto nextMiddle = [&](DitherLane<Channels>& lane, int index) {
+        for (;;) {
+            if (!lane.polygon && !takePolygon(lane, index)) {
+                return false;
+            }
+            if (!lane.polygon->nextRow()) {
+                lane.polygon.reset();
+                continue;
+            }
+            if (!lane.polygon->rowHasPixels()) {
+                lane.polygon->endRow();
+                continue;
+            }
+            SpanDither<Channels>& span = lane.span;
+            span = lane.polygon->template rowSpan<Channels>();
+            while (span.done < span.count && !span.inMiddle(span.done)) {
+                stepSpan(span);
+            }
+            // The middle pixels run on from here (a few checks from the end).
+            int last = span.count - 1;
+            while (last >= span.done && !span.inMiddle(last)) {
+                --last;
+            }
+            span.middleEnd = last + 1;
+            if (span.middleEnd > span.done) {
+                return true;
+            }
+            endRow(lane);
+        }
+    };
+    const int laneCount = std::clamp(rows.lanes(), 1, kDitherLanes);
+    std::array<DitherLane<Channels>, kDitherLanes> lanes;
+    std::array<int, kDitherLanes> active{}; // the lanes with middle pixels left
+    int count = 0;
+    for (int index = 0; index < laneCount; ++index) {
+        if (nextMiddle(lanes[static_cast<std::size_t>(index)], index)) {
+            active[static_cast<std::size_t>(count++)] = index;
+        }
     }
-    for (;;) {
-        std::array<SpanDither<1>, kDitherLanes> greySpans;
-        std::array<SpanDither<3>, kDitherLanes> colourSpans;
-        std::size_t greys = 0;
-        std::size_t colours = 0;
-        for (std::optional<PolygonDither>& dither : dithers) {
-            if (dither && dither->rowHasPixels()) {
-                if (dither->grey()) {
-                    greySpans[greys++] = dither->rowSpan<1>();
-                } else {
-                    colourSpans[colours++] = dither->rowSpan<3>();
-                }
-            }
+    while (count > 0) {
+        std::array<SpanDither<Channels>*, kDitherLanes> spans{};
+        int steps = std::numeric_limits<int>::max();
+        for (int k = 0; k < count; ++k) {
+            SpanDither<Channels>& span = lanes[static_cast<std::size_t>(active[static_cast<std::size_t>(k)])].span;
+            spans[static_cast<std::size_t>(k)] = &span;
+            steps = std::min(steps, span.middleEnd - span.done);
         }
-        ditherSpans<1>(std::span(greySpans).first(greys));
-        ditherSpans<3>(std::span(colourSpans).first(colours));
-        bool any = false;
-        for (int lane = 0; lane < lanes; ++lane) {
-            std::optional<PolygonDither>& dither = dithers[static_cast<std::size_t>(lane)];
-            if (dither) {
-                dither->endRow();
-                any = dither->nextRow() || takeNext(lane) || any;
-            }
-        }
-        if (!any) {
+        switch (count) {
+        case 1:
+            stepMiddles<Channels, 1>(spans, steps);
+            break;
+        case 2:
+            stepMiddles<Channels, 2>(spans, steps);
+            break;
+        case 3:
+            stepMiddles<Channels, 3>(spans, steps);
+            break;
+        default:
+            stepMiddles<Channels, 4>(spans, steps);
             break;
         }
+        int kept = 0;
+        for (int k = 0; k < count; ++k) {
+            const int index = active[static_cast<std::size_t>(k)];
+            DitherLane<Channels>& lane = lanes[static_cast<std::size_t>(index)];
+            if (lane.span.done == lane.span.middleEnd) {
+                endRow(lane);
+                if (!nextMiddle(lane, index)) {
+                    continue;
+                }
+            }
+            active[static_cast<std::size_t>(kept++)] = index;
+        }
+        count = kept;
     }
+}
+
+/// Dithers `polygons` into the fills of the same index, the grey ones and
+/// the others apart, several side by side. Each polygon must fit the rows.
+void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
+                    std::span<QFDitheredFill> fills)
+{
+    ditherPolygons<1>(polygons, context, rows, fills);
+    ditherPolygons<3>(polygons, context, rows, fills);
 }
 
 /// The 8-bit smooth fill of one polygon from float colours into `out`.
