@@ -280,7 +280,7 @@ struct DitheredSpike : QFSetup {
 };
 
 /// Triangles each part of the dither takes, dithered side by side.
-constexpr int kTrianglesPerPart = 4;
+constexpr int kTrianglesPerPart = 16;
 
 std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
 {
@@ -291,8 +291,8 @@ std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& sha
     const int parts = (count + kTrianglesPerPart - 1) / kTrianglesPerPart;
     forEachPart(context, parts, [&](int part) {
         // The dither writes through scratch rows of its own, sized for the
-        // clip rectangle, a set for each triangle at work.
-        const QFSmoothFillRows rows(context, kTrianglesPerPart);
+        // clip rectangle, a set for each triangle dithered at a time.
+        const QFSmoothFillRows rows(context, kQFDitherLanes);
         const int first = part * kTrianglesPerPart;
         if (!rows) {
             failed[static_cast<std::size_t>(first)] = 1;

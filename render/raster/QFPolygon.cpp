@@ -520,8 +520,7 @@ void finishSpan(const SpanDither<Channels>& s) noexcept
     }
 }
 
-/// Polygons dithered side by side at most.
-constexpr int kDitherLanes = 4;
+constexpr int kDitherLanes = kQFDitherLanes;
 
 /// Steps the first `K` of `spans` on by `steps` pixels of their middles, a
 /// pixel of each in turn: their dithers are independent of each other, so

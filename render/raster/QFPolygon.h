@@ -60,6 +60,10 @@ bool polygonSpanRgba(const QFPolygon& polygon, float y, float& left, float& righ
 bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& right, std::span<float, 4> leftRgba,
                       std::span<float, 4> rightRgba) noexcept;
 
+/// Polygons the 8-bit smooth fill dithers side by side at most: the lanes
+/// of scratch rows it can use.
+inline constexpr int kQFDitherLanes = 4;
+
 /// Scratch rows of the 8-bit smooth fill: one row of colour values and two
 /// rows of diffusion errors, three floats per column, for each of `lanes`
 /// polygons dithered side by side, from the engine's allocation hook. Sized
