@@ -12,6 +12,7 @@
 #include "render/pixels/QFSpriteKernels.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <new>
 #include <numbers>
+#include <span>
 #include <vector>
 #include <type_traits>
 
@@ -97,8 +99,11 @@ public:
 
     /// Writes rows [first, first + window.height) of the kept part into
     /// `window` (region-wide): the resized image centred on the canvas,
-    /// turned by the angle about the canvas point (S / 2, S / 2).
-    void placeRows(const QFFloatImage& resized, int first, const QFFloatImage& window) const noexcept
+    /// turned by the angle about the canvas point (S / 2, S / 2). When
+    /// `written` is given (a span per window row), it tells where each row
+    /// may hold other than zeros.
+    void placeRows(const QFFloatImage& resized, int first, const QFFloatImage& window,
+                   std::span<QFColumnSpan> written = {}) const noexcept
     {
         const int left = static_cast<int>(left_ - region_.left);
         const int top = static_cast<int>(top_ - region_.top) - first;
@@ -108,9 +113,9 @@ public:
             // window of its rows has all points moved up.
             const double centre = static_cast<double>(side_ / 2);
             rotateAboutCentre(resized, left, top, window, angle_, centre - static_cast<double>(region_.left),
-                              centre - static_cast<double>(region_.top) - first);
+                              centre - static_cast<double>(region_.top) - first, written);
         } else {
-            copyWithBorder(resized, left, top, window);
+            copyWithBorder(resized, left, top, window, written);
         }
     }
 
@@ -304,9 +309,12 @@ void convertRow(const float* from, float* to, int columns, float level) noexcept
 
 /// Converts rows of the kept part (region-wide float rows in `window`, the
 /// first being region row `first`) into the picture, each cut to its pixels
-/// that are not all zeros.
+/// that are not all zeros. `written` (a span per window row, or empty for
+/// all columns) tells where the rows may hold other than zeros: only those
+/// columns are converted and searched.
 template <typename T>
-void keepRows(const QFFloatImage& window, int first, float level, SpritePicture& picture)
+void keepRows(const QFFloatImage& window, int first, float level, SpritePicture& picture,
+              std::span<const QFColumnSpan> written = {})
 {
     std::vector<T> converted(static_cast<std::size_t>(window.width) * 4);
     std::vector<SpritePicture::Row> rows(static_cast<std::size_t>(window.height));
@@ -315,10 +323,17 @@ void keepRows(const QFFloatImage& window, int first, float level, SpritePicture&
         const T zero[4] = {};
         return std::memcmp(pixel, zero, sizeof zero) == 0;
     };
+    // A zero pixel converts to zero unless the level is a negative zero (a
+    // float -0.0 is kept): then every column is searched.
+    const float zeroPixel[4] = {};
+    convertRow(zeroPixel, converted.data(), 1, level);
+    const bool spansHold = !written.empty() && isZero(converted.data());
     for (int y = 0; y < window.height; ++y) {
-        convertRow(window.row(y), converted.data(), window.width, level);
+        const QFColumnSpan span = spansHold ? written[static_cast<std::size_t>(y)] : QFColumnSpan{0, window.width};
+        const int columns = span.end - span.begin;
+        convertRow(window.row(y) + static_cast<std::ptrdiff_t>(span.begin) * 4, converted.data(), columns, level);
         int begin = 0;
-        int end = window.width;
+        int end = columns;
         while (begin < end && isZero(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4)) {
             ++begin;
         }
@@ -326,7 +341,9 @@ void keepRows(const QFFloatImage& window, int first, float level, SpritePicture&
             --end;
         }
         SpritePicture::Row& row = rows[static_cast<std::size_t>(y)];
-        row.first = begin;
+        // A row of zeros starts past the region's end, however much of it
+        // was searched.
+        row.first = end > begin ? span.begin + begin : window.width;
         row.count = end - begin;
         row.offset = values.size();
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4);
@@ -552,9 +569,9 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
     const int height = canvas.region().height();
     const int parts = (height + kRowsPerPart - 1) / kRowsPerPart;
     std::atomic<bool> complete{true};
-    const auto keep = [&](const QFFloatImage& window, int first) {
+    const auto keep = [&](const QFFloatImage& window, int first, std::span<const QFColumnSpan> written) {
         visitDepth(context, 0, [&](auto channel) {
-            keepRows<decltype(channel)>(window, first, inputs.level, *picture);
+            keepRows<decltype(channel)>(window, first, inputs.level, *picture, written);
             return 0;
         });
     };
@@ -569,7 +586,7 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
         }
         forEachPart(context, parts, [&](int part) {
             const int first = part * kRowsPerPart;
-            keep(canvas.pixels().part(0, first, width, std::min(kRowsPerPart, height - first)), first);
+            keep(canvas.pixels().part(0, first, width, std::min(kRowsPerPart, height - first)), first, {});
         });
     } else {
         // Window by window: only the rows in work are in memory.
@@ -581,8 +598,10 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
                 complete = false;
                 return;
             }
-            canvas.placeRows(image, first, window.view());
-            keep(window.view(), first);
+            std::array<QFColumnSpan, kRowsPerPart> written;
+            const std::span<QFColumnSpan> windowRows(written.data(), static_cast<std::size_t>(rows));
+            canvas.placeRows(image, first, window.view(), windowRows);
+            keep(window.view(), first, windowRows);
         });
     }
     if (!complete) {

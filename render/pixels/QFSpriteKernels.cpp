@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <utility>
 
 namespace {
 
@@ -164,20 +165,59 @@ FreeImageBitmap resizeCubicBSpline(FIBITMAP* source, int width, int height) noex
     return resized;
 }
 
-void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas) noexcept
+void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas,
+                    std::span<QFColumnSpan> written) noexcept
 {
     const std::size_t sourceValues = static_cast<std::size_t>(source.width) * kChannels;
     for (int y = 0; y < canvas.height; ++y) {
         zeroRow(canvas, y);
-        if (y >= top && y < top + source.height) {
+        const bool holdsSource = y >= top && y < top + source.height;
+        if (holdsSource) {
             std::memcpy(canvas.row(y) + static_cast<std::ptrdiff_t>(left) * kChannels, source.row(y - top),
                         sourceValues * sizeof(float));
+        }
+        if (!written.empty()) {
+            const int begin = std::clamp(left, 0, canvas.width);
+            const int end = std::clamp(left + source.width, begin, canvas.width);
+            written[static_cast<std::size_t>(y)] = holdsSource ? QFColumnSpan{begin, end} : QFColumnSpan{};
         }
     }
 }
 
+namespace {
+
+/// Below this the change of a sample coordinate from column to column is so
+/// small that the rounding of each column's products decides where it
+/// crosses a limit: every column of the row is tried.
+constexpr double kSteepEnough = 1e-6;
+
+/// The columns of a row of `width` where base + slope × (x − centreX) may
+/// lie strictly between low and high: the crossing points, with two columns
+/// to spare each way for the rounding of the per-column products. The whole
+/// row when the slope is all but flat or a value is not finite.
+QFColumnSpan columnsWithin(double base, double slope, double low, double high, double centreX, int width) noexcept
+{
+    const QFColumnSpan all{0, width};
+    if (!(std::fabs(slope) >= kSteepEnough)) {
+        return all;
+    }
+    double from = centreX + (low - base) / slope;
+    double to = centreX + (high - base) / slope;
+    if (!std::isfinite(from) || !std::isfinite(to)) {
+        return all;
+    }
+    if (from > to) {
+        std::swap(from, to);
+    }
+    const double first = std::clamp(std::floor(from) - 2.0, 0.0, static_cast<double>(width));
+    const double end = std::clamp(std::ceil(to) + 3.0, 0.0, static_cast<double>(width));
+    return {static_cast<int>(first), static_cast<int>(end)};
+}
+
+} // namespace
+
 void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas, double degrees,
-                       double centreX, double centreY) noexcept
+                       double centreX, double centreY, std::span<QFColumnSpan> written) noexcept
 {
     const double radians = degrees * (std::numbers::pi / 180.0);
     const double cosine = std::cos(radians);
@@ -194,8 +234,21 @@ void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFl
     const double offsetV = centreY - top;
     for (int y = 0; y < canvas.height; ++y) {
         const double dy = static_cast<double>(y) - centreY;
-        float* out = canvas.row(y);
-        for (int x = 0; x < canvas.width; ++x, out += kChannels) {
+        float* const line = canvas.row(y);
+        // Only the columns whose sample can reach the source are tried; the
+        // rest of the row is zero.
+        const QFColumnSpan alongU = columnsWithin(offsetU - dy * sine, cosine, lowU, highU, centreX, canvas.width);
+        const QFColumnSpan alongV = columnsWithin(offsetV + dy * cosine, sine, lowV, highV, centreX, canvas.width);
+        const int begin = std::max(alongU.begin, alongV.begin);
+        const int end = std::max(begin, std::min(alongU.end, alongV.end));
+        std::fill(line, line + static_cast<std::ptrdiff_t>(begin) * kChannels, 0.0f);
+        std::fill(line + static_cast<std::ptrdiff_t>(end) * kChannels,
+                  line + static_cast<std::ptrdiff_t>(canvas.width) * kChannels, 0.0f);
+        if (!written.empty()) {
+            written[static_cast<std::size_t>(y)] = {begin, end};
+        }
+        float* out = line + static_cast<std::ptrdiff_t>(begin) * kChannels;
+        for (int x = begin; x < end; ++x, out += kChannels) {
             const double dx = static_cast<double>(x) - centreX;
             // The inverse of the on-screen counter-clockwise turn: rows run
             // down, so (dx, dy) came from (dx cos − dy sin, dx sin + dy cos).

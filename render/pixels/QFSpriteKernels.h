@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 // The image kernels of the sprite pipeline. Images are 32-bit float with four
 // channels per pixel in the order blue, green, red, alpha (1.0 = full).
@@ -61,9 +62,18 @@ void multiplyChannels(const QFFloatImage& image, const std::array<float, 4>& fac
 /// cubic B-spline (B = 1, C = 0). Null when FreeImage cannot make it.
 FreeImageBitmap resizeCubicBSpline(FIBITMAP* source, int width, int height) noexcept;
 
+/// Columns [begin, end) of an image row, outside which the row holds zeros.
+struct QFColumnSpan {
+    int begin = 0;
+    int end = 0;
+};
+
 /// Writes all of `canvas`: `source` with its top-left pixel at (left, top),
 /// zeros everywhere else. The caller keeps the source inside the canvas.
-void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas) noexcept;
+/// When `written` is given (one span per canvas row), each row's span tells
+/// where it may hold other than zeros.
+void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas,
+                    std::span<QFColumnSpan> written = {}) noexcept;
 
 /// Writes all of `canvas`: the plane that holds `source` with its top-left
 /// pixel at (left, top) and zeros everywhere else, rotated by `degrees`
@@ -71,9 +81,11 @@ void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloat
 /// with Catmull-Rom cubic interpolation. A positive angle turns the picture
 /// counter-clockwise as seen on screen (rows running down). The canvas may
 /// be a window of a larger one (all three points moved by whole pixels):
-/// its values are those of the larger canvas there.
+/// its values are those of the larger canvas there. When `written` is given
+/// (one span per canvas row), each row's span tells where it may hold other
+/// than zeros.
 void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas, double degrees,
-                       double centreX, double centreY) noexcept;
+                       double centreX, double centreY, std::span<QFColumnSpan> written = {}) noexcept;
 
 /// One pass of the fixed 5 × 5 Gaussian (the binomial 1 4 6 4 1 / 16 in
 /// both directions) over `image` in place: pixels inside the window of

@@ -4,6 +4,7 @@
 #include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/QFPixelTraits.h"
+#include "render/pixels/QFScreen8.h"
 #include "render/pixels/QFTextureSampler.h"
 
 #include <algorithm>
@@ -956,18 +957,49 @@ void screenRow(const std::uint8_t* quantised, int count, std::uint8_t* pixel, st
     }
 }
 
+/// How the dithered fills are screened onto an output: through the screen
+/// table, or, where the table is the formula's own and the pixels have an
+/// alpha byte before their colours, by the formula four pixels at a time.
+struct FillScreen {
+    const QFOutputPixels<std::uint8_t>& output;
+    const std::uint8_t* table;
+    bool byFormula;
+
+    /// Through the table.
+    FillScreen(const QFOutputPixels<std::uint8_t>& pixels, const std::uint8_t* screenTable) noexcept
+        : output(pixels), table(screenTable), byFormula(false)
+    {
+    }
+
+    /// By the formula where it gives the table's entries. Finding that out
+    /// reads the whole table: worth it for the many fills of one group.
+    static FillScreen forMany(const QFOutputPixels<std::uint8_t>& pixels, const std::uint8_t* screenTable) noexcept
+    {
+        FillScreen screen(pixels, screenTable);
+        screen.byFormula = pixels.bytesPerPixel == 4 && pixels.firstChannel == 1 && isFormulaScreenTable(screenTable);
+        return screen;
+    }
+};
+
 /// Screens `rows` of the dithered fill, which lie in the output's clip
 /// rows.
-void screenRows(const QFDitheredFill& fill, std::span<const QFDitheredFill::Row> rows,
-                const QFOutputPixels<std::uint8_t>& output, const std::uint8_t* table) noexcept
+void screenRows(const QFDitheredFill& fill, std::span<const QFDitheredFill::Row> rows, const FillScreen& screen) noexcept
 {
     const bool grey = fill.channels() == 1;
+    const QFOutputPixels<std::uint8_t>& output = screen.output;
     for (const QFDitheredFill::Row& row : rows) {
         std::uint8_t* const pixel = output.colourAt(row.first, row.y);
-        if (grey) {
-            screenRow<1>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
+        if (screen.byFormula) {
+            // The pixel starts with its alpha, the byte before its colours.
+            if (grey) {
+                screenPixelsByFormula<1>(fill.valuesOf(row), row.count, pixel - 1);
+            } else {
+                screenPixelsByFormula<3>(fill.valuesOf(row), row.count, pixel - 1);
+            }
+        } else if (grey) {
+            screenRow<1>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, screen.table);
         } else {
-            screenRow<3>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, table);
+            screenRow<3>(fill.valuesOf(row), row.count, pixel, output.bytesPerPixel, screen.table);
         }
     }
 }
@@ -975,7 +1007,7 @@ void screenRows(const QFDitheredFill& fill, std::span<const QFDitheredFill::Row>
 /// Screens the dithered fill over the output's clip rows.
 void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& output, const QFRenderContext& context)
 {
-    screenRows(fill, fill.rowsWithin(context.clipTop, context.clipBottom), output, context.globalTables);
+    screenRows(fill, fill.rowsWithin(context.clipTop, context.clipBottom), FillScreen(output, context.globalTables));
 }
 
 /// The 8-bit smooth fill from float colours: dithered, then screened.
@@ -1237,6 +1269,7 @@ void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext&
     // groups of kGroup, each fill's rows left to screen kept on the stack; a
     // group is done over the whole clip before the next begins.
     constexpr std::size_t kGroup = 64;
+    const FillScreen screen = FillScreen::forMany(output, context.globalTables);
     for (std::size_t groupStart = 0; groupStart < fills.size(); groupStart += kGroup) {
         const std::span<const QFDitheredFill> group = fills.subspan(groupStart, std::min(kGroup, fills.size() - groupStart));
         std::array<std::span<const QFDitheredFill::Row>, kGroup> left;
@@ -1250,7 +1283,7 @@ void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext&
                 while (count < left[k].size() && left[k][count].y < bottom) {
                     ++count;
                 }
-                screenRows(group[k], left[k].first(count), output, context.globalTables);
+                screenRows(group[k], left[k].first(count), screen);
                 left[k] = left[k].subspan(count);
             }
         }

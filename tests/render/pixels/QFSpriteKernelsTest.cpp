@@ -128,17 +128,28 @@ TEST(SpriteKernels, BorderedCopyPutsTheSourceOnZeros)
 TEST(SpriteKernels, RotationMatchesThePlainCubicReference)
 {
     const TestImage source(9, 7, 0.1f);
-    constexpr int kSide = 26;
+    // The canvas is wide enough that most of each row lies beyond the
+    // source's reach; the angles include turns whose sample coordinates
+    // change along a row by next to nothing.
+    constexpr int kSide = 40;
     constexpr double kCentre = kSide / 2;
-    for (const double degrees : {17.5, -63.0, 90.0, 181.0, 359.0}) {
+    for (const double degrees : {17.5, -63.0, 90.0, 181.0, 359.0, 1e-9, 89.9999999, 180.0, -90.0000001, 270.0}) {
         TestImage canvas(kSide, kSide, 0.9f);
-        rotateAboutCentre(source.view, 8, 10, canvas.view, degrees, kCentre, kCentre);
+        std::vector<QFColumnSpan> written(kSide);
+        rotateAboutCentre(source.view, 15, 17, canvas.view, degrees, kCentre, kCentre, written);
         for (int y = 0; y < kSide; ++y) {
+            const QFColumnSpan span = written[static_cast<std::size_t>(y)];
+            ASSERT_LE(0, span.begin);
+            ASSERT_LE(span.begin, span.end);
+            ASSERT_LE(span.end, kSide);
             for (int x = 0; x < kSide; ++x) {
                 for (int c = 0; c < 4; ++c) {
-                    ASSERT_NEAR(canvas.at(x, y, c), referenceRotation(source.view, 8, 10, degrees, kCentre, x, y, c),
-                                1e-5)
+                    const float value = canvas.at(x, y, c);
+                    ASSERT_NEAR(value, referenceRotation(source.view, 15, 17, degrees, kCentre, x, y, c), 1e-5)
                         << degrees << " degrees at " << x << ", " << y;
+                    if (x < span.begin || x >= span.end) {
+                        ASSERT_EQ(value, 0.0f) << degrees << " degrees at " << x << ", " << y;
+                    }
                 }
             }
         }
