@@ -638,6 +638,11 @@ public:
 
     /// True when no pixel of the box lies in the clip.
     bool empty() const noexcept { return boxWidth_ < 0 || y_ > lastRow_; }
+    /// The pixels of the clipped box, what the dither's work grows with.
+    std::int64_t boxArea() const noexcept
+    {
+        return empty() ? 0 : std::int64_t{boxWidth_ + 1} * std::int64_t{lastRow_ - y_ + 1};
+    }
     /// True when `rows` can hold the clipped box.
     bool fits(const QFSmoothFillRows* rows) const noexcept
     {
@@ -797,27 +802,28 @@ struct DitherLane {
 };
 
 /// Dithers the polygons of `polygons` with `Channels` channels to dither
-/// (one: grey) into the fills of the same index, one polygon to a lane of
-/// `rows`. The middles of the lanes' spans go side by side; a lane whose
-/// span is done goes on to its polygon's next row, or to the next polygon,
-/// on its own, so that the lanes stay full until the polygons run out.
-/// Every polygon's values come out as when it is dithered alone. Each
-/// polygon must fit the rows.
+/// (one: grey) into the fills of the same index, taken in the order of
+/// `order`, one polygon to a lane of `rows`. The middles of the lanes' spans
+/// go side by side; a lane whose span is done goes on to its polygon's next
+/// row, or to the next polygon, on its own, so that the lanes stay full
+/// until the polygons run out. Every polygon's values come out as when it
+/// is dithered alone. Each polygon must fit the rows.
 template <int Channels>
-void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
-                    std::span<QFDitheredFill> fills)
+void ditherPolygons(std::span<const QFPolygon> polygons, std::span<const std::size_t> order,
+                    const QFRenderContext& context, const QFSmoothFillRows& rows, std::span<QFDitheredFill> fills)
 {
     std::size_t next = 0;
     // Gives the lane the next polygon it can dither; false when none is left.
     const auto takePolygon = [&](DitherLane<Channels>& lane, int index) {
-        for (; next < polygons.size(); ++next) {
-            const QFPolygon& polygon = polygons[next];
+        while (next < order.size()) {
+            const std::size_t k = order[next++];
+            const QFPolygon& polygon = polygons[k];
             if (greyFill(polygon) != (Channels == 1)) {
                 continue;
             }
             lane.polygon.emplace(polygon, context);
             if (!lane.polygon->empty()) {
-                lane.polygon->start(rows, index, fills[next++]);
+                lane.polygon->start(rows, index, fills[k]);
                 return true;
             }
         }
@@ -918,8 +924,17 @@ void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& 
 void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
                     std::span<QFDitheredFill> fills)
 {
-    ditherPolygons<1>(polygons, context, rows, fills);
-    ditherPolygons<3>(polygons, context, rows, fills);
+    // The largest first, so that the lanes run out of work at about the
+    // same time rather than one lane finishing a large polygon alone.
+    std::vector<std::size_t> order(polygons.size());
+    std::vector<std::int64_t> areas(polygons.size());
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        order[k] = k;
+        areas[k] = PolygonDither(polygons[k], context).boxArea();
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
+    ditherPolygons<1>(polygons, order, context, rows, fills);
+    ditherPolygons<3>(polygons, order, context, rows, fills);
 }
 
 /// The 8-bit smooth fill of one polygon from float colours into `out`.
