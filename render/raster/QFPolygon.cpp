@@ -416,8 +416,8 @@ inline Lane quantiseByte(Lane value, std::uint8_t& byte) noexcept
 
 /// The dither of one span in progress: the pixels first .. first + count −
 /// 1 of a row, visited in direction `dir`, `Channels` colour channels at a
-/// time (three, or one for a grey fill), into `out`; the values and error
-/// rows hold `Channels` floats a column. Each pixel's error goes 7/16 to the
+/// time (three, or one for a grey fill), into `out`; the values (from
+/// pixel `first` on) and the error rows hold `Channels` floats a column. Each pixel's error goes 7/16 to the
 /// next pixel of the row and 3/16, 5/16 and 1/16 to the pixels behind,
 /// below and ahead of it in the next row; a neighbour's share is kept only
 /// when the neighbour's column lies in 0 .. boxWidth − 1. The error carried
@@ -476,7 +476,7 @@ inline void stepSpan(SpanDither<Channels>& s) noexcept
     float e[Channels];
     for (int c = 0; c < Channels; ++c) {
         // value + carry, as addition in either order gives the same bits.
-        errors[c] = quantiseByte(_mm_add_ss(laneOf(&s.values[x * Channels + c]), s.carry[c]), quantised[c]);
+        errors[c] = quantiseByte(_mm_add_ss(laneOf(&s.values[(x - s.first) * Channels + c]), s.carry[c]), quantised[c]);
         e[c] = valueOf(errors[c]);
         s.ownSlot[c] += e[c] * 0.3125f;
     }
@@ -541,7 +541,7 @@ void stepMiddles(const std::array<SpanDither<Channels>*, kDitherLanes>& spans, i
     float behindSlot[K][Channels];
     for (int k = 0; k < K; ++k) {
         const SpanDither<Channels>& s = *spans[static_cast<std::size_t>(k)];
-        values[k] = s.values + s.x * Channels;
+        values[k] = s.values + (s.x - s.first) * Channels;
         below[k] = s.errorIn + (s.x + s.dir) * Channels;
         behind[k] = s.errorOut + (s.x - s.dir) * Channels;
         out[k] = s.out + (s.x - s.first) * Channels;
@@ -622,6 +622,74 @@ struct RowColumns {
     int count() const noexcept { return std::max(0, end - begin + 1); }
 };
 
+/// One row of a polygon's 8-bit fill: its columns, where its float values
+/// start in the lane's values, and the value and slope of each channel at
+/// its first column.
+struct RowPlan {
+    int y;
+    RowColumns columns;
+    std::size_t valueOffset;
+    float value[3];
+    float slope[3];
+};
+
+/// What a lane keeps from polygon to polygon: the rows of the current one
+/// and their float values, `channels` a pixel.
+struct LaneStore {
+    std::vector<RowPlan> plans;
+    std::vector<float> values;
+};
+
+/// Sets the float values of `plans`' rows, each stepping on from its first
+/// value by its slope, `Channels` a pixel. Rows are independent of each
+/// other, so four go side by side and their chains of additions overlap.
+template <int Channels>
+void fillRowValues(std::span<RowPlan> plans, float* values) noexcept
+{
+    constexpr std::size_t kSide = 4;
+    for (std::size_t group = 0; group < plans.size(); group += kSide) {
+        const std::size_t rows = std::min(kSide, plans.size() - group);
+        float* slots[kSide];
+        float value[kSide][Channels];
+        float slope[kSide][Channels];
+        int left[kSide];
+        int common = std::numeric_limits<int>::max();
+        for (std::size_t r = 0; r < rows; ++r) {
+            const RowPlan& plan = plans[group + r];
+            slots[r] = values + plan.valueOffset;
+            left[r] = plan.columns.count();
+            common = std::min(common, left[r]);
+            for (int c = 0; c < Channels; ++c) {
+                value[r][c] = plan.value[c];
+                slope[r][c] = plan.slope[c];
+            }
+        }
+        if (rows == kSide) {
+            for (int n = 0; n < common; ++n) {
+                for (std::size_t r = 0; r < kSide; ++r) {
+                    for (int c = 0; c < Channels; ++c) {
+                        slots[r][c] = value[r][c];
+                        value[r][c] += slope[r][c];
+                    }
+                    slots[r] += Channels;
+                }
+            }
+            for (std::size_t r = 0; r < kSide; ++r) {
+                left[r] -= common;
+            }
+        }
+        for (std::size_t r = 0; r < rows; ++r) {
+            for (int n = 0; n < left[r]; ++n) {
+                for (int c = 0; c < Channels; ++c) {
+                    slots[r][c] = value[r][c];
+                    value[r][c] += slope[r][c];
+                }
+                slots[r] += Channels;
+            }
+        }
+    }
+}
+
 /// The 8-bit smooth fill of one polygon, dithered row by row into its fill
 /// through one lane of the scratch rows. The box is clipped to the clip
 /// rectangle first (its rows to the pass's), so the scratch rows need only
@@ -631,69 +699,72 @@ public:
     PolygonDither(const QFPolygon& polygon, const QFRenderContext& context) noexcept
         : polygon_(&polygon), boxLeft_(std::max<int>(polygon.minX, context.clipLeft)),
           boxWidth_(std::min<int>(polygon.maxX, context.clipRight - 1) - boxLeft_),
-          y_(std::max<int>(polygon.minY, passClipTop(context))),
+          firstRow_(std::max<int>(polygon.minY, passClipTop(context))),
           lastRow_(std::min<int>(polygon.maxY, passClipBottom(context) - 1))
     {
     }
 
     /// True when no pixel of the box lies in the clip.
-    bool empty() const noexcept { return boxWidth_ < 0 || y_ > lastRow_; }
+    bool empty() const noexcept { return boxWidth_ < 0 || firstRow_ > lastRow_; }
     /// The pixels of the clipped box, what the dither's work grows with.
     std::int64_t boxArea() const noexcept
     {
-        return empty() ? 0 : std::int64_t{boxWidth_ + 1} * std::int64_t{lastRow_ - y_ + 1};
+        return empty() ? 0 : std::int64_t{boxWidth_ + 1} * std::int64_t{lastRow_ - firstRow_ + 1};
     }
     /// True when `rows` can hold the clipped box.
     bool fits(const QFSmoothFillRows* rows) const noexcept
     {
         return rows != nullptr && *rows && rows->columns() >= boxWidth_ + 1;
     }
-    bool grey() const noexcept { return channels_ == 1; }
 
     /// Readies the dither of a polygon that is not empty into `out`, whose
     /// rows and values are allocated once at their exact sizes, through lane
-    /// `lane` of `rows`, which fit.
-    void start(const QFSmoothFillRows& rows, int lane, QFDitheredFill& out)
+    /// `lane` of `rows`, which fit: plans every row its span crosses and
+    /// sets their float values in `store`.
+    template <int Channels>
+    void start(const QFSmoothFillRows& rows, int lane, LaneStore& store, QFDitheredFill& out)
     {
-        local_ = boxLocalCopy(*polygon_);
-        channels_ = greyFill(*polygon_) ? 1 : 3;
+        const QFPolygon local = boxLocalCopy(*polygon_);
         offset_ = boxLeft_ - polygon_->minX;
+        store_ = &store;
         out_ = &out;
+        planRows(local, Channels);
+        const std::size_t values = store.plans.empty() ? 0 : store.plans.back().valueOffset +
+                                                                  static_cast<std::size_t>(
+                                                                      store.plans.back().columns.count() * Channels);
         out.clear();
-        out.setChannels(channels_);
-        reserveRows();
-        values_ = rows.values(lane);
-        rowA_ = ErrorRow(rows.errorsA(lane), channels_);
-        rowB_ = ErrorRow(rows.errorsB(lane), channels_);
+        out.setChannels(Channels);
+        out.reserve(store.plans.size(), values);
+        if (store.values.size() < values) {
+            store.values.resize(values);
+        }
+        fillRowValues<Channels>(store.plans, store.values.data());
+        rowA_ = ErrorRow(rows.errorsA(lane), Channels);
+        rowB_ = ErrorRow(rows.errorsB(lane), Channels);
         rowA_.touch(0, boxWidth_ + 1);
         rowB_.touch(0, boxWidth_ + 1);
         rowA_.clear();
         rowB_.clear();
         errorIn_ = &rowA_;
         errorOut_ = &rowB_;
+        next_ = 0;
     }
 
-    /// Moves on to the next row the polygon's span crosses: sets its values,
-    /// adds its row to the fill and clears the errors it passes on. False
-    /// when no row is left.
+    /// Moves on to the next row the polygon's span crosses: adds its row to
+    /// the fill and clears the errors it passes on. False when no row is
+    /// left.
     bool nextRow()
     {
-        for (; y_ <= lastRow_; ++y_) {
-            float left = 0.0f;
-            float right = 0.0f;
-            float leftColour[4];
-            float rightColour[4];
-            if (polygonSpanRgbaF(local_, static_cast<float>(y_ - polygon_->minY), left, right, leftColour,
-                                 rightColour)) {
-                const SmoothSpan span = smoothSpan(left, right, leftColour, rightColour);
-                columns_ = clippedColumns(span.first, span.last);
-                setValues(span, leftColour);
-                quantised_ = out_->addRow(y_, boxLeft_ + columns_.begin - offset_, columns_.count());
-                errorOut_->clear();
-                return true;
-            }
+        if (next_ == store_->plans.size()) {
+            return false;
         }
-        return false;
+        const RowPlan& plan = store_->plans[next_];
+        y_ = plan.y;
+        columns_ = plan.columns;
+        rowValues_ = store_->values.data() + plan.valueOffset;
+        quantised_ = out_->addRow(y_, boxLeft_ + columns_.begin - offset_, columns_.count());
+        errorOut_->clear();
+        return true;
     }
 
     /// True when the current row has pixels to dither.
@@ -705,7 +776,7 @@ public:
     SpanDither<Channels> rowSpan() const noexcept
     {
         const int dir = ((y_ - polygon_->minY) & 1) != 0 ? 1 : -1;
-        return startSpan<Channels>(values_, columns_.begin - offset_, columns_.end - offset_ + 1, boxWidth_,
+        return startSpan<Channels>(rowValues_, columns_.begin - offset_, columns_.end - offset_ + 1, boxWidth_,
                                    errorIn_->data(), errorOut_->data(), quantised_, dir);
     }
 
@@ -720,7 +791,7 @@ public:
             errorIn_->touch(std::max(first - 1, 0), std::min(end + 1, boxWidth_ + 1));
         }
         std::swap(errorIn_, errorOut_);
-        ++y_;
+        ++next_;
     }
 
 private:
@@ -730,61 +801,49 @@ private:
         return {std::max(first, offset_), std::min(last, offset_ + boxWidth_)};
     }
 
-    /// Sizes the fill for every row the span crosses, the rows as nextRow
-    /// finds them.
-    void reserveRows()
+    /// Plans every row of the clipped box that the polygon's span crosses,
+    /// with the first value of each channel dithered: limited to 0 .. 1 at
+    /// the span's first pixel, then stepped on to the clip's first column.
+    void planRows(const QFPolygon& local, int channels)
     {
-        std::size_t rows = 0;
-        std::size_t pixels = 0;
-        for (int y = y_; y <= lastRow_; ++y) {
+        std::vector<RowPlan>& plans = store_->plans;
+        plans.clear();
+        std::size_t values = 0;
+        for (int y = firstRow_; y <= lastRow_; ++y) {
             float left = 0.0f;
             float right = 0.0f;
-            if (polygonSpan(local_, static_cast<float>(y - polygon_->minY), left, right)) {
-                ++rows;
-                pixels += static_cast<std::size_t>(clippedColumns(spanFloor(left) + 1, spanFloor(right)).count());
+            float leftColour[4];
+            float rightColour[4];
+            if (!polygonSpanRgbaF(local, static_cast<float>(y - polygon_->minY), left, right, leftColour,
+                                  rightColour)) {
+                continue;
             }
-        }
-        out_->reserve(rows, pixels * static_cast<std::size_t>(channels_));
-    }
-
-    /// The float values of the current row's columns, one for each channel
-    /// dithered.
-    void setValues(const SmoothSpan& span, const float leftColour[3]) noexcept
-    {
-        float value[3] = {};
-        for (int c = 0; c < channels_; ++c) {
-            value[c] =
-                std::clamp(leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
-            if (columns_.begin > span.first) {
-                value[c] += span.slope[c] * static_cast<float>(columns_.begin - span.first);
+            const SmoothSpan span = smoothSpan(left, right, leftColour, rightColour);
+            RowPlan plan{y, clippedColumns(span.first, span.last), values, {}, {}};
+            for (int c = 0; c < channels; ++c) {
+                plan.value[c] = std::clamp(
+                    leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
+                if (plan.columns.begin > span.first) {
+                    plan.value[c] += span.slope[c] * static_cast<float>(plan.columns.begin - span.first);
+                }
+                plan.slope[c] = span.slope[c];
             }
-        }
-        float* slot = values_ + (columns_.begin - offset_) * channels_;
-        if (channels_ == 1) {
-            for (int x = columns_.begin; x <= columns_.end; ++x, ++slot) {
-                *slot = value[0];
-                value[0] += span.slope[0];
-            }
-            return;
-        }
-        for (int x = columns_.begin; x <= columns_.end; ++x, slot += 3) {
-            for (int c = 0; c < 3; ++c) {
-                slot[c] = value[c];
-                value[c] += span.slope[c];
-            }
+            plans.push_back(plan);
+            values += static_cast<std::size_t>(plan.columns.count() * channels);
         }
     }
 
     const QFPolygon* polygon_;
     int boxLeft_;
     int boxWidth_;
-    int y_;
+    int firstRow_;
     int lastRow_;
-    QFPolygon local_{};
-    int channels_ = 3;
+    int y_ = 0;
     int offset_ = 0; ///< box column 0 in the polygon's local columns
+    LaneStore* store_ = nullptr;
+    std::size_t next_ = 0; ///< the plan of the current row
     QFDitheredFill* out_ = nullptr;
-    float* values_ = nullptr;
+    const float* rowValues_ = nullptr;
     ErrorRow rowA_{nullptr};
     ErrorRow rowB_{nullptr};
     ErrorRow* errorIn_ = nullptr;
@@ -799,6 +858,7 @@ template <int Channels>
 struct DitherLane {
     std::optional<PolygonDither> polygon;
     SpanDither<Channels> span;
+    LaneStore store;
 };
 
 /// Dithers the polygons of `polygons` with `Channels` channels to dither
@@ -823,7 +883,7 @@ void ditherPolygons(std::span<const QFPolygon> polygons, std::span<const std::si
             }
             lane.polygon.emplace(polygon, context);
             if (!lane.polygon->empty()) {
-                lane.polygon->start(rows, index, fills[k]);
+                lane.polygon->template start<Channels>(rows, index, lane.store, fills[k]);
                 return true;
             }
         }
