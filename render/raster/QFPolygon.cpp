@@ -1250,7 +1250,7 @@ bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& rig
 
 QFSmoothFillRows::QFSmoothFillRows(const QFRenderContext& context, int lanes)
     : columns_(std::max(0, context.clipRight - context.clipLeft) + 1), lanes_(std::max(1, lanes)),
-      block_(static_cast<std::size_t>(columns_) * 3u * 3u * static_cast<std::size_t>(lanes_))
+      block_(static_cast<std::size_t>(columns_) * 3u * 2u * static_cast<std::size_t>(lanes_))
 {
 }
 

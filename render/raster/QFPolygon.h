@@ -64,11 +64,10 @@ bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& rig
 /// of scratch rows it can use.
 inline constexpr int kQFDitherLanes = 4;
 
-/// Scratch rows of the 8-bit smooth fill: one row of colour values and two
-/// rows of diffusion errors, three floats per column, for each of `lanes`
-/// polygons dithered side by side, from the engine's allocation hook. Sized
-/// for the context's clip rectangle, so that any polygon fits once its box
-/// is clipped.
+/// Scratch rows of the 8-bit smooth fill: two rows of diffusion errors,
+/// three floats per column, for each of `lanes` polygons dithered side by
+/// side, from the engine's allocation hook. Sized for the context's clip
+/// rectangle, so that any polygon fits once its box is clipped.
 class QFSmoothFillRows {
 public:
     explicit QFSmoothFillRows(const QFRenderContext& context, int lanes = 1);
@@ -78,15 +77,14 @@ public:
     /// Columns each row holds.
     int columns() const noexcept { return columns_; }
     int lanes() const noexcept { return lanes_; }
-    float* values(int lane = 0) const noexcept { return rowOf(lane, 0); }
-    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, 1); }
-    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, 2); }
+    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, 0); }
+    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, 1); }
 
 private:
     std::size_t rowFloats() const noexcept { return static_cast<std::size_t>(columns_) * 3u; }
     float* rowOf(int lane, int row) const noexcept
     {
-        return block_.get() + static_cast<std::size_t>(lane * 3 + row) * rowFloats();
+        return block_.get() + static_cast<std::size_t>(lane * 2 + row) * rowFloats();
     }
 
     int columns_;
@@ -166,7 +164,7 @@ void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, 
 /// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
 /// `fill` (empty for another depth or a context that cannot be drawn into).
 /// False, as fillPolygonSmoothF, when `rows` is missing or too narrow.
-/// Throws std::bad_alloc when `fill` cannot grow.
+/// Throws std::bad_alloc when the fill or its working memory cannot be had.
 bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
                           QFDitheredFill& fill);
 
@@ -176,7 +174,8 @@ bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& conte
 /// the work of one overlaps that of the others. Returns how many polygons,
 /// from the first, were dithered: all, or those before the first for which
 /// ditherPolygonSmoothF would return false (that one and the later ones are
-/// left empty). Throws std::bad_alloc when a fill cannot be allocated.
+/// left empty). Throws std::bad_alloc when a fill or the working memory
+/// cannot be had.
 std::size_t ditherPolygonsSmoothF(std::span<const QFPolygon> polygons, const QFRenderContext& context,
                                   const QFSmoothFillRows* rows, std::span<QFDitheredFill> fills);
 
