@@ -279,8 +279,10 @@ struct DitheredSpike : QFSetup {
     }
 };
 
-/// Triangles each part of the dither takes, dithered side by side.
-constexpr int kTrianglesPerPart = 16;
+/// Triangles each part of the dither takes, dithered kQFDitherLanes side
+/// by side: twice the lanes keeps them busy while the parts stay small
+/// enough to spread evenly over the pass's threads.
+constexpr int kTrianglesPerPart = 2 * kQFDitherLanes;
 
 std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
 {
