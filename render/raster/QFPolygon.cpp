@@ -622,41 +622,33 @@ struct RowColumns {
     int count() const noexcept { return std::max(0, end - begin + 1); }
 };
 
-/// One row of a polygon's 8-bit fill: its columns, where its float values
-/// start in the lane's values, and the value and slope of each channel at
-/// its first column.
+/// One row of a polygon's 8-bit fill: its columns and the value and slope
+/// of each channel at its first column.
 struct RowPlan {
     int y;
     RowColumns columns;
-    std::size_t valueOffset;
     float value[3];
     float slope[3];
 };
 
-/// What a lane keeps from polygon to polygon: the rows of the current one
-/// and their float values, `channels` a pixel.
-struct LaneStore {
-    std::vector<RowPlan> plans;
-    std::vector<float> values;
-};
-
-/// Sets the float values of `plans`' rows, each stepping on from its first
-/// value by its slope, `Channels` a pixel. Rows are independent of each
-/// other, so four go side by side and their chains of additions overlap.
+/// Sets the float values of up to kQFValueRows of `plans`' rows, row r from
+/// `rows`' value row r of `lane` on, each stepping on from its first value
+/// by its slope, `Channels` a pixel. Rows are independent of each other,
+/// so they go side by side and their chains of additions overlap.
 template <int Channels>
-void fillRowValues(std::span<RowPlan> plans, float* values) noexcept
+void fillRowValues(std::span<const RowPlan> plans, const QFSmoothFillRows& rows, int lane) noexcept
 {
-    constexpr std::size_t kSide = 4;
+    constexpr auto kSide = static_cast<std::size_t>(kQFValueRows);
     for (std::size_t group = 0; group < plans.size(); group += kSide) {
-        const std::size_t rows = std::min(kSide, plans.size() - group);
+        const std::size_t count = std::min(kSide, plans.size() - group);
         float* slots[kSide];
         float value[kSide][Channels];
         float slope[kSide][Channels];
         int left[kSide];
         int common = std::numeric_limits<int>::max();
-        for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t r = 0; r < count; ++r) {
             const RowPlan& plan = plans[group + r];
-            slots[r] = values + plan.valueOffset;
+            slots[r] = rows.values(lane, static_cast<int>(r));
             left[r] = plan.columns.count();
             common = std::min(common, left[r]);
             for (int c = 0; c < Channels; ++c) {
@@ -664,7 +656,7 @@ void fillRowValues(std::span<RowPlan> plans, float* values) noexcept
                 slope[r][c] = plan.slope[c];
             }
         }
-        if (rows == kSide) {
+        if (count == kSide) {
             for (int n = 0; n < common; ++n) {
                 for (std::size_t r = 0; r < kSide; ++r) {
                     for (int c = 0; c < Channels; ++c) {
@@ -678,7 +670,7 @@ void fillRowValues(std::span<RowPlan> plans, float* values) noexcept
                 left[r] -= common;
             }
         }
-        for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t r = 0; r < count; ++r) {
             for (int n = 0; n < left[r]; ++n) {
                 for (int c = 0; c < Channels; ++c) {
                     slots[r][c] = value[r][c];
@@ -719,26 +711,21 @@ public:
 
     /// Readies the dither of a polygon that is not empty into `out`, whose
     /// rows and values are allocated once at their exact sizes, through lane
-    /// `lane` of `rows`, which fit: plans every row its span crosses and
-    /// sets their float values in `store`.
+    /// `lane` of `rows`, which fit: plans every row its span crosses into
+    /// `plans`.
     template <int Channels>
-    void start(const QFSmoothFillRows& rows, int lane, LaneStore& store, QFDitheredFill& out)
+    void start(const QFSmoothFillRows& rows, int lane, std::vector<RowPlan>& plans, QFDitheredFill& out)
     {
         const QFPolygon local = boxLocalCopy(*polygon_);
         offset_ = boxLeft_ - polygon_->minX;
-        store_ = &store;
+        rows_ = &rows;
+        lane_ = lane;
+        plans_ = &plans;
         out_ = &out;
-        planRows(local, Channels);
-        const std::size_t values = store.plans.empty() ? 0 : store.plans.back().valueOffset +
-                                                                  static_cast<std::size_t>(
-                                                                      store.plans.back().columns.count() * Channels);
+        const std::size_t pixels = planRows(local, Channels);
         out.clear();
         out.setChannels(Channels);
-        out.reserve(store.plans.size(), values);
-        if (store.values.size() < values) {
-            store.values.resize(values);
-        }
-        fillRowValues<Channels>(store.plans, store.values.data());
+        out.reserve(plans.size(), pixels * Channels);
         rowA_ = ErrorRow(rows.errorsA(lane), Channels);
         rowB_ = ErrorRow(rows.errorsB(lane), Channels);
         rowA_.touch(0, boxWidth_ + 1);
@@ -751,17 +738,26 @@ public:
     }
 
     /// Moves on to the next row the polygon's span crosses: adds its row to
-    /// the fill and clears the errors it passes on. False when no row is
-    /// left.
+    /// the fill and clears the errors it passes on; sets the values of the
+    /// next few rows when their value rows are used up. False when no row
+    /// is left.
+    template <int Channels>
     bool nextRow()
     {
-        if (next_ == store_->plans.size()) {
+        const std::vector<RowPlan>& plans = *plans_;
+        if (next_ == plans.size()) {
             return false;
         }
-        const RowPlan& plan = store_->plans[next_];
+        const std::size_t slot = next_ % static_cast<std::size_t>(kQFValueRows);
+        if (slot == 0) {
+            fillRowValues<Channels>(std::span(plans).subspan(next_).first(
+                                        std::min(plans.size() - next_, static_cast<std::size_t>(kQFValueRows))),
+                                    *rows_, lane_);
+        }
+        const RowPlan& plan = plans[next_];
         y_ = plan.y;
         columns_ = plan.columns;
-        rowValues_ = store_->values.data() + plan.valueOffset;
+        rowValues_ = rows_->values(lane_, static_cast<int>(slot));
         quantised_ = out_->addRow(y_, boxLeft_ + columns_.begin - offset_, columns_.count());
         errorOut_->clear();
         return true;
@@ -804,11 +800,11 @@ private:
     /// Plans every row of the clipped box that the polygon's span crosses,
     /// with the first value of each channel dithered: limited to 0 .. 1 at
     /// the span's first pixel, then stepped on to the clip's first column.
-    void planRows(const QFPolygon& local, int channels)
+    std::size_t planRows(const QFPolygon& local, int channels)
     {
-        std::vector<RowPlan>& plans = store_->plans;
+        std::vector<RowPlan>& plans = *plans_;
         plans.clear();
-        std::size_t values = 0;
+        std::size_t pixels = 0;
         for (int y = firstRow_; y <= lastRow_; ++y) {
             float left = 0.0f;
             float right = 0.0f;
@@ -819,7 +815,7 @@ private:
                 continue;
             }
             const SmoothSpan span = smoothSpan(left, right, leftColour, rightColour);
-            RowPlan plan{y, clippedColumns(span.first, span.last), values, {}, {}};
+            RowPlan plan{y, clippedColumns(span.first, span.last), {}, {}};
             for (int c = 0; c < channels; ++c) {
                 plan.value[c] = std::clamp(
                     leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
@@ -829,8 +825,9 @@ private:
                 plan.slope[c] = span.slope[c];
             }
             plans.push_back(plan);
-            values += static_cast<std::size_t>(plan.columns.count() * channels);
+            pixels += static_cast<std::size_t>(plan.columns.count());
         }
+        return pixels;
     }
 
     const QFPolygon* polygon_;
@@ -840,7 +837,9 @@ private:
     int lastRow_;
     int y_ = 0;
     int offset_ = 0; ///< box column 0 in the polygon's local columns
-    LaneStore* store_ = nullptr;
+    const QFSmoothFillRows* rows_ = nullptr;
+    int lane_ = 0;
+    std::vector<RowPlan>* plans_ = nullptr;
     std::size_t next_ = 0; ///< the plan of the current row
     QFDitheredFill* out_ = nullptr;
     const float* rowValues_ = nullptr;
@@ -858,7 +857,7 @@ template <int Channels>
 struct DitherLane {
     std::optional<PolygonDither> polygon;
     SpanDither<Channels> span;
-    LaneStore store;
+    std::vector<RowPlan> plans; ///< of its polygon's rows
 };
 
 /// Dithers the polygons of `polygons` with `Channels` channels to dither
@@ -883,7 +882,7 @@ void ditherPolygons(std::span<const QFPolygon> polygons, std::span<const std::si
             }
             lane.polygon.emplace(polygon, context);
             if (!lane.polygon->empty()) {
-                lane.polygon->template start<Channels>(rows, index, lane.store, fills[k]);
+                lane.polygon->template start<Channels>(rows, index, lane.plans, fills[k]);
                 return true;
             }
         }
@@ -907,7 +906,7 @@ void ditherPolygons(std::span<const QFPolygon> polygons, std::span<const std::si
             if (!lane.polygon && !takePolygon(lane, index)) {
                 return false;
             }
-            if (!lane.polygon->nextRow()) {
+            if (!lane.polygon->template nextRow<Channels>()) {
                 lane.polygon.reset();
                 continue;
             }
@@ -1250,7 +1249,7 @@ bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& rig
 
 QFSmoothFillRows::QFSmoothFillRows(const QFRenderContext& context, int lanes)
     : columns_(std::max(0, context.clipRight - context.clipLeft) + 1), lanes_(std::max(1, lanes)),
-      block_(static_cast<std::size_t>(columns_) * 3u * 2u * static_cast<std::size_t>(lanes_))
+      block_(static_cast<std::size_t>(columns_) * 3u * kRowsPerLane * static_cast<std::size_t>(lanes_))
 {
 }
 

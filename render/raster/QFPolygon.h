@@ -64,10 +64,14 @@ bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& rig
 /// of scratch rows it can use.
 inline constexpr int kQFDitherLanes = 4;
 
-/// Scratch rows of the 8-bit smooth fill: two rows of diffusion errors,
-/// three floats per column, for each of `lanes` polygons dithered side by
-/// side, from the engine's allocation hook. Sized for the context's clip
-/// rectangle, so that any polygon fits once its box is clipped.
+/// Rows of float values the 8-bit smooth fill of a polygon sets at a time.
+inline constexpr int kQFValueRows = 4;
+
+/// Scratch rows of the 8-bit smooth fill, three floats per column: for each
+/// of `lanes` polygons dithered side by side, kQFValueRows rows of colour
+/// values and two rows of diffusion errors, from the engine's allocation
+/// hook. Sized for the context's clip rectangle, so that any polygon fits
+/// once its box is clipped.
 class QFSmoothFillRows {
 public:
     explicit QFSmoothFillRows(const QFRenderContext& context, int lanes = 1);
@@ -77,14 +81,19 @@ public:
     /// Columns each row holds.
     int columns() const noexcept { return columns_; }
     int lanes() const noexcept { return lanes_; }
-    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, 0); }
-    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, 1); }
+    /// Value row `row` (0 .. kQFValueRows − 1) of the lane.
+    float* values(int lane, int row) const noexcept { return rowOf(lane, row); }
+    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows); }
+    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows + 1); }
 
 private:
+    static constexpr std::size_t kRowsPerLane = kQFValueRows + 2;
+
     std::size_t rowFloats() const noexcept { return static_cast<std::size_t>(columns_) * 3u; }
     float* rowOf(int lane, int row) const noexcept
     {
-        return block_.get() + static_cast<std::size_t>(lane * 2 + row) * rowFloats();
+        return block_.get() + (static_cast<std::size_t>(lane) * kRowsPerLane + static_cast<std::size_t>(row)) *
+                                  rowFloats();
     }
 
     int columns_;
