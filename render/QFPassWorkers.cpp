@@ -12,6 +12,7 @@
 #include "render/radial/QFProfileBlock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
@@ -29,7 +30,11 @@ constexpr int kMinBandRows = 8;
 /// calling thread reports and lets the bands go on, or stops them all.
 class ElementGate {
 public:
-    ElementGate(HostProgress* progress, int bands) noexcept : progress_(progress), bandsLeft_(bands) {}
+    /// Elements before `granted` were reported already.
+    ElementGate(HostProgress* progress, int bands, int granted) noexcept
+        : progress_(progress), granted_(granted), wanted_(granted), bandsLeft_(bands)
+    {
+    }
 
     /// Waits until element `index` may be drawn; false when the pass stops.
     bool enter(int index)
@@ -270,37 +275,85 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
         slots.resize(static_cast<std::size_t>(threads));
     }
 
+    const auto bandTop = [&](int band) { return context.clipTop + rows * band / bands; };
+    const auto bandBottom = [&](int band) { return context.clipTop + rows * (band + 1) / bands; };
+
     // The elements that make set-ups are drawn once into an empty band,
-    // side by side, before the bands start: the set-ups are then there for
-    // every band, and each was made with all the pass's threads free.
+    // side by side, before the bands reach them: the set-ups are then there
+    // for every band, and each was made with the pass's threads at hand.
     std::vector<int> withSetup;
     for (int index = 0; index < count; ++index) {
         if (flare.elements[index].visible != 0 && hasElementSetup(flare.elements[index], context)) {
             withSetup.push_back(index);
         }
     }
-    if (!withSetup.empty()) {
-        pass.pool->run(static_cast<int>(withSetup.size()), threads, [&](int task, int slotIndex) {
+    // The elements before the first that makes a set-up need none: the
+    // bands draw them while the set-ups are made, on the threads the
+    // set-ups leave free. The host hears of them first.
+    const int leading = withSetup.empty() ? 0 : withSetup.front();
+    int told = 0;
+    std::int32_t leadAnswer = 0;
+    for (; told < leading; ++told) {
+        if (progress != nullptr && (leadAnswer = progress->report(told)) != 0) {
+            break;
+        }
+    }
+    // What each band's context holds beyond its pixels once it has drawn
+    // the leading elements: it goes on from there.
+    std::vector<QFRenderContext> leadStates(told > 0 ? static_cast<std::size_t>(bands) : 0);
+    std::atomic<bool> leadFailed{false};
+    const int setupTasks = static_cast<int>(withSetup.size());
+    const auto drawLeading = [&](int band, QFPassWorkers::Slot& slot) {
+        if (!slot.startBand(context, bandTop(band), bandBottom(band))) {
+            leadFailed = true;
+            return;
+        }
+        for (int index = 0; index < told && !leadFailed.load(std::memory_order_relaxed); ++index) {
+            QFElementRecord& element = flare.elements[index];
+            if (element.visible != 0 && !renderElementInto(renderer, element, slot.context)) {
+                leadFailed = true;
+                break;
+            }
+        }
+        leadStates[static_cast<std::size_t>(band)] = slot.context;
+        slot.endBand();
+    };
+    if (setupTasks + static_cast<int>(leadStates.size()) > 0) {
+        pass.pool->run(setupTasks + static_cast<int>(leadStates.size()), threads, [&](int task, int slotIndex) {
             QFPassWorkers::Slot& slot = slots[static_cast<std::size_t>(slotIndex)];
-            if (slot.startBand(context, context.clipTop, context.clipTop)) {
+            if (task >= setupTasks) {
+                drawLeading(task - setupTasks, slot);
+            } else if (slot.startBand(context, context.clipTop, context.clipTop)) {
                 renderElementInto(renderer, flare.elements[withSetup[static_cast<std::size_t>(task)]], slot.context);
                 slot.endBand();
             }
         });
     }
+    if (leadFailed) {
+        return false;
+    }
+    if (told < leading) {
+        // The host stopped the pass among the leading elements: the bands
+        // drew those it was told of before.
+        if (!leadStates.empty()) {
+            copyElementState(leadStates.back(), context);
+        }
+        return leadAnswer == kHostUserCancel;
+    }
 
-    ElementGate gate(progress, bands);
+    ElementGate gate(progress, bands, leading);
     QFRenderContext last{};
     bool haveLast = false;
     std::mutex lastMutex;
     const auto drawBand = [&](int band, int slotIndex) {
         QFPassWorkers::Slot& slot = slots[static_cast<std::size_t>(slotIndex)];
-        const int top = context.clipTop + rows * band / bands;
-        const int bottom = context.clipTop + rows * (band + 1) / bands;
-        if (!slot.startBand(context, top, bottom)) {
+        if (!slot.startBand(context, bandTop(band), bandBottom(band))) {
             gate.fail();
         }
-        int index = 0;
+        if (!leadStates.empty()) {
+            copyElementState(leadStates[static_cast<std::size_t>(band)], slot.context);
+        }
+        int index = leading;
         // A host that stops the pass lets every band finish the elements it
         // was told of before; a failing element stops them all at once.
         for (; index < count && !gate.failed(); ++index) {

@@ -74,7 +74,9 @@ TEST(PassWorkers, AHostThatStopsThePassLeavesWhatOneThreadLeaves)
     // 517 (cancel) ends the pass as a success, 1 as a failure; either way
     // every band has drawn the elements before it and none after.
     for (const std::int32_t answer : {kHostUserCancel, 1}) {
-        for (const std::int32_t stopAt : {0, 3, 13}) {
+        // 2 stops among the elements drawn beside the set-ups, 3 at the first
+        // that makes one.
+        for (const std::int32_t stopAt : {0, 2, 3, 13}) {
             ListeningHost alone;
             const std::vector<std::uint8_t> oneThread = drawStopped(1, stopAt, answer, alone);
             for (const int workers : {2, 5}) {
