@@ -1,11 +1,13 @@
 // The shape primitives over a full HD frame: the stack blur at three radii
-// and every depth, and the polygon rasterizer filling a large star and a
-// large ellipse at every quality.
+// and every depth, the polygon rasterizer filling a large star and a large
+// ellipse at every quality, and the 8-bit dither of a fan of triangles with
+// 1, 2 and 4 triangles dithered side by side.
 
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFStackBlur.h"
 #include "render/raster/QFPath.h"
+#include "render/raster/QFPolygon.h"
 #include "render/raster/QFRasterizer.h"
 
 #include <benchmark/benchmark.h>
@@ -131,6 +133,52 @@ void rasterizeEllipse(benchmark::State& state)
 }
 BENCHMARK(rasterizeStar)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
 BENCHMARK(rasterizeEllipse)->DenseRange(1, 4)->Unit(benchmark::kMillisecond);
+
+/// A grey fan of 222 triangles round the middle of the frame, winding
+/// about nine times round, their rim points at irregular reaches up to 700
+/// pixels: the shape of a large spike.
+std::vector<QFPolygon> fan()
+{
+    constexpr int kCount = 222;
+    std::vector<QFPolygon> triangles(kCount);
+    const auto rim = [](int h, float& x, float& y) {
+        const float reach = 60.0f + static_cast<float>((h * 7919) % 640);
+        const float angle = static_cast<float>(h) * 0.27f;
+        x = 960.0f + reach * std::sin(angle);
+        y = 540.0f + reach * std::cos(angle);
+    };
+    for (int h = 0; h < kCount; ++h) {
+        QFPolygon& triangle = triangles[static_cast<std::size_t>(h)];
+        triangle.count = 3;
+        triangle.vertices[0].x = 960.0f;
+        triangle.vertices[0].y = 540.0f;
+        rim(h, triangle.vertices[1].x, triangle.vertices[1].y);
+        rim((h + 1) % kCount, triangle.vertices[2].x, triangle.vertices[2].y);
+        for (int k = 0; k < 3; ++k) {
+            const float level = k == 0 ? 0.8f : 0.0f;
+            for (int c = 0; c < 4; ++c) {
+                triangle.vertices[k].rgbaF[c] = level;
+            }
+            triangle.edgeFrom[k] = static_cast<std::int16_t>(k);
+            triangle.edgeTo[k] = static_cast<std::int16_t>((k + 1) % 3);
+        }
+        preparePolygon(triangle);
+    }
+    return triangles;
+}
+
+void ditherFan(benchmark::State& state)
+{
+    Frame frame;
+    const std::vector<QFPolygon> triangles = fan();
+    const QFSmoothFillRows rows(frame.context, static_cast<int>(state.range(0)));
+    std::vector<QFDitheredFill> fills(triangles.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ditherPolygonsSmoothF(triangles, frame.context, &rows, fills));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(ditherFan)->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

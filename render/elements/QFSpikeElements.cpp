@@ -25,6 +25,7 @@
 #include "render/raster/QFPolygon.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -169,12 +171,11 @@ public:
         fillPolygonSmoothFRows(polygon_, context, top, bottom);
     }
 
-    /// The 8-bit fill of the triangle (centre, a, b) dithered into `fill`.
-    bool dither(float ax, float ay, float bx, float by, const QFRenderContext& context, const QFSmoothFillRows& rows,
-                QFDitheredFill& fill)
+    /// The triangle (centre, a, b), ready for the fills.
+    const QFPolygon& withCorners(float ax, float ay, float bx, float by) noexcept
     {
         setCorners(ax, ay, bx, by);
-        return ditherPolygonSmoothF(polygon_, context, &rows, fill);
+        return polygon_;
     }
 
 private:
@@ -278,8 +279,10 @@ struct DitheredSpike : QFSetup {
     }
 };
 
-/// Triangles each part of the dither takes.
-constexpr int kTrianglesPerPart = 4;
+/// Triangles each part of the dither takes, dithered kQFDitherLanes side
+/// by side: twice the lanes keeps them busy while the parts stay small
+/// enough to spread evenly over the pass's threads.
+constexpr int kTrianglesPerPart = 2 * kQFDitherLanes;
 
 std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
 {
@@ -290,18 +293,28 @@ std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& sha
     const int parts = (count + kTrianglesPerPart - 1) / kTrianglesPerPart;
     forEachPart(context, parts, [&](int part) {
         // The dither writes through scratch rows of its own, sized for the
-        // clip rectangle.
-        const QFSmoothFillRows rows(context);
+        // clip rectangle, a set for each triangle dithered at a time.
+        const QFSmoothFillRows rows(context, kQFDitherLanes);
+        const int first = part * kTrianglesPerPart;
+        if (!rows) {
+            failed[static_cast<std::size_t>(first)] = 1;
+            return;
+        }
         SpikeTriangle triangle(shape.centre, shape.centreColour, shape.fourth);
-        const int end = std::min(count, (part + 1) * kTrianglesPerPart);
-        for (int h = part * kTrianglesPerPart; h < end; ++h) {
+        std::array<QFPolygon, kTrianglesPerPart> polygons;
+        const int end = std::min(count, first + kTrianglesPerPart);
+        const float* const x = shape.xs.get();
+        const float* const y = shape.ys.get();
+        for (int h = first; h < end; ++h) {
             const int next = h + 1 < count ? h + 1 : 0;
-            const auto at = static_cast<std::size_t>(h);
-            const float* const x = shape.xs.get();
-            const float* const y = shape.ys.get();
-            if (!rows || !triangle.dither(x[h], y[h], x[next], y[next], context, rows, dithered->triangles[at])) {
-                failed[at] = 1;
-            }
+            polygons[static_cast<std::size_t>(h - first)] = triangle.withCorners(x[h], y[h], x[next], y[next]);
+        }
+        const auto taken = static_cast<std::size_t>(end - first);
+        const std::size_t done =
+            ditherPolygonsSmoothF(std::span(polygons).first(taken), context, &rows,
+                                  std::span(dithered->triangles).subspan(static_cast<std::size_t>(first), taken));
+        if (done < taken) {
+            failed[static_cast<std::size_t>(first) + done] = 1;
         }
     });
     // As when drawing one triangle after the other: the first that fails

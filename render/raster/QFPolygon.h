@@ -60,26 +60,44 @@ bool polygonSpanRgba(const QFPolygon& polygon, float y, float& left, float& righ
 bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& right, std::span<float, 4> leftRgba,
                       std::span<float, 4> rightRgba) noexcept;
 
-/// Scratch rows of the 8-bit smooth fill: one row of colour values and two
-/// rows of diffusion errors, three floats per column, from the engine's
-/// allocation hook. Sized for the context's clip rectangle, so that any
-/// polygon fits once its box is clipped.
+/// Polygons the 8-bit smooth fill dithers side by side at most: the lanes
+/// of scratch rows it can use.
+inline constexpr int kQFDitherLanes = 4;
+
+/// Rows of float values the 8-bit smooth fill of a polygon sets at a time.
+inline constexpr int kQFValueRows = 4;
+
+/// Scratch rows of the 8-bit smooth fill, three floats per column: for each
+/// of `lanes` polygons dithered side by side, kQFValueRows rows of colour
+/// values and two rows of diffusion errors, from the engine's allocation
+/// hook. Sized for the context's clip rectangle, so that any polygon fits
+/// once its box is clipped.
 class QFSmoothFillRows {
 public:
-    explicit QFSmoothFillRows(const QFRenderContext& context);
+    explicit QFSmoothFillRows(const QFRenderContext& context, int lanes = 1);
 
     /// False when the hook had no memory for the rows.
     explicit operator bool() const noexcept { return static_cast<bool>(block_); }
     /// Columns each row holds.
     int columns() const noexcept { return columns_; }
-    float* values() const noexcept { return block_.get(); }
-    float* errorsA() const noexcept { return block_.get() + rowFloats(); }
-    float* errorsB() const noexcept { return block_.get() + 2 * rowFloats(); }
+    int lanes() const noexcept { return lanes_; }
+    /// Value row `row` (0 .. kQFValueRows − 1) of the lane.
+    float* values(int lane, int row) const noexcept { return rowOf(lane, row); }
+    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows); }
+    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows + 1); }
 
 private:
+    static constexpr std::size_t kRowsPerLane = kQFValueRows + 2;
+
     std::size_t rowFloats() const noexcept { return static_cast<std::size_t>(columns_) * 3u; }
+    float* rowOf(int lane, int row) const noexcept
+    {
+        return block_.get() + (static_cast<std::size_t>(lane) * kRowsPerLane + static_cast<std::size_t>(row)) *
+                                  rowFloats();
+    }
 
     int columns_;
+    int lanes_;
     QFHookArray<float> block_;
 };
 
@@ -127,11 +145,12 @@ public:
     /// The rows from `top` to `bottom` (exclusive).
     std::span<const Row> rowsWithin(int top, int bottom) const noexcept;
     const std::uint8_t* valuesOf(const Row& row) const noexcept { return values_.data() + row.offset; }
-    /// Gives back what the rows' growth reserved beyond their size.
-    void shrink()
+    /// Makes room for `rows` rows of `values` values in all, so that adding
+    /// them allocates nothing more.
+    void reserve(std::size_t rows, std::size_t values)
     {
-        rows_.shrink_to_fit();
-        values_.shrink_to_fit();
+        rows_.reserve(rows);
+        values_.reserve(values);
     }
     std::size_t byteSize() const noexcept { return rows_.size() * sizeof(Row) + values_.size(); }
 
@@ -154,9 +173,20 @@ void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, 
 /// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
 /// `fill` (empty for another depth or a context that cannot be drawn into).
 /// False, as fillPolygonSmoothF, when `rows` is missing or too narrow.
-/// Throws std::bad_alloc when `fill` cannot grow.
+/// Throws std::bad_alloc when the fill or its working memory cannot be had.
 bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
                           QFDitheredFill& fill);
+
+/// ditherPolygonSmoothF for each of `polygons` into the fill of the same
+/// index (`fills` holds as many), the values of each the same as alone.
+/// Polygons are dithered side by side, one to each lane of `rows`, so that
+/// the work of one overlaps that of the others. Returns how many polygons,
+/// from the first, were dithered: all, or those before the first for which
+/// ditherPolygonSmoothF would return false (that one and the later ones are
+/// left empty). Throws std::bad_alloc when a fill or the working memory
+/// cannot be had.
+std::size_t ditherPolygonsSmoothF(std::span<const QFPolygon> polygons, const QFRenderContext& context,
+                                  const QFSmoothFillRows* rows, std::span<QFDitheredFill> fills);
 
 /// Screens the rows of `fill` within the context's clip rows onto its 8-bit
 /// output.

@@ -298,6 +298,102 @@ TEST(QFPolygonFill, EachColourChannelDithersAsTheGreyFillOfItsLevels)
     }
 }
 
+/// Whether two dithered fills hold the same rows and values.
+::testing::AssertionResult sameFill(const QFDitheredFill& a, const QFDitheredFill& b)
+{
+    constexpr int kAll = std::numeric_limits<int>::max();
+    const auto rowsA = a.rowsWithin(-kAll, kAll);
+    const auto rowsB = b.rowsWithin(-kAll, kAll);
+    if (a.channels() != b.channels() || rowsA.size() != rowsB.size()) {
+        return ::testing::AssertionFailure() << "channels " << a.channels() << " and " << b.channels() << ", rows "
+                                             << rowsA.size() << " and " << rowsB.size();
+    }
+    for (std::size_t r = 0; r < rowsA.size(); ++r) {
+        if (rowsA[r].y != rowsB[r].y || rowsA[r].first != rowsB[r].first || rowsA[r].count != rowsB[r].count) {
+            return ::testing::AssertionFailure() << "row " << r << " differs in place";
+        }
+        const auto values = static_cast<std::size_t>(rowsA[r].count * a.channels());
+        for (std::size_t i = 0; i < values; ++i) {
+            if (a.valuesOf(rowsA[r])[i] != b.valuesOf(rowsB[r])[i]) {
+                return ::testing::AssertionFailure() << "row y = " << rowsA[r].y << " value " << i << " differs";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(QFPolygonFill, PolygonsDitheredSideBySideMatchEachDitheredAlone)
+{
+    // Grey and colour polygons mixed, tall slivers beside short wide ones,
+    // polygons with no rows in the clip and more polygons than lanes, so that
+    // lanes run out at different rows and take the next polygon.
+    TestFrame frame(48, 40, 8);
+    frame.setClip(2, 3, 46, 38);
+    const std::array<std::array<float, 3>, 3> colours{{{0.8f, 0.1f, 0.4f}, {0.0f, 0.0f, 0.0f}, {0.2f, 0.9f, 1.3f}}};
+    const std::array<std::array<float, 3>, 3> greys{{{0.7f, 0.7f, 0.7f}, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.0f}}};
+    std::vector<QFPolygon> polygons;
+    for (std::size_t k = 0; k < kDitherTriangles.size(); ++k) {
+        polygons.push_back(colourTriangle(kDitherTriangles[k], (k & 1) != 0 ? greys : colours));
+        polygons.push_back(colourTriangle({40.0f, 50.0f, 45.0f, 60.0f, 30.0f, 55.0f}, greys)); // below the clip
+        polygons.push_back(colourTriangle(kDitherTriangles[k], (k & 1) != 0 ? colours : greys));
+    }
+    polygons.push_back(colourTriangle({0.0f, 36.0f, 47.0f, 36.5f, 10.0f, 37.5f}, greys)); // one row
+    // A fan round one centre, as the spikes draw: the triangles overlap.
+    for (int h = 0; h < 9; ++h) {
+        const auto turn = [](int k) { return static_cast<float>(k) * 0.9f; };
+        const float reach = 10.0f + 3.0f * static_cast<float>(h);
+        polygons.push_back(colourTriangle({24.0f, 20.0f, 24.0f + reach * std::sin(turn(h)),
+                                           20.0f + reach * std::cos(turn(h)), 24.0f + reach * std::sin(turn(h + 1)),
+                                           20.0f + reach * std::cos(turn(h + 1))},
+                                          greys));
+    }
+    QFSmoothFillRows single(frame.context());
+    ASSERT_TRUE(single);
+    std::vector<QFDitheredFill> alone(polygons.size());
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        ASSERT_TRUE(ditherPolygonSmoothF(polygons[k], frame.context(), &single, alone[k]));
+    }
+    ASSERT_EQ(alone[0].channels(), 3);
+    ASSERT_EQ(alone[2].channels(), 1);
+    ASSERT_TRUE(alone[1].rowsWithin(0, 40).empty());
+    for (const int lanes : {1, 2, 3, 4, 6}) {
+        QFSmoothFillRows rows(frame.context(), lanes);
+        ASSERT_TRUE(rows);
+        std::vector<QFDitheredFill> together(polygons.size());
+        EXPECT_EQ(ditherPolygonsSmoothF(polygons, frame.context(), &rows, together), polygons.size());
+        for (std::size_t k = 0; k < polygons.size(); ++k) {
+            EXPECT_TRUE(sameFill(together[k], alone[k])) << "polygon " << k << ", " << lanes << " lanes";
+        }
+    }
+}
+
+TEST(QFPolygonFill, PolygonsDitheredSideBySideStopAtTheFirstThatDoesNotFit)
+{
+    TestFrame frame(64, 16, 8);
+    TestFrame narrow(20, 16, 8);
+    QFSmoothFillRows narrowRows(narrow.context(), 2);
+    const std::array<std::array<float, 3>, 3> greys{{{0.7f, 0.7f, 0.7f}, {0.1f, 0.1f, 0.1f}, {0.0f, 0.0f, 0.0f}}};
+    const QFPolygon small = colourTriangle({1.0f, 1.0f, 12.0f, 2.0f, 4.0f, 12.0f}, greys);
+    const QFPolygon offFrame = colourTriangle({1.0f, 20.0f, 12.0f, 22.0f, 4.0f, 30.0f}, greys);
+    const QFPolygon wide = colourTriangle({0.0f, 0.0f, 60.0f, 0.0f, 60.0f, 8.0f}, greys);
+    const std::vector<QFPolygon> polygons{small, offFrame, wide, small};
+    std::vector<QFDitheredFill> fills(polygons.size());
+    EXPECT_EQ(ditherPolygonsSmoothF(polygons, frame.context(), &narrowRows, fills), 2u);
+    QFDitheredFill alone;
+    ASSERT_TRUE(ditherPolygonSmoothF(small, frame.context(), &narrowRows, alone));
+    EXPECT_TRUE(sameFill(fills[0], alone));
+    for (std::size_t k = 1; k < fills.size(); ++k) {
+        EXPECT_TRUE(fills[k].rowsWithin(0, 16).empty()) << k;
+    }
+    // Without rows, only polygons with nothing in the clip can be done.
+    const std::vector<QFPolygon> offOnly{offFrame, offFrame, small};
+    EXPECT_EQ(ditherPolygonsSmoothF(offOnly, frame.context(), nullptr, fills), 2u);
+    // Other depths leave the fills empty and count every polygon done.
+    TestFrame deep(64, 16, 16);
+    EXPECT_EQ(ditherPolygonsSmoothF(polygons, deep.context(), nullptr, fills), polygons.size());
+    EXPECT_TRUE(fills[0].rowsWithin(0, 16).empty());
+}
+
 TEST(QFPolygonFill, ManyFillsDrawnAFewRowsAtATimeLeaveWhatOneAfterAnotherLeaves)
 {
     // Overlapping fills, grey and colour, over clip rows that are no whole
