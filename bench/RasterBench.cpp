@@ -7,6 +7,7 @@
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFStackBlur.h"
 #include "render/raster/QFPath.h"
+#include "render/raster/QFDitheredFill.h"
 #include "render/raster/QFPolygon.h"
 #include "render/raster/QFRasterizer.h"
 

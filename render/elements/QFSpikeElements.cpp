@@ -22,6 +22,7 @@
 #include "render/elements/QFRadialElements.h"
 #include "render/base/QFSetupKinds.h"
 #include "render/raster/QFLine.h"
+#include "render/raster/QFDitheredFill.h"
 #include "render/raster/QFPolygon.h"
 
 #include <algorithm>

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "render/base/QFHookArray.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 struct QFRenderContext;
 
@@ -60,46 +57,8 @@ bool polygonSpanRgba(const QFPolygon& polygon, float y, float& left, float& righ
 bool polygonSpanRgbaF(const QFPolygon& polygon, float y, float& left, float& right, std::span<float, 4> leftRgba,
                       std::span<float, 4> rightRgba) noexcept;
 
-/// Polygons the 8-bit smooth fill dithers side by side at most: the lanes
-/// of scratch rows it can use.
-inline constexpr int kQFDitherLanes = 4;
-
-/// Rows of float values the 8-bit smooth fill of a polygon sets at a time.
-inline constexpr int kQFValueRows = 4;
-
-/// Scratch rows of the 8-bit smooth fill, three floats per column: for each
-/// of `lanes` polygons dithered side by side, kQFValueRows rows of colour
-/// values and two rows of diffusion errors, from the engine's allocation
-/// hook. Sized for the context's clip rectangle, so that any polygon fits
-/// once its box is clipped.
-class QFSmoothFillRows {
-public:
-    explicit QFSmoothFillRows(const QFRenderContext& context, int lanes = 1);
-
-    /// False when the hook had no memory for the rows.
-    explicit operator bool() const noexcept { return static_cast<bool>(block_); }
-    /// Columns each row holds.
-    int columns() const noexcept { return columns_; }
-    int lanes() const noexcept { return lanes_; }
-    /// Value row `row` (0 .. kQFValueRows − 1) of the lane.
-    float* values(int lane, int row) const noexcept { return rowOf(lane, row); }
-    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows); }
-    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows + 1); }
-
-private:
-    static constexpr std::size_t kRowsPerLane = kQFValueRows + 2;
-
-    std::size_t rowFloats() const noexcept { return static_cast<std::size_t>(columns_) * 3u; }
-    float* rowOf(int lane, int row) const noexcept
-    {
-        return block_.get() + (static_cast<std::size_t>(lane) * kRowsPerLane + static_cast<std::size_t>(row)) *
-                                  rowFloats();
-    }
-
-    int columns_;
-    int lanes_;
-    QFHookArray<float> block_;
-};
+/// Scratch rows of the 8-bit smooth fill (QFDitheredFill.h).
+class QFSmoothFillRows;
 
 /// Fills the polygon with vertex 0's byte colour, screened onto the output
 /// and modulated by the context's texture when it has the output's depth.
@@ -114,52 +73,6 @@ bool fillPolygonFlat(const QFPolygon& polygon, QFRenderContext& context);
 /// true.
 bool fillPolygonSmoothF(QFPolygon& polygon, QFRenderContext& context, QFSmoothFillRows* rows);
 
-/// The 8-bit smooth fill of a polygon dithered but not drawn: for each row
-/// of the polygon's box within the pass's clip rows (QFPass) and the clip
-/// rectangle's columns, the pixels its span covers and the value each
-/// colour channel screens there. The dither depends only on the polygon and
-/// the clip rectangle, never on the pixels below, so it can be made once
-/// and screened band by band.
-class QFDitheredFill {
-public:
-    struct Row {
-        int y;
-        int first; ///< the first pixel column
-        int count; ///< pixels
-        std::size_t offset; ///< of the row's values
-    };
-
-    void clear() noexcept
-    {
-        rows_.clear();
-        values_.clear();
-        channels_ = 3;
-    }
-    /// Values per pixel: 3, or 1 when the fill is grey (the same value for
-    /// the three channels). Set before the first row.
-    int channels() const noexcept { return channels_; }
-    void setChannels(int channels) noexcept { channels_ = channels; }
-    /// Appends row y (rows come top to bottom) and returns its channels ×
-    /// count values.
-    std::uint8_t* addRow(int y, int first, int count);
-    /// The rows from `top` to `bottom` (exclusive).
-    std::span<const Row> rowsWithin(int top, int bottom) const noexcept;
-    const std::uint8_t* valuesOf(const Row& row) const noexcept { return values_.data() + row.offset; }
-    /// Makes room for `rows` rows of `values` values in all, so that adding
-    /// them allocates nothing more.
-    void reserve(std::size_t rows, std::size_t values)
-    {
-        rows_.reserve(rows);
-        values_.reserve(values);
-    }
-    std::size_t byteSize() const noexcept { return rows_.size() * sizeof(Row) + values_.size(); }
-
-private:
-    std::vector<Row> rows_;
-    std::vector<std::uint8_t> values_;
-    int channels_ = 3;
-};
-
 /// Rows a group of many polygons is drawn over before the next rows: few
 /// enough that the output's rows stay in cache while the polygons cross them.
 inline constexpr int kPolygonRowsAtATime = 16;
@@ -169,32 +82,6 @@ inline constexpr int kPolygonRowsAtATime = 16;
 /// rows at a time; every pixel comes out as from the whole fill. Draws
 /// nothing at other depths.
 void fillPolygonSmoothFRows(const QFPolygon& polygon, QFRenderContext& context, int top, int bottom);
-
-/// The 8-bit fillPolygonSmoothF without drawing: its dithered values into
-/// `fill` (empty for another depth or a context that cannot be drawn into).
-/// False, as fillPolygonSmoothF, when `rows` is missing or too narrow.
-/// Throws std::bad_alloc when the fill or its working memory cannot be had.
-bool ditherPolygonSmoothF(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows,
-                          QFDitheredFill& fill);
-
-/// ditherPolygonSmoothF for each of `polygons` into the fill of the same
-/// index (`fills` holds as many), the values of each the same as alone.
-/// Polygons are dithered side by side, one to each lane of `rows`, so that
-/// the work of one overlaps that of the others. Returns how many polygons,
-/// from the first, were dithered: all, or those before the first for which
-/// ditherPolygonSmoothF would return false (that one and the later ones are
-/// left empty). Throws std::bad_alloc when a fill or the working memory
-/// cannot be had.
-std::size_t ditherPolygonsSmoothF(std::span<const QFPolygon> polygons, const QFRenderContext& context,
-                                  const QFSmoothFillRows* rows, std::span<QFDitheredFill> fills);
-
-/// Screens the rows of `fill` within the context's clip rows onto its 8-bit
-/// output.
-void screenDitheredFill(const QFDitheredFill& fill, QFRenderContext& context);
-/// screenDitheredFill for each of `fills` in turn, with the same pixels
-/// (each screened by the fills in their order), a few rows at a time so
-/// that the output's rows stay in cache while the fills cross them.
-void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext& context);
 
 /// Fills the polygon with its byte vertex colours interpolated along each
 /// span (8.8 fixed point at 8 bits; at 16 and 32 bits each vertex's float

@@ -1,6 +1,7 @@
 // The gradient polygons: box and edge set-up, spans, the flat and smooth
 // fills at each depth, texture tiling and the soft polygon.
 #include "render/base/QFRenderContext.h"
+#include "render/raster/QFDitheredFill.h"
 #include "render/raster/QFPolygon.h"
 
 #include "render/RadialTestFrame.h"
