@@ -156,6 +156,39 @@ void copyElementState(const QFRenderContext& from, QFRenderContext& to) noexcept
     to.textureCache = from.textureCache;
 }
 
+/// The visible elements among the first `count` that make set-ups, in
+/// their order.
+std::vector<int> elementsWithSetups(const QFFlareRecord& flare, int count, const QFRenderContext& context)
+{
+    std::vector<int> found;
+    for (int index = 0; index < count; ++index) {
+        if (flare.elements[index].visible != 0 && hasElementSetup(flare.elements[index], context)) {
+            found.push_back(index);
+        }
+    }
+    return found;
+}
+
+/// How far the host let the pass go among the elements reported before
+/// any band starts.
+struct LeadingReport {
+    int told = 0;            ///< elements it was told of and let be drawn
+    std::int32_t answer = 0; ///< its answer at element `told`, when told < leading
+};
+
+/// Tells the host of elements 0 .. leading − 1 in order, until it answers
+/// other than 0.
+LeadingReport reportLeading(HostProgress* progress, int leading)
+{
+    LeadingReport report;
+    for (; report.told < leading; ++report.told) {
+        if (progress != nullptr && (report.answer = progress->report(report.told)) != 0) {
+            break;
+        }
+    }
+    return report;
+}
+
 } // namespace
 
 /// A thread's own render context and profile block, kept between passes.
@@ -281,23 +314,13 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
     // The elements that make set-ups are drawn once into an empty band,
     // side by side, before the bands reach them: the set-ups are then there
     // for every band, and each was made with the pass's threads at hand.
-    std::vector<int> withSetup;
-    for (int index = 0; index < count; ++index) {
-        if (flare.elements[index].visible != 0 && hasElementSetup(flare.elements[index], context)) {
-            withSetup.push_back(index);
-        }
-    }
+    const std::vector<int> withSetup = elementsWithSetups(flare, count, context);
     // The elements before the first that makes a set-up need none: the
     // bands draw them while the set-ups are made, on the threads the
     // set-ups leave free. The host hears of them first.
     const int leading = withSetup.empty() ? 0 : withSetup.front();
-    int told = 0;
-    std::int32_t leadAnswer = 0;
-    for (; told < leading; ++told) {
-        if (progress != nullptr && (leadAnswer = progress->report(told)) != 0) {
-            break;
-        }
-    }
+    const LeadingReport report = reportLeading(progress, leading);
+    const int told = report.told;
     // What each band's context holds beyond its pixels once it has drawn
     // the leading elements: it goes on from there.
     std::vector<QFRenderContext> leadStates(told > 0 ? static_cast<std::size_t>(bands) : 0);
@@ -338,7 +361,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
         if (!leadStates.empty()) {
             copyElementState(leadStates.back(), context);
         }
-        return leadAnswer == kHostUserCancel;
+        return report.answer == kHostUserCancel;
     }
 
     ElementGate gate(progress, bands, leading);
