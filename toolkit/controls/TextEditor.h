@@ -132,8 +132,13 @@ private:
     /// The start of the character before / after byte `index`.
     int previousBoundary(int index) const noexcept;
     int nextBoundary(int index) const noexcept;
+    /// Collects a typed character the window delivers as its UTF-8 bytes,
+    /// one key each; inserts it once its last byte has come.
+    void typeUtf8Byte(int byte);
 
     std::string text_;
+    /// The bytes of a typed character still waiting for the rest of it.
+    std::string pendingBytes_;
     int caret_ = 0;
     int selection_ = 0;
     std::uint32_t lastToggle_ = 0;
