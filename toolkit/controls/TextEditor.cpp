@@ -94,6 +94,14 @@ std::size_t prefixFitting(const std::string& text, std::size_t room) noexcept
     return cut;
 }
 
+/// Control bytes (line breaks, tabs, escapes, DEL) have no glyph and no place
+/// in a one-line field: typing refuses them, so pasted text drops them too.
+bool isControlByte(char c) noexcept
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20u || byte == 0x7Fu;
+}
+
 const Labeler& labelerWithBuiltinFont()
 {
     Labeler& labeler = globalLabeler();
@@ -194,8 +202,13 @@ void TextEditor::deleteSelection()
     erase(first, last);
 }
 
-void TextEditor::insertText(const std::string& text)
+void TextEditor::insertText(const std::string& given)
 {
+    std::string text = given;
+    std::erase_if(text, isControlByte);
+    if (text.empty() && !given.empty()) {
+        return; // nothing insertable: the selection stays
+    }
     const PaneRef<TextEditor> self(this);
     deleteSelection();
     if (!self.alive()) {

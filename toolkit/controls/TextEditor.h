@@ -45,9 +45,9 @@ public:
 
     /// Restores the colour pairs and the caret colour.
     virtual void resetColours();
-    /// Replaces the selection by `text` at the caret, cut to what the
-    /// maximum length leaves room for (never inside a character); fires the
-    /// change action for each change.
+    /// Replaces the selection by `text` at the caret, less its control
+    /// bytes and cut to what the maximum length leaves room for (never
+    /// inside a character); fires the change action for each change.
     virtual void insertText(const std::string& text);
     /// The selected text, when there is a selection; `out` is left alone
     /// otherwise.

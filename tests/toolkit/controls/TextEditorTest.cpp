@@ -130,6 +130,35 @@ TEST_F(TextEditorTest, CharactersTypedAsTheirUtf8BytesGoInWhole)
     }
 }
 
+TEST_F(TextEditorTest, PastedControlBytesAreDroppedAsTypedOnesAre)
+{
+    struct Case {
+        std::size_t filled;
+        std::string pasted;
+        std::string inserted;
+    };
+    const Case cases[] = {
+        {0, "My Flare\n", "My Flare"},
+        {0, "a\tb\r\nc", "abc"},
+        {0, "\x1B[1m\xC3\xA9\x7F", "[1m\xC3\xA9"},
+        {198, "\n\n\nab", "ab"}, // the limit counts what is kept
+    };
+    for (const Case& c : cases) {
+        focusWith(std::string(c.filled, 'x'), static_cast<int>(c.filled));
+        editor->insertText(c.pasted);
+        EXPECT_EQ(editor->text(), std::string(c.filled, 'x') + c.inserted) << c.pasted;
+        EXPECT_EQ(editor->caret(), static_cast<int>(c.filled + c.inserted.size()));
+    }
+
+    // Nothing insertable leaves a selection in place, as a refused key does.
+    focusWith("abc", 0);
+    editor->setSelection(0, 2);
+    editor->insertText("\r\n");
+    EXPECT_EQ(editor->text(), "abc");
+    EXPECT_EQ(editor->selectionLength(), 2);
+    EXPECT_EQ(events.changes, 0);
+}
+
 TEST_F(TextEditorTest, BackspaceAndDeleteEachRemoveTheCharacterBeforeTheCaretAndReportIt)
 {
     for (const int code : {kBackspace, kDelete}) {
