@@ -46,11 +46,11 @@ bool runSystemColorDialog(std::uint32_t initial, std::uint32_t& chosen)
     GtkWidget* const dialog = gtk_color_chooser_dialog_new("Color", activeWindow());
     GtkColorChooser* const chooser = GTK_COLOR_CHOOSER(dialog);
     gtk_color_chooser_set_use_alpha(chooser, FALSE);
-    if (initial != 0) {
-        const GdkRGBA start{((initial >> 16) & 0xFFu) / 255.0, ((initial >> 8) & 0xFFu) / 255.0,
-                            (initial & 0xFFu) / 255.0, 1.0};
-        gtk_color_chooser_set_rgba(chooser, &start);
-    }
+    // Always, black too: left alone the chooser starts at a colour of its own
+    // (white, or the one picked last), which OK would then hand back.
+    const GdkRGBA start{((initial >> 16) & 0xFFu) / 255.0, ((initial >> 8) & 0xFFu) / 255.0,
+                        (initial & 0xFFu) / 255.0, 1.0};
+    gtk_color_chooser_set_rgba(chooser, &start);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
     const bool confirmed = response == GTK_RESPONSE_OK;

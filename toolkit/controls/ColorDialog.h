@@ -10,9 +10,9 @@ namespace VY {
 using ColorDialogRunner = std::function<bool(std::uint32_t initial, std::uint32_t& chosen)>;
 
 /// The system's colour dialog: a modal GTK colour chooser over the active
-/// toolkit window (none without a display, which answers false). The
-/// initial colour is set unless it is 0 (black), as the system dialog
-/// does; the chooser keeps its custom colours itself.
+/// toolkit window (none without a display, which answers false). It always
+/// starts at the initial colour, black included; the chooser keeps its
+/// custom colours itself.
 bool runSystemColorDialog(std::uint32_t initial, std::uint32_t& chosen);
 
 /// Runs the installed runner, or the system dialog when none is installed.

@@ -10,6 +10,7 @@
 #include "toolkit/text/Labeler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,34 @@ constexpr int kLargestCodePoint = 0x10FFFF;
 bool isContinuationByte(char c) noexcept
 {
     return (static_cast<unsigned char>(c) & 0xC0u) == 0x80u;
+}
+
+/// How many bytes the UTF-8 character that `lead` starts has; 0 for a byte
+/// that starts none (a continuation byte or one UTF-8 never uses).
+std::size_t utf8SequenceLength(int lead) noexcept
+{
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 2;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 4;
+    }
+    return 0;
+}
+
+/// The code point of one complete UTF-8 sequence (lead byte checked by the
+/// caller); overlong forms decode too, so callers compare the re-encoding.
+int decodeUtf8(const std::string& bytes) noexcept
+{
+    const auto lead = static_cast<unsigned char>(bytes.front());
+    int code = bytes.size() == 2 ? (lead & 0x1F) : bytes.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
+    }
+    return code;
 }
 
 /// The UTF-8 bytes of a code point (single bytes below 128).
@@ -63,6 +92,14 @@ std::size_t prefixFitting(const std::string& text, std::size_t room) noexcept
         --cut;
     }
     return cut;
+}
+
+/// Control bytes (line breaks, tabs, escapes, DEL) have no glyph and no place
+/// in a one-line field: typing refuses them, so pasted text drops them too.
+bool isControlByte(char c) noexcept
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20u || byte == 0x7Fu;
 }
 
 const Labeler& labelerWithBuiltinFont()
@@ -165,8 +202,13 @@ void TextEditor::deleteSelection()
     erase(first, last);
 }
 
-void TextEditor::insertText(const std::string& text)
+void TextEditor::insertText(const std::string& given)
 {
+    std::string text = given;
+    std::erase_if(text, isControlByte);
+    if (text.empty() && !given.empty()) {
+        return; // nothing insertable: the selection stays
+    }
     const PaneRef<TextEditor> self(this);
     deleteSelection();
     if (!self.alive()) {
@@ -396,9 +438,40 @@ int TextEditor::mouseHover(WindowContext*, Point local, const Modifiers&)
 
 // Keys and commands.
 
+void TextEditor::typeUtf8Byte(int byte)
+{
+    const auto c = static_cast<char>(byte);
+    if (utf8SequenceLength(byte) > 0) {
+        pendingBytes_.assign(1, c);
+        return;
+    }
+    if (pendingBytes_.empty() || !isContinuationByte(c)) {
+        pendingBytes_.clear(); // a byte of no character
+        return;
+    }
+    pendingBytes_ += c;
+    if (pendingBytes_.size() < utf8SequenceLength(static_cast<unsigned char>(pendingBytes_.front()))) {
+        return;
+    }
+    const std::string character = std::exchange(pendingBytes_, std::string());
+    // Only the shortest form of a character: the same bytes as encoding it.
+    if (const int code = decodeUtf8(character); isInsertable(code) && encodeUtf8(code) == character) {
+        insertText(character);
+    }
+}
+
 bool TextEditor::keyDown(WindowContext*, int key, const Modifiers& mods)
 {
     const PaneRef<TextEditor> self(this);
+    if (key >= 0x80 && key <= 0xFF) {
+        // Typed characters beyond ASCII arrive as their UTF-8 bytes.
+        typeUtf8Byte(key);
+        if (self.alive()) {
+            setNeedsRedraw(true);
+        }
+        return true;
+    }
+    pendingBytes_.clear();
     int first = 0;
     int last = 0;
     selectionRange(first, last);

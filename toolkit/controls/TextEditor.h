@@ -45,9 +45,9 @@ public:
 
     /// Restores the colour pairs and the caret colour.
     virtual void resetColours();
-    /// Replaces the selection by `text` at the caret, cut to what the
-    /// maximum length leaves room for (never inside a character); fires the
-    /// change action for each change.
+    /// Replaces the selection by `text` at the caret, less its control
+    /// bytes and cut to what the maximum length leaves room for (never
+    /// inside a character); fires the change action for each change.
     virtual void insertText(const std::string& text);
     /// The selected text, when there is a selection; `out` is left alone
     /// otherwise.
@@ -132,8 +132,13 @@ private:
     /// The start of the character before / after byte `index`.
     int previousBoundary(int index) const noexcept;
     int nextBoundary(int index) const noexcept;
+    /// Collects a typed character the window delivers as its UTF-8 bytes,
+    /// one key each; inserts it once its last byte has come.
+    void typeUtf8Byte(int byte);
 
     std::string text_;
+    /// The bytes of a typed character still waiting for the rest of it.
+    std::string pendingBytes_;
     int caret_ = 0;
     int selection_ = 0;
     std::uint32_t lastToggle_ = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ios>
 
 namespace {
 
@@ -14,6 +15,7 @@ namespace {
 /// after two seconds, so nothing hangs.
 struct Answerer {
     bool confirm = true;
+    bool change = true; // false: confirms what the dialog shows
     GdkRGBA answer{0.0, 0.0, 0.0, 1.0};
     bool found = false;
     GdkRGBA shown{};
@@ -35,7 +37,9 @@ struct Answerer {
         }
         self->found = true;
         gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(dialog), &self->shown);
-        gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog), &self->answer);
+        if (self->change) {
+            gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(dialog), &self->answer);
+        }
         gtk_dialog_response(GTK_DIALOG(dialog), self->confirm ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL);
         return G_SOURCE_REMOVE;
     }
@@ -72,6 +76,21 @@ TEST_F(SystemColorDialog, StartsWithTheColourAndAnswersTheChoice)
     EXPECT_NEAR(answerer.shown.green, 0x66 / 255.0, 1e-6);
     EXPECT_NEAR(answerer.shown.blue, 0x99 / 255.0, 1e-6);
     EXPECT_EQ(chosen, 0x0080FFu);
+}
+
+TEST_F(SystemColorDialog, OkOnAnUntouchedDialogGivesBackTheColourItStartedWith)
+{
+    // Black included: the chooser's own start (white, or the colour picked
+    // last) must never stand in for it.
+    for (const std::uint32_t initial : {0x000000u, 0xFFFFFFu, 0x336699u, 0x000001u}) {
+        Answerer answerer;
+        answerer.change = false;
+        g_timeout_add(50, &Answerer::tick, &answerer);
+        std::uint32_t chosen = 0x123456;
+        ASSERT_TRUE(VY::runSystemColorDialog(initial, chosen)) << std::hex << initial;
+        ASSERT_TRUE(answerer.found);
+        EXPECT_EQ(chosen, initial) << std::hex << initial;
+    }
 }
 
 TEST_F(SystemColorDialog, CancelLeavesTheChoiceAlone)

@@ -105,6 +105,60 @@ TEST_F(TextEditorTest, PastesAreCutToTheMaximumLengthAtACharacterBoundary)
     }
 }
 
+TEST_F(TextEditorTest, CharactersTypedAsTheirUtf8BytesGoInWhole)
+{
+    struct Case {
+        std::size_t filled;
+        std::string typed;
+        std::string inserted;
+        int changes;
+    };
+    const Case cases[] = {
+        {0, "a\xC3\xA9" "b", "a\xC3\xA9" "b", 3},
+        {0, "\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80", 2},
+        {0, "\xA9x", "x", 1},                 // a continuation byte without its start
+        {0, "\xC3x\xE2\x82y", "xy", 2},       // characters cut short by another key
+        {0, "\xC0\xAF\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80", "", 0}, // overlong, surrogate, beyond Unicode
+        {198, "\xE2\x82\xAC", "", 0},        // 2 bytes of room: no part of a 3-byte character
+    };
+    for (const Case& c : cases) {
+        focusWith(std::string(c.filled, 'x'), static_cast<int>(c.filled));
+        type(c.typed);
+        EXPECT_EQ(editor->text(), std::string(c.filled, 'x') + c.inserted) << c.typed;
+        EXPECT_EQ(editor->caret(), static_cast<int>(c.filled + c.inserted.size())) << c.typed;
+        EXPECT_EQ(events.changes, c.changes) << c.typed;
+    }
+}
+
+TEST_F(TextEditorTest, PastedControlBytesAreDroppedAsTypedOnesAre)
+{
+    struct Case {
+        std::size_t filled;
+        std::string pasted;
+        std::string inserted;
+    };
+    const Case cases[] = {
+        {0, "My Flare\n", "My Flare"},
+        {0, "a\tb\r\nc", "abc"},
+        {0, "\x1B[1m\xC3\xA9\x7F", "[1m\xC3\xA9"},
+        {198, "\n\n\nab", "ab"}, // the limit counts what is kept
+    };
+    for (const Case& c : cases) {
+        focusWith(std::string(c.filled, 'x'), static_cast<int>(c.filled));
+        editor->insertText(c.pasted);
+        EXPECT_EQ(editor->text(), std::string(c.filled, 'x') + c.inserted) << c.pasted;
+        EXPECT_EQ(editor->caret(), static_cast<int>(c.filled + c.inserted.size()));
+    }
+
+    // Nothing insertable leaves a selection in place, as a refused key does.
+    focusWith("abc", 0);
+    editor->setSelection(0, 2);
+    editor->insertText("\r\n");
+    EXPECT_EQ(editor->text(), "abc");
+    EXPECT_EQ(editor->selectionLength(), 2);
+    EXPECT_EQ(events.changes, 0);
+}
+
 TEST_F(TextEditorTest, BackspaceAndDeleteEachRemoveTheCharacterBeforeTheCaretAndReportIt)
 {
     for (const int code : {kBackspace, kDelete}) {
