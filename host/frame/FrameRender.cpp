@@ -297,8 +297,9 @@ hostapi::Error loadSequenceFlare(const RenderTarget& target, SequenceFlareData* 
         return hostapi::kErrInternalDamage;
     }
     attachSequenceData(globals.effectRenderer, live);
-    restoreOutputFromInput(target);
-    return hostapi::kErrNone;
+    // Without the input in place the flare would be drawn over whatever the
+    // output held before: the host's error ends the command instead.
+    return restoreOutputFromInput(target);
 }
 
 hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& settings, SequenceFlareData* live)
@@ -339,10 +340,10 @@ hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& set
 
 } // namespace
 
-void restoreOutputFromInput(const RenderTarget& target)
+hostapi::Error restoreOutputFromInput(const RenderTarget& target)
 {
     if (isEmpty(target.extent)) {
-        return;
+        return hostapi::kErrNone;
     }
     const hostapi::UtilityCallbacks* utils = target.in.utils;
     const hostapi::World* input = inputWorld(target);
@@ -351,18 +352,26 @@ void restoreOutputFromInput(const RenderTarget& target)
         covered.right != target.extent.right || covered.bottom != target.extent.bottom) {
         const hostapi::Pixel8 transparent{0, 0, 0, 0};
         if (utils != nullptr && utils->fill != nullptr) {
-            utils->fill(target.in.effectRef, &transparent, &target.extent, &target.output);
+            if (const hostapi::Error error =
+                    utils->fill(target.in.effectRef, &transparent, &target.extent, &target.output);
+                error != hostapi::kErrNone) {
+                return error;
+            }
         }
     }
     if (!isEmpty(covered) && utils != nullptr && utils->copy != nullptr) {
         // The source is the covered part of the input itself, so a layer that
         // reaches past the frame is cropped, never squeezed into it.
         const hostapi::Rect source = offsetRect(covered, -target.in.outputOriginX, -target.in.outputOriginY);
-        utils->copy(target.in.effectRef, input, &target.output, &source, &covered);
+        if (const hostapi::Error error = utils->copy(target.in.effectRef, input, &target.output, &source, &covered);
+            error != hostapi::kErrNone) {
+            return error;
+        }
     }
     if (target.depth == FrameDepth::Bits16) {
         widenToEngine16(target.output, target.extent);
     }
+    return hostapi::kErrNone;
 }
 
 hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, const hostapi::InData& in,

@@ -32,8 +32,9 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
 
 /// Copies the input layer into the output's extent (transparent black
 /// where the input does not reach) and takes 16-bit output to the engine's
-/// range: the state of the output before anything is drawn.
-void restoreOutputFromInput(const RenderTarget& target);
+/// range: the state of the output before anything is drawn. Returns the
+/// host's error when its fill or copy failed, else 0.
+hostapi::Error restoreOutputFromInput(const RenderTarget& target);
 
 /// One engine pass over `flare` into `context`. A pass that fails is
 /// retried on the GPU up to three times and then once more on the CPU,

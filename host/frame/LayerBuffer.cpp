@@ -72,20 +72,22 @@ void describeRows(const hostapi::World& world, ORVBufferDesc& desc, bool& bottom
     desc.stride = static_cast<std::int32_t>(rowBytes / pixelBytes);
 }
 
-/// Copies `height` rows of `rowLength` bytes; `sourceRows` rows apart in the
-/// source, each written to `copies` consecutive rows of the target.
-void copyRows(const ORVBufferDesc& source, TempFrameBuffer& target, int copies) noexcept
+/// Copies the source's rows top row first, each written to `copies`
+/// consecutive rows of the target. Rows stored bottom-up are read from the
+/// highest in memory down, so the target always starts with the top row.
+void copyRows(const ORVBufferDesc& source, bool bottomUp, TempFrameBuffer& target, int copies) noexcept
 {
     const std::int64_t rowLength = std::int64_t{target.width} * ORVBufferDesc::bytesPerPixel(target.format);
     const std::int64_t sourceStep = source.rowBytes();
     const std::int64_t targetStep = target.rowBytes();
     for (std::int32_t j = 0; j < source.height; ++j) {
+        const std::int64_t sourceRow = bottomUp ? std::int64_t{source.height} - 1 - j : j;
         for (int k = 0; k < copies; ++k) {
             const std::int64_t row = std::int64_t{j} * copies + k;
             if (row >= target.height) {
                 return;
             }
-            std::memcpy(target.pixels + row * targetStep, source.pixels + j * sourceStep,
+            std::memcpy(target.pixels + row * targetStep, source.pixels + sourceRow * sourceStep,
                         static_cast<std::size_t>(rowLength));
         }
     }
@@ -141,7 +143,7 @@ void cacheHostFrame(const PluginHost_AE_Impl& host, const hostapi::World& world)
     globals.cachedFrameRowsDoubled = fields;
     cache.pixelAspect = frame.pixelAspect;
     cache.valueScale = frame.valueScale;
-    copyRows(frame, cache, fields ? 2 : 1);
+    copyRows(frame, bottomUp, cache, fields ? 2 : 1);
 }
 
 const ORVBufferDesc& cachedFrameForEditor(TempFrameBuffer& fields)

@@ -18,7 +18,8 @@ hostapi::Error checkoutLayerBuffer(const PluginHost_AE_Impl& host, const hostapi
                                    bool hostRange, bool& bottomUp);
 
 /// Premiere Pro: copies the frame of `world` into the process's cached host
-/// frame, each row twice for a field-rendered frame, so the editor can
+/// frame, top row first however the host stores its rows, each row twice
+/// for a field-rendered frame, so the editor can
 /// show it later. The cache is emptied when the world has no pixels or the
 /// cache cannot be allocated. Call under the render lock.
 void cacheHostFrame(const PluginHost_AE_Impl& host, const hostapi::World& world);
