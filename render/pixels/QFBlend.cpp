@@ -2,12 +2,6 @@
 
 namespace {
 
-/// Entry a + 256 × b of the screen table from its formula.
-constexpr std::uint8_t screenEntry(unsigned a, unsigned b) noexcept
-{
-    return static_cast<std::uint8_t>(255u - (255u - a) * (255u - b) / 255u);
-}
-
 float coverage8(int coverage) noexcept
 {
     return static_cast<float>(coverage) / 255.0f;
@@ -32,7 +26,7 @@ bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept
 {
     for (unsigned b = 0; b < 256; ++b) {
         for (unsigned a = 0; a < 256; ++a) {
-            table[a + 256u * b] = screenEntry(a, b);
+            table[a + 256u * b] = screenTableEntry(a, b);
         }
     }
     return true;
@@ -60,7 +54,7 @@ int screenBlend8(int destination, int source, int, int coverage, float) noexcept
     const unsigned index = (static_cast<unsigned>(destination) * 256u + static_cast<unsigned>(scaled)) & 0xFFFFu;
     // The entry itself, rather than a table that would have to be shared
     // between the threads that render: every screen table holds these values.
-    return screenEntry(index & 0xFFu, index >> 8);
+    return screenTableEntry(index & 0xFFu, index >> 8);
 }
 
 int overlayBlend8(int destination, int source, int, int coverage, float) noexcept

@@ -9,8 +9,15 @@
 /// Entries of the 8-bit screen table.
 inline constexpr std::size_t kScreenTableSize = 65536;
 
-/// Fills the 8-bit screen table: entry a + 256 × b (a, b 0..255) is
-/// 255 − ⌊(255 − a) × (255 − b) / 255⌋, so the screen rounds up. Returns true.
+/// Entry a + 256 × b (a, b 0..255) of the 8-bit screen table:
+/// 255 − ⌊(255 − a) × (255 − b) / 255⌋.
+constexpr std::uint8_t screenTableEntry(unsigned a, unsigned b) noexcept
+{
+    return static_cast<std::uint8_t>(255u - (255u - a) * (255u - b) / 255u);
+}
+
+/// Fills the 8-bit screen table with screenTableEntry's values, so the
+/// screen rounds up. Returns true.
 bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept;
 
 /// An element's blend mode as the editor offers it.

@@ -1,29 +1,26 @@
 #include "render/pixels/QFScreen8.h"
 
+#include "render/pixels/QFBlend.h"
+
 #include <array>
 #include <cstring>
 #include <emmintrin.h>
 
 namespace {
 
-constexpr std::uint8_t formulaEntry(unsigned a, unsigned b) noexcept
+/// The screen table the formula gives, as buildScreenTable fills it.
+constexpr std::array<std::uint8_t, kScreenTableSize> makeFormulaTable() noexcept
 {
-    return static_cast<std::uint8_t>(255u - (255u - a) * (255u - b) / 255u);
-}
-
-/// Entry a + 256 × b of the formula's table.
-constexpr std::array<std::uint8_t, 65536> makeFormulaTable() noexcept
-{
-    std::array<std::uint8_t, 65536> table{};
+    std::array<std::uint8_t, kScreenTableSize> table{};
     for (unsigned b = 0; b < 256; ++b) {
         for (unsigned a = 0; a < 256; ++a) {
-            table[a + 256u * b] = formulaEntry(a, b);
+            table[a + 256u * b] = screenTableEntry(a, b);
         }
     }
     return table;
 }
 
-constexpr std::array<std::uint8_t, 65536> kFormulaTable = makeFormulaTable();
+constexpr std::array<std::uint8_t, kScreenTableSize> kFormulaTable = makeFormulaTable();
 
 /// The formula on eight 16-bit lanes holding 0..255. ⌊x / 255⌋ for
 /// x ≤ 255 × 255 is (x + 1 + (x >> 8)) >> 8, exact over that range; no sum
@@ -82,7 +79,7 @@ void screenPixelsByFormula(const std::uint8_t* values, int count, std::uint8_t* 
     }
     for (; i < count; ++i, values += Step, pixels += 4) {
         for (int c = 0; c < 3; ++c) {
-            pixels[1 + c] = formulaEntry(pixels[1 + c], values[Step == 3 ? c : 0]);
+            pixels[1 + c] = screenTableEntry(pixels[1 + c], values[Step == 3 ? c : 0]);
         }
     }
 }
