@@ -9,13 +9,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <numeric>
 #include <optional>
 #include <span>
 #include <utility>
@@ -97,10 +95,11 @@ inline Lane quantiseByte(Lane value, std::uint8_t& byte) noexcept
 /// The dither of one span in progress: the pixels first .. first + count −
 /// 1 of a row, visited in direction `dir`, `Channels` colour channels at a
 /// time (three, or one for a grey fill), into `out`; the values (from
-/// pixel `first` on) and the error rows hold `Channels` floats a column. Each pixel's error goes 7/16 to the
-/// next pixel of the row and 3/16, 5/16 and 1/16 to the pixels behind,
-/// below and ahead of it in the next row; a neighbour's share is kept only
-/// when the neighbour's column lies in 0 .. boxWidth − 1. The error carried
+/// pixel `first` on) and the error rows hold `Channels` floats a column.
+/// Each pixel's error goes 7/16 to the next pixel of the row and 3/16, 5/16
+/// and 1/16 to the pixels behind, below and ahead of it in the next row; a
+/// neighbour's share is kept only when the neighbour's column lies in
+/// 0 .. boxWidth − 1. The error carried
 /// along the row stays in registers, and each slot of the next row's errors
 /// is summed in registers in the order the pixels reach it, ((0 + ahead
 /// share) + own share) + behind share, then written once.
@@ -663,6 +662,12 @@ void ditherPolygons(std::span<const QFPolygon> polygons, std::span<const std::si
 void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
                     std::span<QFDitheredFill> fills)
 {
+    if (polygons.size() == 1) {
+        const std::size_t only = 0;
+        ditherPolygons<1>(polygons, std::span(&only, 1), context, rows, fills);
+        ditherPolygons<3>(polygons, std::span(&only, 1), context, rows, fills);
+        return;
+    }
     // The largest first, so that the lanes run out of work at about the
     // same time rather than one lane finishing a large polygon alone.
     std::vector<std::size_t> order(polygons.size());
