@@ -478,6 +478,22 @@ TEST_F(OrvaneHostCli, OutputGoesIntoDevicesPipesAndStandardOutput)
     EXPECT_EQ(readBytes(path("file.png")), readBytes(path("piped.png")));
 }
 
+TEST_F(OrvaneHostCli, ListingsAndReportsThatNeverReachStandardOutputFailTheCommand)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"params"}, {"info"}, {"about"}, {"--help"}, {"render", "--size", "8x8", "--out", path("o.png")},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments.front());
+        RunResult result = run(arguments, {}, ">/dev/full");
+        EXPECT_EQ(1, result.exitCode);
+        EXPECT_EQ("orvane-host: cannot write to standard output: No space left on device\n", result.err);
+        result = run(arguments, {}, ">&-");
+        EXPECT_EQ(1, result.exitCode);
+        EXPECT_EQ(0u, result.err.find("orvane-host: cannot write to standard output")) << result.err;
+    }
+}
+
 TEST_F(OrvaneHostCli, OutputIsWrittenThroughALinkAndNeverThroughPlantedNames)
 {
     std::ofstream(path("real.png")) << "old";
