@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PageBuffer.h"
 #include "render/pixels/FreeImageBitmap.h"
 
 #include <array>
@@ -28,24 +29,45 @@ struct QFFloatImage {
     }
 };
 
-/// An owned float image of packed rows, its pixels not initialised.
+/// An owned float image of packed rows, its pixels zero. Its memory is the
+/// system's own (a page buffer): the sprites' canvases and windows are
+/// scratch of one set-up, made on many threads at once.
 class QFFloatImageBuffer {
 public:
     /// Null (check with operator bool) when the pixels cannot be allocated
     /// or a size is not positive.
     QFFloatImageBuffer(int width, int height) noexcept;
 
-    explicit operator bool() const noexcept { return pixels_ != nullptr; }
-    QFFloatImage view() const noexcept { return {pixels_.get(), width_, height_, std::ptrdiff_t{4} * width_}; }
+    explicit operator bool() const noexcept { return static_cast<bool>(pages_); }
+    QFFloatImage view() const noexcept
+    {
+        return {static_cast<float*>(pages_.data()), width_, height_, std::ptrdiff_t{4} * width_};
+    }
 
 private:
-    std::unique_ptr<float[]> pixels_;
+    platform::PageBuffer pages_;
     int width_ = 0;
     int height_ = 0;
 };
 
 /// A FreeImage float RGBA bitmap of the size, or null.
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept;
+
+/// A FreeImage float RGBA bitmap over pixels of a page buffer it owns (rows
+/// packed), for a picture that lives only while it is resized.
+class QFPagedFloatBitmap {
+public:
+    /// Null (check with operator bool) when the pixels cannot be allocated
+    /// or a size is not positive.
+    QFPagedFloatBitmap(int width, int height) noexcept;
+
+    explicit operator bool() const noexcept { return bitmap_ != nullptr; }
+    FIBITMAP* get() const noexcept { return bitmap_.get(); }
+
+private:
+    platform::PageBuffer pages_;
+    FreeImageBitmap bitmap_; ///< the header only: the pixels are the pages
+};
 
 /// The pixels of a float RGBA bitmap. Scanline y is row y: the kernels
 /// treat every row alike, so FreeImage's bottom-up order never matters.
