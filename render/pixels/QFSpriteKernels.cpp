@@ -110,9 +110,14 @@ std::size_t floatImageBytes(int width, int height) noexcept
 
 } // namespace
 
-QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept : pages_(floatImageBytes(width, height))
+QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
 {
-    if (pages_) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels;
+    pixels_.reset(new (std::nothrow) float[count]);
+    if (pixels_) {
         width_ = width;
         height_ = height;
     }

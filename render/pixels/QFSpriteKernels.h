@@ -29,23 +29,18 @@ struct QFFloatImage {
     }
 };
 
-/// An owned float image of packed rows, its pixels zero. Its memory is the
-/// system's own (a page buffer): the sprites' canvases and windows are
-/// scratch of one set-up, made on many threads at once.
+/// An owned float image of packed rows, its pixels not initialised.
 class QFFloatImageBuffer {
 public:
     /// Null (check with operator bool) when the pixels cannot be allocated
     /// or a size is not positive.
     QFFloatImageBuffer(int width, int height) noexcept;
 
-    explicit operator bool() const noexcept { return static_cast<bool>(pages_); }
-    QFFloatImage view() const noexcept
-    {
-        return {static_cast<float*>(pages_.data()), width_, height_, std::ptrdiff_t{4} * width_};
-    }
+    explicit operator bool() const noexcept { return pixels_ != nullptr; }
+    QFFloatImage view() const noexcept { return {pixels_.get(), width_, height_, std::ptrdiff_t{4} * width_}; }
 
 private:
-    platform::PageBuffer pages_;
+    std::unique_ptr<float[]> pixels_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -54,7 +49,9 @@ private:
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept;
 
 /// A FreeImage float RGBA bitmap over pixels of a page buffer it owns (rows
-/// packed), for a picture that lives only while it is resized.
+/// packed), for a sprite's source, which lives only while it is resized:
+/// sprites are made side by side on the pass's threads, and memory from the
+/// allocator would stay with each thread after it.
 class QFPagedFloatBitmap {
 public:
     /// Null (check with operator bool) when the pixels cannot be allocated
