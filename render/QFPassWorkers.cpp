@@ -295,7 +295,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
     // A dispatch of the caller's own watches the calls themselves: one per
     // element, on one thread.
     if (threads <= 1 || bands <= 1 || count <= 0 || renderer.elementDispatch != nullptr) {
-        return drawOnOneThread(renderer, progress, count);
+        return prepareOutputOnce(renderer) && drawOnOneThread(renderer, progress, count);
     }
 
     QFFlareRecord& flare = *renderer.flare;
@@ -317,8 +317,11 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
     const std::vector<int> withSetup = elementsWithSetups(flare, count, context);
     // The elements before the first that makes a set-up need none: the
     // bands draw them while the set-ups are made, on the threads the
-    // set-ups leave free. The host hears of them first.
-    const int leading = withSetup.empty() ? 0 : withSetup.front();
+    // set-ups leave free, unless the output is still to be prepared: then
+    // nothing is drawn before the set-ups are made. The host hears of them
+    // first.
+    const bool outputPending = static_cast<bool>(renderer.beforeFirstWrite);
+    const int leading = withSetup.empty() || outputPending ? 0 : withSetup.front();
     const LeadingReport report = reportLeading(progress, leading);
     const int told = report.told;
     // What each band's context holds beyond its pixels once it has drawn
@@ -352,7 +355,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
             }
         });
     }
-    if (leadFailed) {
+    if (leadFailed || !prepareOutputOnce(renderer)) {
         return false;
     }
     if (told < leading) {

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -227,8 +228,43 @@ void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], cons
 
 // ---- Passes ---------------------------------------------------------------------------
 
+bool prepareOutputOnce(QFRenderer& renderer)
+{
+    if (!renderer.beforeFirstWrite) {
+        return true;
+    }
+    const std::function<bool()> prepare = std::exchange(renderer.beforeFirstWrite, nullptr);
+    return prepare();
+}
+
+namespace {
+
+/// However a host pass ends, the output has been prepared: a pass that
+/// drew nothing (a host stop among the set-ups, no elements) leaves the
+/// host's layer there, as one that drew does.
+class PrepareOutputAtExit {
+public:
+    explicit PrepareOutputAtExit(QFRenderer& renderer) noexcept : renderer_(renderer) {}
+    PrepareOutputAtExit(const PrepareOutputAtExit&) = delete;
+    PrepareOutputAtExit& operator=(const PrepareOutputAtExit&) = delete;
+    ~PrepareOutputAtExit()
+    {
+        try {
+            prepareOutputOnce(renderer_);
+        } catch (...) {
+            // The preparing caller keeps its own error.
+        }
+    }
+
+private:
+    QFRenderer& renderer_;
+};
+
+} // namespace
+
 bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
 {
+    const PrepareOutputAtExit prepareAtExit(renderer);
     if (renderer.flare == nullptr || renderer.context == nullptr) {
         return false;
     }
@@ -240,6 +276,14 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
     // before the first element (the host layer goes up when the first GPU
     // draw needs it), read back after the last.
     const bool gpu = oglIsEnabled(kOglGpu);
+    // The GL frame starts from the output, and the edge band is drawn
+    // before any element: both need it prepared first. A banded CPU pass
+    // prepares it once its set-ups are made.
+    const QFRenderContext& passContext = *renderer.context;
+    const bool edgeBand = passContext.edgeWidth > 0.0f && passContext.edgeVisualize != 0;
+    if ((gpu || edgeBand) && !prepareOutputOnce(renderer)) {
+        return false;
+    }
     GpuFrameScope frame(renderer, gpu);
     if (beginFrame && gpu && !beginHostFrame(renderer, false)) {
         return false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct QFElementRecord;
@@ -54,6 +55,13 @@ struct QFRenderer {
     /// (QFPass::sharing): set for the tiles of one motion-blur sub-frame,
     /// which draw with the same values; null otherwise.
     const QFPass* sharedSetups = nullptr;
+    /// Puts what the host pass draws over into the output (the host's
+    /// layer): when set, the next host pass calls it once, before it first
+    /// writes to the output and after the set-ups a banded pass makes first,
+    /// so that a fresh output's memory is taken only once their scratch
+    /// memory is given back. False ends the pass as a failure. The pass
+    /// clears it, and calls it on its way out when nothing was drawn.
+    std::function<bool()> beforeFirstWrite;
 };
 
 // ---- Set-up -----------------------------------------------------------------
@@ -110,6 +118,10 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame);
 /// scaled by the edge reaction and the light colour derived from it, as
 /// renderFlare sets them for the length of the pass.
 void applyPassLight(QFRenderContext& context) noexcept;
+
+/// Calls and clears the renderer's beforeFirstWrite, when set: its answer,
+/// else true.
+bool prepareOutputOnce(QFRenderer& renderer);
 
 /// The editor's pass: no progress, and the guide lines when the context
 /// asks for them.

@@ -263,6 +263,19 @@ private:
     QFRenderer& renderer_;
 };
 
+/// The renderer never keeps a caller's output preparation past the pass
+/// it was set for: it refers to that caller's locals.
+class ClearBeforeFirstWrite {
+public:
+    explicit ClearBeforeFirstWrite(QFRenderer& renderer) noexcept : renderer_(renderer) {}
+    ClearBeforeFirstWrite(const ClearBeforeFirstWrite&) = delete;
+    ClearBeforeFirstWrite& operator=(const ClearBeforeFirstWrite&) = delete;
+    ~ClearBeforeFirstWrite() { renderer_.beforeFirstWrite = nullptr; }
+
+private:
+    QFRenderer& renderer_;
+};
+
 /// One GPU attempt: the GL layer made for this output, the pass, and the
 /// context unbound afterwards. `path` records what drew or why the attempt
 /// failed.
@@ -283,8 +296,9 @@ bool renderOnGpu(QFRenderer& renderer, QFRenderContext& context, FramePath& path
     return false;
 }
 
-/// Hands the instance's flare to the engine and puts the input into the
-/// output. 512 when the instance has no live sequence data.
+/// Hands the instance's flare to the engine; the input goes into the
+/// output when the render first needs it there. 512 when the instance has
+/// no live sequence data.
 hostapi::Error loadSequenceFlare(const RenderTarget& target, SequenceFlareData* live)
 {
     EffectGlobals& globals = effectGlobals();
@@ -297,9 +311,7 @@ hostapi::Error loadSequenceFlare(const RenderTarget& target, SequenceFlareData* 
         return hostapi::kErrInternalDamage;
     }
     attachSequenceData(globals.effectRenderer, live);
-    // Without the input in place the flare would be drawn over whatever the
-    // output held before: the host's error ends the command instead.
-    return restoreOutputFromInput(target);
+    return hostapi::kErrNone;
 }
 
 hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& settings, SequenceFlareData* live)
@@ -327,9 +339,17 @@ hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& set
         }
     } catch (...) {
         // A missing suite ends the command with its error; the output still
-        // goes back to the host's range first.
+        // holds the input and goes back to the host's range first.
+        fillOutputOnce(target);
         finishRender(target, resources);
         throw;
+    }
+    // A render that drew nothing (no light, a dark one, a stop before the
+    // first element) hands back the input. Without the input in place the
+    // flare would have been drawn over whatever the output held before: the
+    // host's error from the fill ends the command instead.
+    if (const hostapi::Error fillError = fillOutputOnce(target); error == hostapi::kErrNone) {
+        error = fillError;
     }
     finishRender(target, resources);
     if (error == hostapi::kErrNone && settings.unmult != 0) {
@@ -339,6 +359,20 @@ hostapi::Error renderFrame(const RenderTarget& target, const RenderSettings& set
 }
 
 } // namespace
+
+hostapi::Error OutputFill::ensure(const RenderTarget& target)
+{
+    if (!done_) {
+        done_ = true;
+        error_ = restoreOutputFromInput(target);
+    }
+    return error_;
+}
+
+hostapi::Error fillOutputOnce(const RenderTarget& target)
+{
+    return target.fill != nullptr ? target.fill->ensure(target) : hostapi::kErrNone;
+}
 
 hostapi::Error restoreOutputFromInput(const RenderTarget& target)
 {
@@ -375,7 +409,8 @@ hostapi::Error restoreOutputFromInput(const RenderTarget& target)
 }
 
 hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, const hostapi::InData& in,
-                               const std::function<void()>& restoreOutput)
+                               const std::function<void()>& restoreOutput,
+                               const std::function<hostapi::Error()>& prepareOutput)
 {
     QFRenderer& renderer = effectGlobals().effectRenderer;
     HostProgress progress = hostProgress(in, 0, std::clamp(flare.count, 0, kMaxElements));
@@ -384,6 +419,14 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
     setRenderContext(renderer, &context);
     motionBlurPassFlag = 0;
     renderer.noUpload = 0;
+    hostapi::Error prepareError = hostapi::kErrNone;
+    const ClearBeforeFirstWrite clearAtExit(renderer);
+    if (prepareOutput) {
+        renderer.beforeFirstWrite = [&prepareOutput, &prepareError] {
+            prepareError = prepareOutput();
+            return prepareError == hostapi::kErrNone;
+        };
+    }
 
     const GpuRequest request = gpuRequestFromEnvironment();
     FramePath path;
@@ -399,6 +442,9 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
                 unbind.emplace(renderer);
             }
             done = renderFlare(renderer, true, true);
+        }
+        if (prepareError != hostapi::kErrNone) {
+            return prepareError;
         }
         drawn = true;
         path.gpu = onGpu && done;
@@ -420,6 +466,9 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
             }
             drawn = true;
             done = renderOnGpu(renderer, context, path);
+            if (prepareError != hostapi::kErrNone) {
+                return prepareError;
+            }
         }
         if (!done) {
             if (drawn) {
@@ -427,6 +476,9 @@ hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, c
             }
             disableGpu(renderer);
             renderFlare(renderer, true, true);
+            if (prepareError != hostapi::kErrNone) {
+                return prepareError;
+            }
             path.gpu = false;
         }
     }
@@ -462,7 +514,8 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
     if (!isUsableWorld(*output, depth)) {
         return hostapi::kErrBadCallbackParam;
     }
-    const RenderTarget target{host, in, out, params, *output, depth, clippedExtent(*output)};
+    OutputFill fill;
+    const RenderTarget target{host, in, out, params, *output, depth, clippedExtent(*output), &fill};
     if (in.appId == hostapi::kAppPremierePro) {
         // Premiere Pro gives the dialog command no frame: the editor shows
         // the last one rendered. Taken from the input layer itself, before

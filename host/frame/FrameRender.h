@@ -9,6 +9,7 @@
 struct QFFlareRecord;
 struct QFRenderContext;
 class PluginHost_AE_Impl;
+class OutputFill;
 
 /// The records of one render command and the facts about its output that
 /// every step needs.
@@ -20,7 +21,29 @@ struct RenderTarget {
     hostapi::World& output;
     FrameDepth depth;
     hostapi::Rect extent; ///< the output's extent hint, clipped to the output
+    /// The output's first filling from the input while it is still to come;
+    /// null when the output holds the input already.
+    OutputFill* fill = nullptr;
 };
+
+/// The output's first filling from the input, put off until the render
+/// first writes to the output: the first pass makes its set-ups before it
+/// fills the output, so that their scratch memory is given back before a
+/// fresh output's memory is taken. Filled once; its error stays.
+class OutputFill {
+public:
+    /// Fills the output from the input (restoreOutputFromInput) unless that
+    /// was done: the host's error from the fill, then and after, or 0.
+    hostapi::Error ensure(const RenderTarget& target);
+
+private:
+    bool done_ = false;
+    hostapi::Error error_ = hostapi::kErrNone;
+};
+
+/// Fills the output from the input when that is still to come: the fill's
+/// error, or 0.
+hostapi::Error fillOutputOnce(const RenderTarget& target);
 
 /// The render command: copies the input layer into the output and draws
 /// the instance's flare over it at the light's location (projected
@@ -36,7 +59,10 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
 /// host's error when its fill or copy failed, else 0.
 hostapi::Error restoreOutputFromInput(const RenderTarget& target);
 
-/// One engine pass over `flare` into `context`. A pass that fails is
+/// One engine pass over `flare` into `context`. `prepareOutput`, when set,
+/// puts the input into the output before the pass first writes to it (the
+/// renderer's beforeFirstWrite); when it fails, the command ends with its
+/// error and nothing more is drawn. A pass that fails is
 /// retried on the GPU up to three times and then once more on the CPU,
 /// each time after `restoreOutput` has undone what the failed pass drew;
 /// a frame the GPU cannot take (wider or taller than 2048, float) goes
@@ -46,4 +72,5 @@ hostapi::Error restoreOutputFromInput(const RenderTarget& target);
 /// (517 when the user cancelled); the passes' own outcome does not fail the
 /// command.
 hostapi::Error renderWithRetry(QFFlareRecord& flare, QFRenderContext& context, const hostapi::InData& in,
-                               const std::function<void()>& restoreOutput);
+                               const std::function<void()>& restoreOutput,
+                               const std::function<hostapi::Error()>& prepareOutput = {});

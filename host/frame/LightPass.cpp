@@ -97,8 +97,14 @@ hostapi::Error renderDirect(const RenderTarget& target, QFRenderContext& context
     }
     if (lightIndex == 0) {
         // Nothing has been drawn before the first pass: the input is the
-        // state to go back to.
-        return renderWithRetry(flare, context, target.in, [&target] { restoreOutputFromInput(target); });
+        // state to go back to, and the pass puts it in place itself.
+        return renderWithRetry(
+            flare, context, target.in, [&target] { restoreOutputFromInput(target); },
+            [&target] { return fillOutputOnce(target); });
+    }
+    // A dark first light drew nothing.
+    if (const hostapi::Error error = fillOutputOnce(target); error != hostapi::kErrNone) {
+        return error;
     }
     const OutputSnapshot before(target);
     return renderWithRetry(flare, context, target.in, [&before] { before.restore(); });
@@ -178,6 +184,10 @@ hostapi::Error renderSubFrames(const RenderTarget& target, QFRenderContext& cont
     const ScopedEngineProgress scopedProgress(progress);
     const SubFramePasses passes(renderer, context);
     setFlare(renderer, &flare);
+    // The tiles screen their sub-frames over the output as they go.
+    if (const hostapi::Error error = fillOutputOnce(target); error != hostapi::kErrNone) {
+        return error;
+    }
     const QFMotionBlurResult result = renderMotionBlurred(renderer, open, close, positions, &progress);
     if (!result.allocated) {
         return hostapi::kErrOutOfMemory;

@@ -1,5 +1,6 @@
 #include "render/elements/QFImageSprite.h"
 
+#include "render/base/QFContentDigest.h"
 #include "render/base/QFFloatToInt.h"
 #include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
@@ -32,6 +33,18 @@ constexpr float kCanvasMargin = 16.0f;
 /// Rows each part of the turn and of the conversion takes; the parts run
 /// side by side on the pass's threads.
 constexpr int kRowsPerPart = 32;
+
+/// Bytes a window of the turn takes at most, unless one row takes more: a
+/// set-up's windows are in memory on every thread at once.
+constexpr std::size_t kWindowBytes = std::size_t{128} * 1024;
+
+/// Rows a window of `width` pixels takes: up to kRowsPerPart, fewer for
+/// wide sprites, at least one.
+int windowRows(int width) noexcept
+{
+    const std::size_t rowBytes = static_cast<std::size_t>(std::max(width, 1)) * 4 * sizeof(float);
+    return static_cast<int>(std::clamp<std::size_t>(kWindowBytes / rowBytes, 1, kRowsPerPart));
+}
 
 /// `value` limited to [low, high]; NaN gives `low`.
 float limited(float value, float low, float high) noexcept
@@ -512,8 +525,8 @@ QFBlendMode spriteBlendMode(int blendMode) noexcept
 FreeImageBitmap tintedResizedImage(const QFElementImage& image, const std::uint8_t tint[3],
                                    const QFSpriteGeometry& geometry, bool& sourceMissing) noexcept
 {
-    FreeImageBitmap source = allocateFloatBitmap(image.imageWidth, image.imageHeight);
-    sourceMissing = source == nullptr;
+    const QFPagedFloatBitmap source(image.imageWidth, image.imageHeight);
+    sourceMissing = !source;
     if (sourceMissing) {
         return nullptr;
     }
@@ -541,10 +554,14 @@ QFSetupKey spriteKey(const SpriteInputs& inputs, const QFRenderContext& context)
     QFSetupKey key(kSpriteCanvasSetup);
     key.add(context.bitDepth).add(inputs.geometry).add(inputs.angle).add(inputs.passes).add(inputs.level);
     key.add(inputs.tint).add(inputs.image.imageWidth).add(inputs.image.imageHeight);
+    // The picture's pixels by their digest: a copy of every sprite's picture
+    // in its key would be kept as long as its set-up.
     const std::size_t rowBytes = static_cast<std::size_t>(inputs.image.imageWidth) * 4u;
+    QFContentDigest pixels;
     for (std::int32_t y = 0; y < inputs.image.imageHeight; ++y) {
-        key.addBytes({inputs.image.imagePixels + static_cast<std::ptrdiff_t>(y) * inputs.image.imageRowBytes, rowBytes});
+        pixels.add({inputs.image.imagePixels + static_cast<std::ptrdiff_t>(y) * inputs.image.imageRowBytes, rowBytes});
     }
+    key.add(pixels.value());
     return key;
 }
 
@@ -567,7 +584,6 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
     auto picture = std::make_shared<SpritePicture>(canvas.region(), context.bitDepth);
     const int width = canvas.region().width();
     const int height = canvas.region().height();
-    const int parts = (height + kRowsPerPart - 1) / kRowsPerPart;
     std::atomic<bool> complete{true};
     const auto keep = [&](const QFFloatImage& window, int first, std::span<const QFColumnSpan> written) {
         visitDepth(context, 0, [&](auto channel) {
@@ -584,15 +600,16 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
         if (!canvas.blur()) {
             return std::make_shared<SpritePicture>(Outcome::nothing);
         }
-        forEachPart(context, parts, [&](int part) {
+        forEachPart(context, (height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
             const int first = part * kRowsPerPart;
             keep(canvas.pixels().part(0, first, width, std::min(kRowsPerPart, height - first)), first, {});
         });
     } else {
         // Window by window: only the rows in work are in memory.
-        forEachPart(context, parts, [&](int part) {
-            const int first = part * kRowsPerPart;
-            const int rows = std::min(kRowsPerPart, height - first);
+        const int rowsPerWindow = windowRows(width);
+        forEachPart(context, (height + rowsPerWindow - 1) / rowsPerWindow, [&](int part) {
+            const int first = part * rowsPerWindow;
+            const int rows = std::min(rowsPerWindow, height - first);
             const QFFloatImageBuffer window(width, rows);
             if (!window) {
                 complete = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <numbers>
 #include <utility>
@@ -96,6 +97,19 @@ void convertFloatImage(const float* source, std::ptrdiff_t sourceRowBytes, Targe
 
 } // namespace
 
+namespace {
+
+/// Bytes of a packed float RGBA image; 0 for a size that is not positive.
+std::size_t floatImageBytes(int width, int height) noexcept
+{
+    if (width <= 0 || height <= 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * std::size_t{kChannels} * sizeof(float);
+}
+
+} // namespace
+
 QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
 {
     if (width <= 0 || height <= 0) {
@@ -107,6 +121,17 @@ QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
         width_ = width;
         height_ = height;
     }
+}
+
+QFPagedFloatBitmap::QFPagedFloatBitmap(int width, int height) noexcept : pages_(floatImageBytes(width, height))
+{
+    // FreeImage takes the pitch as an int: larger rows are not made.
+    const std::size_t pitch = static_cast<std::size_t>(width > 0 ? width : 0) * std::size_t{kChannels} * sizeof(float);
+    if (!pages_ || pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return;
+    }
+    bitmap_.reset(FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(pages_.data()), FIT_RGBAF, width, height,
+                                                 static_cast<int>(pitch), 128, 0, 0, 0, FALSE));
 }
 
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept

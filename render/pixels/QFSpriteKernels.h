@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PageBuffer.h"
 #include "render/pixels/FreeImageBitmap.h"
 
 #include <array>
@@ -46,6 +47,24 @@ private:
 
 /// A FreeImage float RGBA bitmap of the size, or null.
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept;
+
+/// A FreeImage float RGBA bitmap over pixels of a page buffer it owns (rows
+/// packed), for a sprite's source, which lives only while it is resized:
+/// sprites are made side by side on the pass's threads, and memory from the
+/// allocator would stay with each thread after it.
+class QFPagedFloatBitmap {
+public:
+    /// Null (check with operator bool) when the pixels cannot be allocated
+    /// or a size is not positive.
+    QFPagedFloatBitmap(int width, int height) noexcept;
+
+    explicit operator bool() const noexcept { return bitmap_ != nullptr; }
+    FIBITMAP* get() const noexcept { return bitmap_.get(); }
+
+private:
+    platform::PageBuffer pages_;
+    FreeImageBitmap bitmap_; ///< the header only: the pixels are the pages
+};
 
 /// The pixels of a float RGBA bitmap. Scanline y is row y: the kernels
 /// treat every row alike, so FreeImage's bottom-up order never matters.

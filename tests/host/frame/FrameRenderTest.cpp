@@ -1,10 +1,15 @@
-// The render command when the host cannot put the input layer into the
-// output: its fill or copy answers an error.
+// The render command's first step: the input layer goes into the output
+// once, before anything is drawn there (and the command fails when the
+// host cannot put it there: its fill or copy answers an error).
 
 #include "host/EntryPoint.h"
 #include "tools/host/HostSession.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -46,6 +51,88 @@ TEST(FrameRender, AFailedFillOrCopyOfTheInputFailsTheCommand)
         standin::Frame output(standin::Depth::Bits8, 32, 32);
         const hostapi::Error error = c.smart ? session.smartRender(&input, output) : session.render(&input, output);
         EXPECT_EQ(hostapi::kErrOutOfMemory, error) << c.name;
+        session.teardown();
+    }
+}
+
+/// The host's own copy, counted.
+int copies = 0;
+hostapi::Error (*hostCopy)(hostapi::EffectRef, const hostapi::World*, hostapi::World*, const hostapi::Rect*,
+                           const hostapi::Rect*) = nullptr;
+
+hostapi::Error countedCopy(hostapi::EffectRef effect, const hostapi::World* source, hostapi::World* dest,
+                           const hostapi::Rect* sourceRect, const hostapi::Rect* destRect)
+{
+    ++copies;
+    return hostCopy(effect, source, dest, sourceRect, destRect);
+}
+
+bool samePixels(const standin::Frame& a, const standin::Frame& b)
+{
+    const auto rowBytes = static_cast<std::size_t>(a.width()) * 4;
+    for (std::int32_t y = 0; y < a.height(); ++y) {
+        if (std::memcmp(a.row(y), b.row(y), rowBytes) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(FrameRender, TheInputReachesTheOutputOnceHoweverTheRenderGoes)
+{
+    // The output is filled from the input when the render first needs it
+    // there: after a banded pass has made its set-ups, before the GL frame,
+    // the edge band or the motion-blurred tiles, and at the end when
+    // nothing was drawn. Each way it is filled exactly once, and a render
+    // that draws nothing hands back the input itself.
+    struct Case {
+        const char* name;
+        std::function<void(standin::HostSession&)> set;
+        bool drawsNothing;
+    };
+    const auto param = [](const char* name, const char* value) {
+        return [name, value](standin::HostSession& session) {
+            std::string error;
+            ASSERT_TRUE(session.setValue(name, value, error)) << error;
+        };
+    };
+    const Case cases[] = {
+        {"the default flare", [](standin::HostSession&) {}, false},
+        {"no brightness", param("Brightness", "0"), true},
+        {"no scale", param("Scale", "0"), true},
+        {"at composition lights, of which there are none", param("Use Lights", "on"), true},
+        {"with the edge band shown", param("Edge Visualization", "on"), false},
+        {"motion-blurred", [](standin::HostSession& session) { session.in().shutterAngle = 180 << 16; }, false},
+        {"stopped by the host at the first element",
+         [](standin::HostSession& session) {
+             session.progressAnswer = [](std::int32_t, std::int32_t) { return hostapi::kErrUserCancel; };
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::HostSession session(&EntryPointFunc);
+        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
+        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
+        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        c.set(session);
+        hostapi::UtilityCallbacks utils = *session.in().utils;
+        hostCopy = utils.copy;
+        utils.copy = &countedCopy;
+        session.in().utils = &utils;
+        copies = 0;
+        // A patterned layer over an output that starts as something else.
+        standin::Frame input(standin::Depth::Bits8, 64, 48);
+        standin::Frame output(standin::Depth::Bits8, 64, 48);
+        for (std::int32_t y = 0; y < input.height(); ++y) {
+            for (std::int32_t x = 0; x < input.width() * 4; ++x) {
+                input.row(y)[x] = static_cast<std::uint8_t>(x * 7 + y * 13);
+                output.row(y)[x] = 0x5A;
+            }
+        }
+        session.render(&input, output);
+        EXPECT_EQ(1, copies);
+        EXPECT_EQ(c.drawsNothing, samePixels(input, output));
         session.teardown();
     }
 }

@@ -5,6 +5,8 @@
 
 #include "flare/QFElementRecord.h"
 #include "flare/QFElementType.h"
+#include "render/base/QFPass.h"
+#include "render/base/QFSetupCache.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFImageSprite.h"
 #include "render/pixels/QFBlend.h"
@@ -261,6 +263,38 @@ TEST(ImageSprite, DrawingIsDeterministic)
         ASSERT_TRUE(drawSprite(frame->context(), 1.3f, 0.8f, -47.0f, 170, 90, kWhiteTint, 2.0f, 1.0f, 0, sprite.image()));
     }
     EXPECT_TRUE(first.samePixels(second));
+}
+
+TEST(ImageSprite, APictureChangedInPlaceIsMadeAgainNotTakenFromTheSetups)
+{
+    // The set-ups know a sprite's picture by a digest of its pixels: a
+    // single byte changed where the picture lies, in its first, a middle
+    // and its last pixel, must give a new picture, as a renderer without
+    // set-ups draws it.
+    const SpriteImage sprite = blob(33);
+    std::uint8_t* const pixels = sprite.image().imagePixels;
+    QFSetupCache setups(std::size_t{1} << 24);
+    const auto drawWithSetups = [&](TestFrame& frame) {
+        QFPass pass;
+        pass.setups = &setups;
+        pass.clipTop = frame.context().clipTop;
+        pass.clipBottom = frame.context().clipBottom;
+        frame.context().pass = &pass;
+        const bool drawn = drawSprite(frame.context(), 1.3f, 0.8f, -47.0f, 170, 90, kWhiteTint, 2.0f, 1.0f, 0,
+                                      sprite.image());
+        frame.context().pass = nullptr;
+        return drawn;
+    };
+    TestFrame first(320, 200, 8);
+    ASSERT_TRUE(drawWithSetups(first));
+    for (const std::size_t byte : {std::size_t{0}, std::size_t{(16 * 33 + 16) * 4 + 3}, std::size_t{33 * 33 * 4 - 2}}) {
+        pixels[byte] = static_cast<std::uint8_t>(pixels[byte] ^ 0x5A);
+        TestFrame cached(320, 200, 8);
+        TestFrame fresh(320, 200, 8);
+        ASSERT_TRUE(drawWithSetups(cached));
+        ASSERT_TRUE(drawSprite(fresh.context(), 1.3f, 0.8f, -47.0f, 170, 90, kWhiteTint, 2.0f, 1.0f, 0, sprite.image()));
+        EXPECT_TRUE(cached.samePixels(fresh)) << "byte " << byte;
+    }
 }
 
 TEST(ImageSprite, BadImageBlocksDrawNothing)
