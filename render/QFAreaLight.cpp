@@ -53,10 +53,17 @@ std::int64_t pixelBytes(int depth) noexcept
 }
 
 /// Pixels present, a positive size, a known depth and rows long enough.
+/// Channels are read and written in place, so the pixels and every row
+/// must start on a whole channel.
 bool wellFormed(const AreaImage& image) noexcept
 {
-    return image.pixels != nullptr && image.width > 0 && image.height > 0 && knownDepth(image.bitDepth) &&
-           std::int64_t{image.rowBytes} >= image.width * pixelBytes(image.bitDepth);
+    if (image.pixels == nullptr || image.width <= 0 || image.height <= 0 || !knownDepth(image.bitDepth)) {
+        return false;
+    }
+    const auto channelBytes = static_cast<std::uint32_t>(image.bitDepth / 8);
+    return std::int64_t{image.rowBytes} >= image.width * pixelBytes(image.bitDepth) &&
+           image.rowBytes % channelBytes == 0 &&
+           reinterpret_cast<std::uintptr_t>(image.pixels) % std::uintptr_t{channelBytes} == 0;
 }
 
 bool fullResolution(float resolution) noexcept

@@ -74,8 +74,9 @@ inline constexpr std::int16_t kAreaBadArgument = 516;
 /// `output` and nothing is rendered. A source of a depth other than 8, 16
 /// or 32 samples nothing and returns 0.
 /// Results: 0; 516 when an argument is missing or malformed (an image of the
-/// wrong layout, an output of another depth, a resolution outside 0.01 to
-/// 1); 4 when a work buffer cannot be had; the callback's non-zero result.
+/// wrong layout, rows or pixels that do not start on a whole channel, an
+/// output of another depth, a resolution outside 0.01 to 1); 4 when a work
+/// buffer cannot be had; the callback's non-zero result.
 std::int16_t renderAreaFlare(const AreaImage* source, AreaImage* output, QFFlareRecord* flare,
                              QFRenderContext* context, const AreaLightSettings& settings, AreaFlareCallback callback,
                              void* argument);

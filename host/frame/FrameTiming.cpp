@@ -20,7 +20,10 @@ std::int32_t saturated(std::int64_t value) noexcept
 
 double framesPerSecond(const hostapi::InData& in) noexcept
 {
-    const double fps = static_cast<double>(in.timeScale) / static_cast<double>(stepOrOne(in.localTimeStep));
+    // A time-reversed layer steps back through time: its frames come as
+    // often as a forward layer's.
+    const std::int64_t step = stepOrOne(in.localTimeStep);
+    const double fps = static_cast<double>(in.timeScale) / static_cast<double>(step < 0 ? -step : step);
     return fps > 0.0 ? fps : 1.0;
 }
 

@@ -4,8 +4,9 @@
 
 #include <cstdint>
 
-/// Frames per second of the effect's layer: time scale ÷ local time step
-/// (a step of 0 counts as 1); never below 1.
+/// Frames per second of the effect's layer: time scale ÷ the size of the
+/// local time step, which is negative on a time-reversed layer (a step of 0
+/// counts as 1); 1 when the time scale is 0.
 double framesPerSecond(const hostapi::InData& in) noexcept;
 
 /// The frame number of effect time `time`: time ÷ time step, whole frames

@@ -88,11 +88,18 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+/// Whether a pass in `context` has light to draw: a brightness of 0, below
+/// or not a number has none.
+bool isLit(const QFRenderContext& context) noexcept
+{
+    return context.brightness > 0.0f;
+}
+
 /// The pass without motion blur, with the GPU retries.
 hostapi::Error renderDirect(const RenderTarget& target, QFRenderContext& context, QFFlareRecord& flare,
                             std::int32_t lightIndex)
 {
-    if (!(context.brightness > 0.0f)) {
+    if (!isLit(context)) {
         return hostapi::kErrNone;
     }
     if (lightIndex == 0) {
@@ -237,6 +244,12 @@ hostapi::Error renderLight(const RenderTarget& target, QFRenderContext& context,
             return error;
         }
         applyBehaviour(in, settings, nextFrameTime(in), lightIndex, lightCount, close);
+        // Every sub-frame's brightness lies between the two ends: a light
+        // dark at both draws nothing, as it does without motion blur. The
+        // engine would still draw the elements that ignore the brightness.
+        if (!isLit(context) && !isLit(close)) {
+            return hostapi::kErrNone;
+        }
         return renderSubFrames(target, context, close, *renderer.flare);
     } catch (...) {
         return hostapi::kErrInternalDamage;

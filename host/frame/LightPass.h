@@ -20,10 +20,10 @@ using EndStateBuilder = std::function<hostapi::Error(QFRenderContext& end)>;
 /// go into the context, then the flare is drawn unless the scale or the
 /// brightness is 0, directly or, when the host asks for motion blur, as
 /// sub-frames between this frame's state and the next frame's, accumulated
-/// per tile and screened over the output. `lightIndex` of `lightCount`
-/// delays the behaviour per light (count 0: the single location). Returns
-/// 0, the host's status of the pass, 4 without memory for the motion blur,
-/// or 512 for anything thrown.
+/// per tile and screened over the output (nothing when the brightness is 0
+/// at both). `lightIndex` of `lightCount` delays the behaviour per light
+/// (count 0: the single location). Returns 0, the host's status of the
+/// pass, 4 without memory for the motion blur, or 512 for anything thrown.
 hostapi::Error renderLight(const RenderTarget& target, QFRenderContext& context, const RenderSettings& settings,
                            std::int32_t lightIndex, std::int32_t lightCount,
                            const EndStateBuilder& endState) noexcept;

@@ -202,6 +202,53 @@ TEST(AreaLightSampling, AMapOfAnotherDepthIsRefused)
     EXPECT_TRUE(points.empty());
 }
 
+TEST(AreaLightSampling, RowsOrPixelsOffTheirChannelsAreRefused)
+{
+    // Channels are read in place: a row or a first pixel that does not
+    // start on a whole channel would be read misaligned. Each map is a
+    // 4 × 4 view into a buffer five pixels wide, so every read stays inside.
+    Map<std::uint16_t> deep(5, 4, 0x8000, 0x8000, 0x8000, 0x8000);
+    Map<float> floats(5, 4, 1.0f, 1.0f, 1.0f, 1.0f);
+    struct Case {
+        const char* name;
+        AreaImage image;
+    };
+    auto* const deepBytes = reinterpret_cast<std::uint8_t*>(deep.values.data());
+    auto* const floatBytes = reinterpret_cast<std::uint8_t*>(floats.values.data());
+    for (const Case& c : {Case{"16-bit, odd rows", {deepBytes, 39, 4, 4, 16}},
+                          Case{"16-bit, odd start", {deepBytes + 1, 32, 4, 4, 16}},
+                          Case{"float, rows of half channels", {floatBytes, 78, 4, 4, 32}},
+                          Case{"float, start inside a channel", {floatBytes + 2, 64, 4, 4, 32}}}) {
+        std::vector<AreaLightPoint> points;
+        const std::int16_t result = c.image.bitDepth == 16 ? sampleAreaLight16(&c.image, points, plainSettings(), nullptr)
+                                                           : sampleAreaLightFloat(&c.image, points, plainSettings(), nullptr);
+        EXPECT_EQ(result, kAreaBadDepth) << c.name;
+        EXPECT_TRUE(points.empty()) << c.name;
+        // As a preview target too.
+        AreaImage whole = c.image.bitDepth == 16 ? deep.image : floats.image;
+        AreaImage preview = c.image;
+        EXPECT_EQ(c.image.bitDepth == 16 ? sampleAreaLight16(&whole, points, plainSettings(), &preview)
+                                         : sampleAreaLightFloat(&whole, points, plainSettings(), &preview),
+                  kAreaBadDepth)
+            << c.name;
+        // And as the source or the output of a render.
+        QFFlareRecord flare;
+        QFRenderContext context{};
+        const AreaFlareCallback never = [](QFFlareRecord&, QFRenderContext&, std::int32_t, std::int32_t, bool, bool,
+                                           void*) -> std::int16_t {
+            ADD_FAILURE() << "a point was rendered";
+            return 0;
+        };
+        AreaImage output = whole;
+        EXPECT_EQ(renderAreaFlare(&c.image, &output, &flare, &context, plainSettings(), never, nullptr),
+                  kAreaBadArgument)
+            << c.name;
+        output = c.image;
+        EXPECT_EQ(renderAreaFlare(&whole, &output, &flare, &context, plainSettings(), never, nullptr), kAreaBadArgument)
+            << c.name;
+    }
+}
+
 // ---- Rendering --------------------------------------------------------------------
 
 /// A render context on an output image of 8-bit pixels, with a profile

@@ -258,6 +258,20 @@ TEST(FrameTiming, StepsOfZeroCountAsOne)
     EXPECT_EQ(std::numeric_limits<std::int32_t>::max(), frameNumber(in, std::numeric_limits<std::int32_t>::min()));
 }
 
+TEST(FrameTiming, ATimeReversedLayerRunsItsBehavioursAtItsFrameRate)
+{
+    // A time-reversed layer's steps are negative, yet its frames still come
+    // 30 a second: half a second from 0, a pulse of one second is at its top.
+    hostapi::InData in{};
+    in.timeScale = 3000;
+    for (const std::int32_t step : {100, -100}) {
+        in.timeStep = step;
+        in.localTimeStep = step;
+        EXPECT_EQ(30.0, framesPerSecond(in)) << step;
+        EXPECT_NEAR(0.8, behaviourFactor(in, behaviour(kPulse), 1500, 0, 0), 1e-6) << step;
+    }
+}
+
 TEST(LFO, NoneMakesNoOscillator)
 {
     EXPECT_EQ(nullptr, makeBehaviour(behaviour(0), kFps, 0, 0));

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -63,6 +66,62 @@ TEST(LightPass, TheEngineKnowsWhenItDrawsSubFrames)
     // The 14 elements of the default flare in 4 sub-frames.
     EXPECT_EQ(std::vector<int>(56, 1), flags);
     EXPECT_EQ(0, motionBlurPassFlag);
+}
+
+TEST(LightPass, ALightDarkAtBothEndsOfTheShutterDrawsNothing)
+{
+    // A few elements of the default flare draw whatever the brightness:
+    // a pass whose every sub-frame is dark must not reach the engine, as
+    // without motion blur. A light that comes on by the next frame still
+    // streaks.
+    struct Case {
+        const char* name;
+        bool useLights;
+        double now; ///< the light's intensity, or Brightness at the location
+        double next;
+        bool drawn;
+    };
+    for (const Case c : {Case{"Brightness 0", false, 0.0, 0.0, false}, Case{"intensity 0", true, 0.0, 0.0, false},
+                         Case{"negative intensity", true, -50.0, -50.0, false},
+                         Case{"coming on", true, 0.0, 100.0, true}}) {
+        standin::HostSession session(&EntryPointFunc);
+        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
+        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
+        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        session.scene().defaultCameraDistance = 200.0;
+        standin::SceneLayer light;
+        light.name = "Light";
+        light.light = standin::SceneLight{};
+        light.light->intensity.keys = {{0.0, {c.now}}, {1.0 / 30.0, {c.next}}};
+        light.threeD = true;
+        light.position = std::array<double, 3>{24, 16, 0};
+        session.scene().layers.push_back(light);
+        std::string error;
+        const auto set = [&](const char* name, const std::string& value) {
+            ASSERT_TRUE(session.setValue(name, value, error)) << error;
+        };
+        set("Light Source Location", "24,16");
+        if (c.useLights) {
+            set("Use Lights", "on");
+            set("Use Light Intensity", "on");
+        } else {
+            set("Brightness", std::to_string(c.now));
+        }
+        session.in().shutterAngle = 180 << 16;
+        standin::Frame input(standin::Depth::Bits8, 48, 32);
+        standin::Frame output(standin::Depth::Bits8, 48, 32);
+        ASSERT_EQ(hostapi::kErrNone, session.render(&input, output)) << c.name;
+        double brightest = 0.0;
+        for (std::int32_t y = 0; y < output.height(); ++y) {
+            for (std::int32_t x = 0; x < output.width(); ++x) {
+                for (int channel = 0; channel < 4; ++channel) {
+                    brightest = std::max(brightest, output.channel(x, y, channel));
+                }
+            }
+        }
+        EXPECT_EQ(c.drawn, brightest > 0.0) << c.name;
+        session.teardown();
+    }
 }
 
 } // namespace
