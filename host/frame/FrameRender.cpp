@@ -176,7 +176,13 @@ hostapi::Error prepareRenderContext(QFRenderContext& context, const RenderTarget
     context.bitDepth = bitDepth(target.depth);
     context.scale = locationScale(settings);
 
-    const std::int32_t entries = profileBlockEntries(output.width, context.scale);
+    // At the composition's lights with "Use Depth Scale" each pass draws at
+    // its light's depth factor in place of Scale: the profiles then reach as
+    // far as the larger of the two asks.
+    const float blockScale = settings.useLights != 0 && settings.useDepthScale != 0
+                                 ? std::max(context.scale, static_cast<float>(kMostDepthFactor))
+                                 : context.scale;
+    const std::int32_t entries = profileBlockEntries(output.width, blockScale);
     resources.profiles.reset(static_cast<std::uint8_t*>(engineAlloc(profileBlockBytes(entries))));
     if (resources.profiles == nullptr) {
         return hostapi::kErrOutOfMemory;

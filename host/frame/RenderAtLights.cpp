@@ -81,7 +81,7 @@ std::int32_t countOf(const std::vector<LightRecord>& lights) noexcept
 
 double depthFactor(double distance, double depthScale, double (*exp)(double)) noexcept
 {
-    return 5.0 / exp(distance / std::max(depthScale, 1.0));
+    return kMostDepthFactor / exp(distance / std::max(depthScale, 1.0));
 }
 
 hostapi::Error setUpLightContext(const RenderTarget& target, AegpSuites& suites, const RenderSettings& settings,

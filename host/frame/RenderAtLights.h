@@ -25,6 +25,10 @@ hostapi::Error setUpLightContext(const RenderTarget& target, AegpSuites& suites,
                                  std::int32_t time, const LightRecord& light, const double cameraPosition[4],
                                  QFRenderContext& context);
 
+/// The largest scale a light's depth factor gives: that of a light at the
+/// camera.
+inline constexpr double kMostDepthFactor = 5.0;
+
 /// The flare's scale for a light `distance` pixels from the camera under
 /// "Depth Scale" `depthScale`: 5 ÷ exp(distance ÷ depthScale), the depth
 /// scale at least 1. `exp` is the host's.

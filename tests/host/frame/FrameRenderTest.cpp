@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -134,6 +135,41 @@ TEST(FrameRender, TheInputReachesTheOutputOnceHoweverTheRenderGoes)
         EXPECT_EQ(1, copies);
         EXPECT_EQ(c.drawsNothing, samePixels(input, output));
         session.teardown();
+    }
+}
+
+TEST(FrameRender, AtTheLightsWithDepthScaleTheScaleParameterShapesNothing)
+{
+    // Each light's pass draws at its depth factor in place of "Scale": the
+    // frame is the same whatever Scale says, down to its smallest values,
+    // where the glows' profiles once stopped short.
+    const auto renderAtScale = [](const char* scale, standin::Frame& output) {
+        standin::HostSession session(&EntryPointFunc);
+        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
+        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
+        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        session.scene().defaultCameraDistance = 200.0;
+        standin::SceneLayer light;
+        light.name = "Light";
+        light.light = standin::SceneLight{};
+        light.threeD = true;
+        light.position = std::array<double, 3>{240, 160, 0};
+        session.scene().layers.push_back(light);
+        std::string error;
+        for (const auto& [name, value] : {std::pair{"Use Lights", "on"}, std::pair{"Use Depth Scale", "on"},
+                                           std::pair{"Depth Scale", "1000"}, std::pair{"Scale", scale}}) {
+            ASSERT_TRUE(session.setValue(name, value, error)) << error;
+        }
+        standin::Frame input(standin::Depth::Bits8, 480, 320);
+        ASSERT_EQ(hostapi::kErrNone, session.render(&input, output));
+        session.teardown();
+    };
+    standin::Frame atOne(standin::Depth::Bits8, 480, 320);
+    renderAtScale("1", atOne);
+    for (const char* scale : {"0.05", "0.02", "0.01"}) {
+        standin::Frame small(standin::Depth::Bits8, 480, 320);
+        renderAtScale(scale, small);
+        EXPECT_TRUE(samePixels(atOne, small)) << "Scale " << scale;
     }
 }
 
