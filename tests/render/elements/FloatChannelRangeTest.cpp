@@ -106,4 +106,19 @@ TEST(FloatChannels, NoiseFactorsFromAPresetStayInsideZeroToOne)
     }
 }
 
+TEST(FloatChannels, ALensTextureWhoseBrightnessIsNotANumberDrawsNothing)
+{
+    // Its brightness is the strength of its texture.
+    QFElementRecord element;
+    setElementDefaults(kQFLensTexture, element);
+    element.brightness = 1.0f;
+    ASSERT_GT(drawOverBlack(element).changed, 0u);
+    element.brightness = kNaN;
+    const Drawn drawn = drawOverBlack(element);
+    EXPECT_TRUE(drawn.ok);
+    EXPECT_TRUE(drawn.inRange);
+    // As at 8 and 16 bits, where the texel times NaN converts to 0.
+    EXPECT_EQ(drawn.changed, 0u);
+}
+
 } // namespace
