@@ -15,7 +15,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -450,6 +453,45 @@ TEST_F(OrvaneHostCli, ModuleNameWithoutFolderIsAFileInTheCurrentFolder)
     EXPECT_EQ(0, result.exitCode) << result.err;
 }
 
+TEST_F(OrvaneHostCli, ModulesCutShortOrOnAPipeAreRefusedWithoutACrashOrAWait)
+{
+    // The loader would map the segments of a cut module past the file's
+    // end (a bus error) and wait on a pipe without a writer.
+    Bytes start(8192);
+    std::ifstream(standin::defaultModulePath(), std::ios::binary)
+        .read(reinterpret_cast<char*>(start.data()), static_cast<std::streamsize>(start.size()));
+    for (const std::size_t size : {std::size_t{1000}, start.size()}) {
+        SCOPED_TRACE(size);
+        writeBytes(dir / "cut.aex", std::span(start).first(size));
+        const RunResult result = run({"--module", path("cut.aex"), "about"});
+        EXPECT_EQ(1, result.exitCode);
+        EXPECT_EQ("orvane-host: cannot load " + path("cut.aex") +
+                      ": it is cut short: its segments reach past the end of the file\n",
+                  result.err);
+    }
+
+    const fs::path pipe = dir / "pipe.aex";
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    // Should the loader wait on the pipe after all, a writer comes and goes
+    // after a while so that the test ends (and fails).
+    std::atomic<bool> finished{false};
+    std::thread valve([&] {
+        for (int waited = 0; !finished; waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (waited >= 10000) {
+                if (const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    const RunResult result = run({"--module", pipe.string(), "about"});
+    finished = true;
+    valve.join();
+    EXPECT_EQ(1, result.exitCode);
+    EXPECT_EQ("orvane-host: cannot load " + pipe.string() + ": it is not a regular file\n", result.err);
+}
+
 TEST_F(OrvaneHostCli, OutputGoesIntoDevicesPipesAndStandardOutput)
 {
     RunResult result = run({"flatten", "--out", "/dev/null"});
@@ -476,6 +518,22 @@ TEST_F(OrvaneHostCli, OutputGoesIntoDevicesPipesAndStandardOutput)
     ASSERT_EQ(0, result.exitCode) << result.err;
     EXPECT_EQ(0u, result.err.find("rendered 64x36 8-bit -> standard output in ")) << result.err;
     EXPECT_EQ(readBytes(path("file.png")), readBytes(path("piped.png")));
+}
+
+TEST_F(OrvaneHostCli, ListingsAndReportsThatNeverReachStandardOutputFailTheCommand)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"params"}, {"info"}, {"about"}, {"--help"}, {"render", "--size", "8x8", "--out", path("o.png")},
+    };
+    for (const auto& arguments : commands) {
+        SCOPED_TRACE(arguments.front());
+        RunResult result = run(arguments, {}, ">/dev/full");
+        EXPECT_EQ(1, result.exitCode);
+        EXPECT_EQ("orvane-host: cannot write to standard output: No space left on device\n", result.err);
+        result = run(arguments, {}, ">&-");
+        EXPECT_EQ(1, result.exitCode);
+        EXPECT_EQ(0u, result.err.find("orvane-host: cannot write to standard output")) << result.err;
+    }
 }
 
 TEST_F(OrvaneHostCli, OutputIsWrittenThroughALinkAndNeverThroughPlantedNames)

@@ -4,6 +4,7 @@
 
 #include "host/api/HostFlags.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -278,6 +279,36 @@ TEST_F(ParamsTest, MissingParamSuiteIsReported)
     EXPECT_EQ(hostapi::kErrBadCallbackParam, session->updateParamsUI());
     EXPECT_STREQ("Failed to acquire suite.", session->out().returnMessage);
     EXPECT_NE(0u, session->out().flags & hostapi::kOutDisplayErrorMessage);
+}
+
+TEST_F(ParamsTest, SliderTextAtADeclaredBoundIsTakenAndKeptInsideTheRange)
+{
+    setUpInstance();
+    struct Case {
+        const char* name;
+        const char* text;
+        bool taken;
+    };
+    // The ranges are declared in single precision, where 0.1 rounds up and
+    // 0.01 down.
+    const Case cases[] = {
+        {"Flickers per Second", "0.1", true},     {"Flickers per Second", "0.0999", false},
+        {"Flickers per Second", "30", true},      {"Flickers per Second", "30.001", false},
+        {"Cycle Duration [sec]", "0.01", true},   {"Cycle Duration [sec]", "0.0099", false},
+        {"Edge React", "-3", true},               {"Edge React", "-3.001", false},
+        {"Light Source Z Location", "1e300", false}, {"Light Source Z Location", "-1e300", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.text);
+        std::string error;
+        EXPECT_EQ(c.taken, session->setValue(c.name, c.text, error)) << error;
+        const hostapi::FloatSliderParam& slider = session->value(param(c.name)).u.floatSlider;
+        EXPECT_GE(slider.value, slider.validMin);
+        EXPECT_LE(slider.value, slider.validMax);
+        if (c.taken) {
+            EXPECT_FLOAT_EQ(static_cast<float>(std::strtod(c.text, nullptr)), static_cast<float>(slider.value));
+        }
+    }
 }
 
 } // namespace

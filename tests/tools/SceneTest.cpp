@@ -90,6 +90,8 @@ TEST(Scene, RefusesDescriptionsOfAnotherShape)
                                   "position": [0, 0, 0]}]})",
                   "either \"matrix\""},
              Case{R"({"layers": [{"name": "L", "image": "a.png", "size": [4, 4]}]})", "size from its image"},
+             Case{R"({"layers": [{"name": "L", "image": ""}]})", "image must be a file name"},
+             Case{R"({"layers": [{"name": "L", "image": "", "size": [4, 4]}]})", "image must be a file name"},
              Case{R"({"layers": [{"name": "L", "spot": [1, 2, 3], "video": 1}]})", "true or false"},
              Case{R"({"effectLayerStart": "soon"})", "finite number"},
          }) {

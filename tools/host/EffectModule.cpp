@@ -1,10 +1,16 @@
 #include "tools/host/EffectModule.h"
 
 #include "host/api/PropertyList.h"
+#include "platform/FileDescriptor.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace standin {
 
@@ -94,6 +100,49 @@ void storeProperty(std::uint32_t key, std::span<const std::uint8_t> data, Proper
     }
 }
 
+/// Whether `bytes` bytes at `offset` lie inside a file of `size` bytes.
+bool insideFile(std::uint64_t offset, std::uint64_t bytes, std::uint64_t size) noexcept
+{
+    return bytes <= size && offset <= size - bytes;
+}
+
+/// Why the loader must not be given `file`, or "" when it may. The loader
+/// maps the segments a shared object's program headers name and reads them
+/// in place, so a file cut short inside them ends the process with a bus
+/// error; and it waits for ever on a pipe that nobody writes. Files it can
+/// tell are no shared objects of this machine are left to it to name.
+std::string unloadableModuleFile(const std::string& file)
+{
+    const platform::FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0) {
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return "it is not a regular file";
+    }
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    Elf64_Ehdr header{};
+    constexpr unsigned char kNativeOrder = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+    if (::pread(fd.get(), &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+        header.e_ident[EI_DATA] != kNativeOrder || header.e_phentsize != sizeof(Elf64_Phdr) ||
+        !insideFile(header.e_phoff, std::uint64_t{header.e_phnum} * sizeof(Elf64_Phdr), size)) {
+        return {};
+    }
+    for (std::uint16_t i = 0; i < header.e_phnum; ++i) {
+        Elf64_Phdr segment{};
+        const auto at = static_cast<off_t>(header.e_phoff + std::uint64_t{i} * sizeof segment);
+        if (::pread(fd.get(), &segment, sizeof segment, at) != static_cast<ssize_t>(sizeof segment)) {
+            return {};
+        }
+        if (segment.p_type == PT_LOAD && !insideFile(segment.p_offset, segment.p_filesz, size)) {
+            return "it is cut short: its segments reach past the end of the file";
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 bool parsePropertyList(std::span<const std::uint8_t> bytes, PropertyList& list, std::string& error)
@@ -134,6 +183,10 @@ std::unique_ptr<EffectModule> EffectModule::load(const std::string& path, std::s
     // A name without a folder would send the loader searching the library
     // folders; the module is a file, so it is looked for where it is named.
     const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+    if (const std::string problem = unloadableModuleFile(file); !problem.empty()) {
+        error = "cannot load " + path + ": " + problem;
+        return nullptr;
+    }
     // The module stays loaded for the life of the process (RTLD_NODELETE),
     // as a host keeps its plug-ins.
     void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_NODELETE);

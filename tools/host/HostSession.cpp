@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 /// The host's memory behind a handle: fixed in place, so locking only
@@ -232,6 +233,21 @@ bool parseNumber(const std::string& text, double& value)
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
     return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+/// `number` held to a float slider's valid range. The range is declared in
+/// single precision, where a bound such as 0.1 rounds up: a number is in
+/// range when it rounds into it, so that the bound as written is taken,
+/// and is then held inside it. False when it lies outside.
+bool fitFloatRange(double& number, float validMin, float validMax)
+{
+    constexpr double kWidest = std::numeric_limits<float>::max();
+    const auto single = static_cast<float>(std::clamp(number, -kWidest, kWidest));
+    if (!(single >= validMin && single <= validMax)) {
+        return false;
+    }
+    number = std::clamp(number, static_cast<double>(validMin), static_cast<double>(validMax));
+    return true;
 }
 
 bool parsePair(const std::string& text, double& a, double& b)
@@ -648,8 +664,8 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     hostapi::Pixel8 colour{};
     switch (def.type) {
     case hostapi::ParamType::FloatSlider:
-        if (!parseNumber(text, number) || number < declaration.u.floatSlider.validMin ||
-            number > declaration.u.floatSlider.validMax) {
+        if (!parseNumber(text, number) ||
+            !fitFloatRange(number, declaration.u.floatSlider.validMin, declaration.u.floatSlider.validMax)) {
             const int precision = declaration.u.floatSlider.precision;
             error = name + " takes a number from " + decimal(declaration.u.floatSlider.validMin, precision) +
                     " to " + decimal(declaration.u.floatSlider.validMax, precision);

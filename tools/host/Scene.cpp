@@ -177,7 +177,9 @@ void readSource(const json& object, SceneLayer& layer)
         throw SceneError("layer \"" + layer.name + "\" needs exactly one of \"image\", \"spot\" and \"solid\"");
     }
     if (object.contains("image")) {
-        if (!object["image"].is_string()) {
+        // An empty name would leave the layer without a source, taken
+        // for a disc of no size.
+        if (!object["image"].is_string() || object["image"].get_ref<const std::string&>().empty()) {
             throw SceneError("layer image must be a file name");
         }
         layer.image = object["image"].get<std::string>();

@@ -5,7 +5,9 @@
 
 #include "tools/host/cli/Commands.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <span>
 #include <string>
@@ -30,11 +32,9 @@ std::string helpHint(const std::vector<std::string>& arguments, std::span<const 
     return "orvane-host --help";
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+/// Runs the command `arguments` name; returns the exit status.
+int runCommandLine(const std::vector<std::string>& arguments)
 {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const auto commands = hostcli::commandTable();
     try {
         const hostcli::ParsedCommandLine parsed = hostcli::parseCommandLine(arguments, commands);
@@ -53,4 +53,30 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvane-host: %s\n", error.what());
         return kExitFailure;
     }
+}
+
+/// Whether everything the command printed reached standard output. A
+/// listing or report written to a full disk or a closed descriptor is
+/// lost, and its command has not done its work.
+bool standardOutputWritten(int& reason)
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    reason = errno;
+    return flushed && std::ferror(stdout) == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    const int status = runCommandLine(arguments);
+    int reason = 0;
+    if (!standardOutputWritten(reason)) {
+        std::fprintf(stderr, "orvane-host: cannot write to standard output%s%s\n", reason != 0 ? ": " : "",
+                     reason != 0 ? std::strerror(reason) : "");
+        return status == 0 ? kExitFailure : status;
+    }
+    return status;
 }

@@ -107,13 +107,17 @@ TEST_F(GpuRetry, AnOutputWiderThan2048FallsBackToTheCpuResultExactly)
     EXPECT_EQ(difference(*cpu, *retried).max, 0.0);
 }
 
-/// Sets ORVANE_GPU for one scope.
-class GpuEnvironment {
+/// Sets an environment variable for one scope (the tests start without
+/// the ones they set).
+class ScopedVariable {
 public:
-    explicit GpuEnvironment(const char* value) { setenv("ORVANE_GPU", value, 1); }
-    GpuEnvironment(const GpuEnvironment&) = delete;
-    GpuEnvironment& operator=(const GpuEnvironment&) = delete;
-    ~GpuEnvironment() { unsetenv("ORVANE_GPU"); }
+    ScopedVariable(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+    ~ScopedVariable() { unsetenv(name_); }
+
+private:
+    const char* name_;
 };
 
 TEST_F(GpuRetry, LightsDrawnOnTheGpuAfterAnEarlierRetryLeaveNoContextBoundAndSaySo)
@@ -132,7 +136,7 @@ TEST_F(GpuRetry, LightsDrawnOnTheGpuAfterAnEarlierRetryLeaveNoContextBoundAndSay
     setUpInstanceWith(*glowFlare());
     set("Use Lights", "on");
     const auto input = opaqueFrame(Depth::Bits8, 96, 64);
-    const GpuEnvironment automatic("auto");
+    const ScopedVariable automatic("ORVANE_GPU", "auto");
     testing::internal::CaptureStderr();
     render(*input, true);
     const std::string said = testing::internal::GetCapturedStderr();
@@ -191,6 +195,47 @@ TEST(OrvaneHostGpu, TheDefaultFlareOnTheGpuIsCloseToTheCpuAndSaysSo)
     const RunResult automatic =
         runHost("render --size 64x36 --gpu auto --out '" + (dir / "auto.png").string() + "'", dir.path());
     EXPECT_NE(automatic.err.find("Orvane: CPU: the first pass succeeded"), std::string::npos) << automatic.err;
+}
+
+TEST(OrvaneHostGpu, WithoutAUsableOpenGlEveryGpuAttemptFailsAndTheCpuResultIsExact)
+{
+    // No EGL at all (no vendor library to load), and a context too old for
+    // the shaders: the set-up fails, never a frame drawn on a half-made
+    // target, and the last pass on the CPU draws what --gpu off draws.
+    struct Case {
+        const char* variable;
+        const char* value;
+        const char* depth;
+    };
+    const Case cases[] = {{"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", "8"},
+                          {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", "16"},
+                          {"MESA_GL_VERSION_OVERRIDE", "1.1", "8"},
+                          {"MESA_GL_VERSION_OVERRIDE", "1.1", "16"}};
+    const testing_support::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value + ", " + c.depth + "-bit");
+        const std::string size = " --size 160x90 --depth " + std::string(c.depth);
+        const std::string cpuPath = (dir / "cpu.png").string();
+        const std::string gpuPath = (dir / "gpu.png").string();
+        const RunResult cpu = runHost("render" + size + " --gpu off --out '" + cpuPath + "'", dir.path());
+        ASSERT_EQ(cpu.exitCode, 0) << cpu.err;
+        RunResult gpu;
+        {
+            const ScopedVariable broken(c.variable, c.value);
+            gpu = runHost("render" + size + " --gpu on --out '" + gpuPath + "'", dir.path());
+        }
+        ASSERT_EQ(gpu.exitCode, 0) << gpu.err;
+        EXPECT_NE(gpu.err.find("Orvane: CPU: OpenGL set-up failed: "), std::string::npos) << gpu.err;
+        const Depth depth = std::string(c.depth) == "16" ? Depth::Bits16 : Depth::Bits8;
+        std::string error;
+        const auto expected = standin::readImage(cpuPath, depth, error);
+        const auto drawn = standin::readImage(gpuPath, depth, error);
+        ASSERT_NE(expected, nullptr) << error;
+        ASSERT_NE(drawn, nullptr) << error;
+        const Difference d = difference(*expected, *drawn);
+        EXPECT_EQ(d.max, 0.0);
+        EXPECT_TRUE(d.alphaSame);
+    }
 }
 
 } // namespace
