@@ -16,12 +16,14 @@
 
 namespace {
 
-/// A texel times the noise amount, limited to 0..white.
+/// A texel times the noise amount, limited to 0..white (NaN to 0, as the
+/// integer depths' conversion gives).
 template <typename T>
 T lensSource(T texel, float amount) noexcept
 {
     if constexpr (std::is_same_v<T, float>) {
-        return std::clamp(texel * amount, 0.0f, 1.0f);
+        const float value = texel * amount;
+        return value == value ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
     } else {
         constexpr int kWhite = QFPixelTraits<T>::kWhite;
         return static_cast<T>(std::clamp(truncToInt(static_cast<float>(texel) * amount), 0, kWhite));

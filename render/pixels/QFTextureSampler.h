@@ -59,6 +59,18 @@ T lowBits(int value) noexcept
     return static_cast<T>(static_cast<unsigned>(value) & QFPixelTraits<T>::kWhite);
 }
 
+/// A float mix by a noise factor outside 0..1, limited to 0..1 (NaN to 0).
+/// Such a factor can push the mix anywhere, even to infinity or NaN, and the
+/// unclamped float screen would carry that into the output; a factor inside
+/// 0..1 keeps the mix in range by itself, so its value is kept as it is.
+inline float limitedFloatMix(float mixed, float amount) noexcept
+{
+    if (amount >= 0.0f && amount <= 1.0f) {
+        return mixed;
+    }
+    return mixed > 0.0f ? std::min(mixed, 1.0f) : 0.0f;
+}
+
 /// A profile or shape value p under the noise texel n, by hard light with
 /// the noise factor: the value the textured sweeps screen.
 template <typename T>
@@ -69,7 +81,7 @@ T mixNoise(T p, T n, float amount) noexcept
     } else if constexpr (std::is_same_v<T, std::uint16_t>) {
         return lowBits<T>(hardLightMix16(p, n, amount));
     } else {
-        return hardLightMixF(p, n, amount);
+        return limitedFloatMix(hardLightMixF(p, n, amount), amount);
     }
 }
 
