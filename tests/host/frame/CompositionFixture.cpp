@@ -26,15 +26,27 @@ void CompositionTest::TearDown()
     session.reset();
 }
 
-standin::SceneLayer& CompositionTest::addLight(const std::string& name, std::array<double, 3> position)
+void setUpInstance(standin::HostSession& session)
+{
+    ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
+    ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
+    ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+}
+
+standin::SceneLayer& addSceneLight(standin::Scene& scene, const std::string& name, std::array<double, 3> position)
 {
     standin::SceneLayer light;
     light.name = name;
     light.light = standin::SceneLight{};
     light.threeD = true;
     light.position = position;
-    scene().layers.push_back(light);
-    return scene().layers.back();
+    scene.layers.push_back(light);
+    return scene.layers.back();
+}
+
+standin::SceneLayer& CompositionTest::addLight(const std::string& name, std::array<double, 3> position)
+{
+    return addSceneLight(scene(), name, position);
 }
 
 standin::SceneLayer& CompositionTest::addSolid(const std::string& name, std::array<double, 3> position,

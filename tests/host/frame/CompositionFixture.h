@@ -7,11 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace hosttest {
+
+/// Sends the commands that make an instance (global, parameters and
+/// sequence set-up), each expected to succeed.
+void setUpInstance(standin::HostSession& session);
+
+/// A light layer called `name` at world `position`, added to `scene`.
+standin::SceneLayer& addSceneLight(standin::Scene& scene, const std::string& name, std::array<double, 3> position);
 
 /// The effect linked in, registered with a stand-in host whose scene the
 /// test fills: the composition suites answer the effect's own functions.

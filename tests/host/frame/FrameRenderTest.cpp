@@ -3,6 +3,7 @@
 // host cannot put it there: its fill or copy answers an error).
 
 #include "host/EntryPoint.h"
+#include "host/frame/CompositionFixture.h"
 #include "tools/host/HostSession.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,7 @@ TEST(FrameRender, AFailedFillOrCopyOfTheInputFailsTheCommand)
     for (const Case c : {Case{"copy", false, 32, false}, Case{"fill", true, 16, false},
                          Case{"copy, smart render", false, 32, true}}) {
         standin::HostSession session(&EntryPointFunc);
-        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        ASSERT_NO_FATAL_FAILURE(hosttest::setUpInstance(session));
         hostapi::UtilityCallbacks utils = *session.in().utils;
         if (c.failFill) {
             utils.fill = &failingFill;
@@ -113,9 +112,7 @@ TEST(FrameRender, TheInputReachesTheOutputOnceHoweverTheRenderGoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         standin::HostSession session(&EntryPointFunc);
-        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        ASSERT_NO_FATAL_FAILURE(hosttest::setUpInstance(session));
         c.set(session);
         hostapi::UtilityCallbacks utils = *session.in().utils;
         hostCopy = utils.copy;
@@ -145,16 +142,9 @@ TEST(FrameRender, AtTheLightsWithDepthScaleTheScaleParameterShapesNothing)
     // where the glows' profiles once stopped short.
     const auto renderAtScale = [](const char* scale, standin::Frame& output) {
         standin::HostSession session(&EntryPointFunc);
-        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        ASSERT_NO_FATAL_FAILURE(hosttest::setUpInstance(session));
         session.scene().defaultCameraDistance = 200.0;
-        standin::SceneLayer light;
-        light.name = "Light";
-        light.light = standin::SceneLight{};
-        light.threeD = true;
-        light.position = std::array<double, 3>{240, 160, 0};
-        session.scene().layers.push_back(light);
+        hosttest::addSceneLight(session.scene(), "Light", {240, 160, 0});
         std::string error;
         for (const auto& [name, value] : {std::pair{"Use Lights", "on"}, std::pair{"Use Depth Scale", "on"},
                                            std::pair{"Depth Scale", "1000"}, std::pair{"Scale", scale}}) {

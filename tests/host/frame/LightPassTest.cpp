@@ -2,6 +2,7 @@
 // and what the engine is told while it draws them.
 
 #include "host/EntryPoint.h"
+#include "host/frame/CompositionFixture.h"
 #include "host/frame/LightPass.h"
 #include "render/HostProgress.h"
 #include "tools/host/HostSession.h"
@@ -47,9 +48,7 @@ TEST(LightPass, SubFramesSpanTheOpenPartOfTheFrame)
 TEST(LightPass, TheEngineKnowsWhenItDrawsSubFrames)
 {
     standin::HostSession session(&EntryPointFunc);
-    ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
-    ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
-    ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+    ASSERT_NO_FATAL_FAILURE(hosttest::setUpInstance(session));
     std::vector<int> flags;
     session.progressAnswer = [&flags](std::int32_t, std::int32_t) {
         flags.push_back(motionBlurPassFlag);
@@ -85,17 +84,10 @@ TEST(LightPass, ALightDarkAtBothEndsOfTheShutterDrawsNothing)
                          Case{"negative intensity", true, -50.0, -50.0, false},
                          Case{"coming on", true, 0.0, 100.0, true}}) {
         standin::HostSession session(&EntryPointFunc);
-        ASSERT_EQ(hostapi::kErrNone, session.globalSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.paramsSetup());
-        ASSERT_EQ(hostapi::kErrNone, session.sequenceSetup());
+        ASSERT_NO_FATAL_FAILURE(hosttest::setUpInstance(session));
         session.scene().defaultCameraDistance = 200.0;
-        standin::SceneLayer light;
-        light.name = "Light";
-        light.light = standin::SceneLight{};
-        light.light->intensity.keys = {{0.0, {c.now}}, {1.0 / 30.0, {c.next}}};
-        light.threeD = true;
-        light.position = std::array<double, 3>{24, 16, 0};
-        session.scene().layers.push_back(light);
+        hosttest::addSceneLight(session.scene(), "Light", {24, 16, 0}).light->intensity.keys = {
+            {0.0, {c.now}}, {1.0 / 30.0, {c.next}}};
         std::string error;
         const auto set = [&](const char* name, const std::string& value) {
             ASSERT_TRUE(session.setValue(name, value, error)) << error;
