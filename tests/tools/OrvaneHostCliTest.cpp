@@ -628,6 +628,19 @@ TEST_F(OrvaneHostCli, InfoListsAPresetsElementsAndSaysWhetherItIsWhole)
     EXPECT_EQ(0u, builtIn.out.find("the built-in default flare: 14 elements, "));
     EXPECT_EQ(fromFile.out.substr(fromFile.out.find('\n')), builtIn.out.substr(builtIn.out.find('\n')));
 
+    // A name from the file reaches the terminal as text, never as codes it
+    // would act on: control bytes and backslashes are written out.
+    const auto named = std::make_unique<QFFlareRecord>();
+    named->count = 1;
+    setElementDefaults(kQFGlowBall, named->elements[0]);
+    setElementName(named->elements[0], "a\x1b[2Jb\nc\\d\x7f\u00e9");
+    writeBytes(dir / "named.qfp", effecttest::presetBytes(*named));
+    const RunResult names = run({"info", "--preset", path("named.qfp")});
+    ASSERT_EQ(0, names.exitCode) << names.err;
+    EXPECT_NE(std::string::npos, names.out.find("  a\\x1B[2Jb\\x0Ac\\\\d\\x7F\u00e9\n")) << names.out;
+    EXPECT_EQ(std::string::npos, names.out.find('\x1b'));
+    EXPECT_EQ(2u + 1u + 1u, lineCount(names.out));
+
     std::ofstream(path("text.qfp")) << "not a flare";
     const RunResult notAFlare = run({"info", "--preset", path("text.qfp")});
     EXPECT_EQ(1, notAFlare.exitCode);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace hostcli {
@@ -57,6 +59,28 @@ std::string hexColour(const QFElementColor& colour)
     return text;
 }
 
+/// `text` with its control bytes (and backslashes) written as \xNN (and
+/// \\): a name from a file goes to a terminal as what it says, never as
+/// codes the terminal would act on.
+std::string printable(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof(escaped), "\\x%02X", byte);
+            shown += escaped;
+        } else if (c == '\\') {
+            shown += "\\\\";
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 void printElements(const QFFlareRecord& flare)
 {
     std::printf("%3s  %-20s  %9s  %10s  %8s  %-7s  %-11s  %s\n", "#", "type", "position", "brightness", "scale",
@@ -69,7 +93,7 @@ void printElements(const QFFlareRecord& flare)
         const std::string imageSize = image.imagePixels != nullptr
                                           ? std::to_string(image.imageWidth) + "x" + std::to_string(image.imageHeight)
                                           : "-";
-        std::string name = elementName(element);
+        std::string name = printable(elementName(element));
         if (element.visible == 0) {
             name += " (hidden)";
         }
