@@ -610,6 +610,35 @@ TEST_F(OrvaneHostCli, DamagedPresetsAreRefusedWithTheDamageNamed)
     EXPECT_EQ(0, result.exitCode) << result.err;
 }
 
+TEST_F(OrvaneHostCli, EditRefusesASaveNameItCouldNotWriteBeforeTheEditorOpens)
+{
+    // The flare is written only after the user's edits; a name it cannot
+    // be written under would lose them. Without a display the editor could
+    // not open at all, so a refusal here comes before it would.
+    const char* const display = std::getenv("DISPLAY");
+    const std::string kept = display != nullptr ? display : "";
+    ::unsetenv("DISPLAY");
+    fs::create_directory(dir / "folder");
+    struct Case {
+        std::string save;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {path("missing/flare.qfp"), ": there is no folder " + path("missing") + "\n"},
+        {path("folder"), ": it is a folder\n"},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = run({"edit", "--save", c.save});
+        EXPECT_EQ(1, result.exitCode) << c.save;
+        EXPECT_EQ("orvane-host: cannot write " + c.save + c.reason, result.err);
+    }
+    const RunResult noDisplay = run({"edit", "--save", path("flare.qfp")});
+    EXPECT_EQ("orvane-host: edit needs a display\n", noDisplay.err);
+    if (display != nullptr) {
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    }
+}
+
 TEST_F(OrvaneHostCli, InfoListsAPresetsElementsAndSaysWhetherItIsWhole)
 {
     const std::string preset = defaultPreset();

@@ -57,6 +57,11 @@ std::unique_ptr<standin::Frame> editorFrame(const ToolOptions& options)
 
 int runEdit(const ToolOptions& options)
 {
+    // The flare is saved only after the user's edits: a name it cannot be
+    // saved under is refused before the editor opens.
+    if (!options.save.empty()) {
+        requireWritableTarget(options.save);
+    }
     const std::unique_ptr<standin::Frame> frame = editorFrame(options);
     EffectInstance instance(options);
     standin::HostSession& session = instance.session();

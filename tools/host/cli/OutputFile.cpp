@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <unistd.h>
 
 namespace hostcli {
@@ -13,6 +14,27 @@ void requireOutputTarget(const std::string& path)
 {
     if (path == "-" && ::isatty(STDOUT_FILENO) == 1) {
         throw UsageError("--out - writes binary data, and standard output is a terminal: redirect it or name a file");
+    }
+}
+
+void requireWritableTarget(const std::string& path)
+{
+    requireOutputTarget(path);
+    if (path == "-") {
+        return;
+    }
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+        throw Failure("cannot write " + path + ": it is a folder");
+    }
+    const fs::path parent = fs::path(path).parent_path();
+    const fs::path folder = parent.empty() ? fs::path(".") : parent;
+    if (!fs::is_directory(folder, error)) {
+        throw Failure("cannot write " + path + ": there is no folder " + folder.string());
+    }
+    if (::access(folder.c_str(), W_OK) != 0) {
+        throw Failure("cannot write " + path + ": " + std::strerror(errno));
     }
 }
 

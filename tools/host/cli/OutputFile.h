@@ -11,6 +11,12 @@ namespace hostcli {
 /// work.
 void requireOutputTarget(const std::string& path);
 
+/// requireOutputTarget, and for a file: throws Failure "cannot write PATH:
+/// reason" when it names a folder or lies in a folder that does not exist
+/// or cannot be written. For a command whose output comes only after the
+/// user's work, which a bad name would otherwise lose.
+void requireWritableTarget(const std::string& path);
+
 /// Writes `bytes` to `path` through the atomic file writer (a link is
 /// written through, a device or pipe written into, a regular file replaced
 /// whole), or to standard output for "-". Throws Failure "cannot write
