@@ -98,8 +98,8 @@ private:
     std::size_t storedBytes_ = 0;
     std::unordered_map<std::string, Entry> entries_;
     /// The entries' own keys (a map's elements stay where they are when it
-    /// grows), most recently used first: a key can hold a whole image, so
-    /// it is kept once.
+    /// grows), most recently used first: a key can be long (a spike's
+    /// corner points), so it is kept once.
     std::list<const std::string*> ages_;
 };
 

@@ -615,10 +615,10 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
                 complete = false;
                 return;
             }
-            std::array<QFColumnSpan, kRowsPerPart> written;
-            const std::span<QFColumnSpan> windowRows(written.data(), static_cast<std::size_t>(rows));
-            canvas.placeRows(image, first, window.view(), windowRows);
-            keep(window.view(), first, windowRows);
+            std::array<QFColumnSpan, kRowsPerPart> spans;
+            const std::span<QFColumnSpan> written(spans.data(), static_cast<std::size_t>(rows));
+            canvas.placeRows(image, first, window.view(), written);
+            keep(window.view(), first, written);
         });
     }
     if (!complete) {

@@ -22,16 +22,6 @@ int multiplyMix(int product, int destination, float c) noexcept
 
 } // namespace
 
-bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept
-{
-    for (unsigned b = 0; b < 256; ++b) {
-        for (unsigned a = 0; a < 256; ++a) {
-            table[a + 256u * b] = screenTableEntry(a, b);
-        }
-    }
-    return true;
-}
-
 QFBlendMode blendModeFromValue(float blend) noexcept
 {
     if (blend == 1.0f) {

@@ -18,7 +18,15 @@ constexpr std::uint8_t screenTableEntry(unsigned a, unsigned b) noexcept
 
 /// Fills the 8-bit screen table with screenTableEntry's values, so the
 /// screen rounds up. Returns true.
-bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept;
+constexpr bool buildScreenTable(std::span<std::uint8_t, kScreenTableSize> table) noexcept
+{
+    for (unsigned b = 0; b < 256; ++b) {
+        for (unsigned a = 0; a < 256; ++a) {
+            table[a + 256u * b] = screenTableEntry(a, b);
+        }
+    }
+    return true;
+}
 
 /// An element's blend mode as the editor offers it.
 enum class QFBlendMode : std::uint8_t { screen = 0, overlay = 1, opaque = 2, multiply = 3 };

@@ -8,19 +8,12 @@
 
 namespace {
 
-/// The screen table the formula gives, as buildScreenTable fills it.
-constexpr std::array<std::uint8_t, kScreenTableSize> makeFormulaTable() noexcept
-{
+/// The screen table the formula gives, made as the effect makes its own.
+constexpr std::array<std::uint8_t, kScreenTableSize> kFormulaTable = [] {
     std::array<std::uint8_t, kScreenTableSize> table{};
-    for (unsigned b = 0; b < 256; ++b) {
-        for (unsigned a = 0; a < 256; ++a) {
-            table[a + 256u * b] = screenTableEntry(a, b);
-        }
-    }
+    buildScreenTable(table);
     return table;
-}
-
-constexpr std::array<std::uint8_t, kScreenTableSize> kFormulaTable = makeFormulaTable();
+}();
 
 /// The formula on eight 16-bit lanes holding 0..255. ⌊x / 255⌋ for
 /// x ≤ 255 × 255 is (x + 1 + (x >> 8)) >> 8, exact over that range; no sum

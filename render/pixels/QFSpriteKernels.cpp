@@ -95,17 +95,11 @@ void convertFloatImage(const float* source, std::ptrdiff_t sourceRowBytes, Targe
     }
 }
 
-} // namespace
-
-namespace {
-
-/// Bytes of a packed float RGBA image; 0 for a size that is not positive.
-std::size_t floatImageBytes(int width, int height) noexcept
+/// Bytes of a row of `width` packed float RGBA pixels; 0 for a width that
+/// is not positive.
+std::size_t floatRowBytes(int width) noexcept
 {
-    if (width <= 0 || height <= 0) {
-        return 0;
-    }
-    return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * std::size_t{kChannels} * sizeof(float);
+    return width > 0 ? static_cast<std::size_t>(width) * std::size_t{kChannels} * sizeof(float) : 0;
 }
 
 } // namespace
@@ -123,11 +117,15 @@ QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
     }
 }
 
-QFPagedFloatBitmap::QFPagedFloatBitmap(int width, int height) noexcept : pages_(floatImageBytes(width, height))
+QFPagedFloatBitmap::QFPagedFloatBitmap(int width, int height) noexcept
 {
     // FreeImage takes the pitch as an int: larger rows are not made.
-    const std::size_t pitch = static_cast<std::size_t>(width > 0 ? width : 0) * std::size_t{kChannels} * sizeof(float);
-    if (!pages_ || pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    const std::size_t pitch = floatRowBytes(width);
+    if (height <= 0 || pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return;
+    }
+    pages_ = platform::PageBuffer(pitch * static_cast<std::size_t>(height));
+    if (!pages_) {
         return;
     }
     bitmap_.reset(FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(pages_.data()), FIT_RGBAF, width, height,

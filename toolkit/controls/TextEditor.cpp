@@ -9,6 +9,8 @@
 #include "toolkit/text/Clipboard.h"
 #include "toolkit/text/Labeler.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -43,18 +45,6 @@ std::size_t utf8SequenceLength(int lead) noexcept
         return 4;
     }
     return 0;
-}
-
-/// The code point of one complete UTF-8 sequence (lead byte checked by the
-/// caller); overlong forms decode too, so callers compare the re-encoding.
-int decodeUtf8(const std::string& bytes) noexcept
-{
-    const auto lead = static_cast<unsigned char>(bytes.front());
-    int code = bytes.size() == 2 ? (lead & 0x1F) : bytes.size() == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t i = 1; i < bytes.size(); ++i) {
-        code = (code << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3F);
-    }
-    return code;
 }
 
 /// The UTF-8 bytes of a code point (single bytes below 128).
@@ -454,8 +444,11 @@ void TextEditor::typeUtf8Byte(int byte)
         return;
     }
     const std::string character = std::exchange(pendingBytes_, std::string());
-    // Only the shortest form of a character: the same bytes as encoding it.
-    if (const int code = decodeUtf8(character); isInsertable(code) && encodeUtf8(code) == character) {
+    // GLib takes only a character's shortest form, and no surrogate halves
+    // or code points beyond Unicode (it answers a negative value then).
+    const gunichar code =
+        g_utf8_get_char_validated(character.data(), static_cast<gssize>(character.size()));
+    if (code < 0x110000u && isInsertable(static_cast<int>(code))) {
         insertText(character);
     }
 }
