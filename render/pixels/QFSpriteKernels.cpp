@@ -22,14 +22,17 @@ std::array<float, 4> catmullRomWeights(float t) noexcept
             (-3.0f * t3 + 4.0f * t2 + t) * 0.5f, (t3 - t2) * 0.5f};
 }
 
-/// The cubic sample of `source` at (u, v) in its own pixel coordinates,
-/// reading zeros outside it, into `out`.
-void sampleCubic(const QFFloatImage& source, double u, double v, float* out) noexcept
+/// The cubic sample at (u, v) of an image of which `source` holds the
+/// part from column `sourceLeft` and row `sourceTop` on, reading zeros
+/// outside that part, into `out`. The weights come from (u, v) themselves,
+/// so a part gives the values of the whole image wherever it holds every
+/// tap.
+void sampleCubic(const QFFloatImage& source, int sourceLeft, int sourceTop, double u, double v, float* out) noexcept
 {
     const double floorU = std::floor(u);
     const double floorV = std::floor(v);
-    const int column = static_cast<int>(floorU) - 1;
-    const int row = static_cast<int>(floorV) - 1;
+    const int column = static_cast<int>(floorU) - 1 - sourceLeft;
+    const int row = static_cast<int>(floorV) - 1 - sourceTop;
     const std::array<float, 4> wx = catmullRomWeights(static_cast<float>(u - floorU));
     const std::array<float, 4> wy = catmullRomWeights(static_cast<float>(v - floorV));
     float sum[kChannels] = {};
@@ -240,16 +243,17 @@ QFColumnSpan columnsWithin(double base, double slope, double low, double high, d
 } // namespace
 
 void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas, double degrees,
-                       double centreX, double centreY, std::span<QFColumnSpan> written) noexcept
+                       double centreX, double centreY, std::span<QFColumnSpan> written, int sourceLeft,
+                       int sourceTop) noexcept
 {
     const double radians = degrees * (std::numbers::pi / 180.0);
     const double cosine = std::cos(radians);
     const double sine = std::sin(radians);
     // A sample whose four taps all miss the source reads only zeros.
-    const double lowU = -2.0;
-    const double lowV = -2.0;
-    const double highU = static_cast<double>(source.width) + 1.0;
-    const double highV = static_cast<double>(source.height) + 1.0;
+    const double lowU = static_cast<double>(sourceLeft) - 2.0;
+    const double lowV = static_cast<double>(sourceTop) - 2.0;
+    const double highU = static_cast<double>(sourceLeft) + static_cast<double>(source.width) + 1.0;
+    const double highV = static_cast<double>(sourceTop) + static_cast<double>(source.height) + 1.0;
     // The source offset from the centre is a whole number, so the sample
     // position does not depend on where the canvas's pixels start: a canvas
     // that is a window of a larger one gets the same values there.
@@ -281,7 +285,7 @@ void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFl
                 std::fill_n(out, kChannels, 0.0f);
                 continue;
             }
-            sampleCubic(source, u, v, out);
+            sampleCubic(source, sourceLeft, sourceTop, u, v, out);
         }
     }
 }
