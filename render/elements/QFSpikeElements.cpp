@@ -22,6 +22,7 @@
 #include "render/elements/QFRadialElements.h"
 #include "render/base/QFSetupKinds.h"
 #include "render/raster/QFLine.h"
+#include "render/raster/QFLineGradient.h"
 #include "render/raster/QFDitheredFill.h"
 #include "render/raster/QFPolygon.h"
 
@@ -511,6 +512,15 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
         std::clamp(element.softness / 10.0f * static_cast<float>(context.width / 50), 1.0f, kMaxStripeLines);
     const int tent = truncToInt(count);
     const IndexRange visible = visibleStripeLines(count, q, sinPhi, cosPhi, context);
+    // Lines drawn as polygons (turned, or in a frame too large for the
+    // narrow scan) are drawn in one pass over the rows they cover, each
+    // pixel getting them in their order.
+    const bool asPolygons =
+        rotated || context.width > kNarrowScanMaxSize || context.height > kNarrowScanMaxSize;
+    std::vector<QFLine> lines;
+    if (asPolygons && visible.first <= visible.last) {
+        lines.reserve(static_cast<std::size_t>(visible.last - visible.first + 1));
+    }
     for (int i = visible.first; i <= visible.last; ++i) {
         const float w = tentWeight(static_cast<float>(i), tent);
         const Colour colour{std::min(1.0f, w * outer.red), std::min(1.0f, w * outer.green),
@@ -519,10 +529,13 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
         const QFLine line = elementLine(e * cosPhi - d * sinPhi + q.x, d * cosPhi + e * sinPhi + q.y,
                                         -e * cosPhi - d * sinPhi + q.x, d * cosPhi - e * sinPhi + q.y, colour,
                                         kFadeFromMiddle);
-        if (!drawStripeLine(line, rotated, context)) {
+        if (asPolygons) {
+            lines.push_back(line);
+        } else if (!drawStripeLine(line, rotated, context)) {
             return false;
         }
     }
+    drawLinesAsPolygons(lines, context);
     if (element.check2 == 0) {
         return true;
     }
