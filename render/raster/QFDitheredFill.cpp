@@ -375,6 +375,30 @@ private:
         std::memset(static_cast<void*>(cells - 1), 0, static_cast<std::size_t>(std::max(count, 0) + 1) * sizeof(QFDitherCell));
     }
 
+    /// Zeros the errors the next row takes in at the columns this row
+    /// leaves no error at: every column of its own, one each side where it
+    /// lies in the box, and nothing for a row without pixels.
+    void clearUnwrittenErrors(const RowPlan& row, const RowPlan& following) noexcept
+    {
+        int written = row.b;
+        int writtenEnd = row.b - 1;
+        if (row.count() > 0) {
+            written = plan_->inBox(row.b - 1) ? row.b - 1 : row.b;
+            writtenEnd = plan_->inBox(row.e + 1) ? row.e + 1 : row.e;
+        }
+        const auto clear = [&](int from, int to) {
+            for (int column = from; column <= to; ++column) {
+                write_[(column - following.x0()) * following.dir - 1].error = 0.0f;
+            }
+        };
+        if (writtenEnd < written) {
+            clear(following.b, following.e);
+            return;
+        }
+        clear(following.b, std::min(following.e, written - 1));
+        clear(std::max(following.b, writtenEnd + 1), following.e);
+    }
+
     /// The values of `row`'s columns from..to, stepped left to right from
     /// `value` at column `from`, into the cells of a row that runs right to
     /// left. Returns the value at column to + 1.
@@ -451,7 +475,7 @@ private:
             return;
         }
         const RowPlan& following = next();
-        clearCells(write_, following.count());
+        clearUnwrittenErrors(row, following);
         if (following.dir < 0 && following.count() > 0) {
             if (row.dir > 0 && row.count() > 0) {
                 // Worked out pixel by pixel as this row runs; first those
@@ -716,16 +740,11 @@ void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& 
             jobs.push_back({k, c});
         }
     }
-    switch (rows.lanes() / kGroupLanes) {
-    case 1:
+    static_assert(kQFDitherLanes == 2 * kGroupLanes);
+    if (rows.lanes() == kGroupLanes) {
         ditherJobs<1>(jobs, plans, fills, rows);
-        break;
-    case 2:
+    } else {
         ditherJobs<2>(jobs, plans, fills, rows);
-        break;
-    default:
-        ditherJobs<3>(jobs, plans, fills, rows);
-        break;
     }
 }
 

@@ -17,7 +17,7 @@ struct QFRenderContext;
 
 /// Polygons (colour channels of polygons) the 8-bit smooth fill dithers
 /// side by side at most: the lanes of scratch cells it can use.
-inline constexpr int kQFDitherLanes = 12;
+inline constexpr int kQFDitherLanes = 8;
 
 /// One column of a row of the dither's scratch: a pixel's value (its level
 /// once dithered) and an error taken in from the row above.
