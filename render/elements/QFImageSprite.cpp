@@ -585,13 +585,13 @@ struct SpriteInputs {
 
 /// The part of the embedded image `resize` reads, tinted, as floats; null
 /// when its buffer cannot be had.
-QFPagedFloatBitmap tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
+QFPagedFloatImage tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
 {
-    QFPagedFloatBitmap source(part.width(), part.height());
+    QFPagedFloatImage source(part.width(), part.height());
     if (!source) {
         return source;
     }
-    const QFFloatImage values = floatBitmapView(source.get());
+    const QFFloatImage values = source.view();
     convertBgra8ToFloat(image.imagePixels + static_cast<std::ptrdiff_t>(part.top) * image.imageRowBytes +
                             static_cast<std::ptrdiff_t>(part.left) * 4,
                         image.imageRowBytes, values);
@@ -671,16 +671,18 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
                                  inputs.geometry.resizedHeight,
                                  {static_cast<int>(needed.left), static_cast<int>(needed.top),
                                   static_cast<int>(needed.right), static_cast<int>(needed.bottom)});
-    QFPartialResize::Result resized;
+    QFPagedFloatImage resized(resize.part().width(), resize.part().height());
+    if (!resized) {
+        return std::make_shared<SpritePicture>(Outcome::nothing);
+    }
     {
-        const QFPagedFloatBitmap source = tintedSource(inputs.image, inputs.tint, resize.sourcePart());
+        const QFPagedFloatImage source = tintedSource(inputs.image, inputs.tint, resize.sourcePart());
         if (!source) {
             return std::make_shared<SpritePicture>(Outcome::sourceMissing);
         }
-        resized = resize.resize(source.get());
-    }
-    if (resized.bitmap == nullptr) {
-        return std::make_shared<SpritePicture>(Outcome::nothing);
+        if (!resize.resize(context, source.view(), resized.view())) {
+            return std::make_shared<SpritePicture>(Outcome::nothing);
+        }
     }
     const int resizedLeft = static_cast<int>(needed.left);
     const int resizedTop = static_cast<int>(needed.top);
@@ -703,7 +705,7 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
         forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
             const int first = part * kRowsPerPart;
             const int rows = std::min(kRowsPerPart, all.height - first);
-            canvas.place(resized.pixels, resizedLeft, resizedTop,
+            canvas.place(resized.view(), resizedLeft, resizedTop,
                          {work.left, work.top + first, work.right, work.top + first + rows},
                          all.part(0, first, all.width, rows));
         });
@@ -732,7 +734,7 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
             }
             std::array<QFColumnSpan, kRowsPerPart> spans;
             const std::span<QFColumnSpan> written(spans.data(), static_cast<std::size_t>(rows));
-            canvas.place(resized.pixels, resizedLeft, resizedTop,
+            canvas.place(resized.view(), resizedLeft, resizedTop,
                          {region.left, region.top + first, region.right, region.top + first + rows}, window.view(),
                          written);
             keep(window.view(), first, written);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <numbers>
 #include <utility>
@@ -120,19 +119,16 @@ QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
     }
 }
 
-QFPagedFloatBitmap::QFPagedFloatBitmap(int width, int height) noexcept
+QFPagedFloatImage::QFPagedFloatImage(int width, int height) noexcept
 {
-    // FreeImage takes the pitch as an int: larger rows are not made.
-    const std::size_t pitch = floatRowBytes(width);
-    if (height <= 0 || pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    if (width <= 0 || height <= 0) {
         return;
     }
-    pages_ = platform::PageBuffer(pitch * static_cast<std::size_t>(height));
-    if (!pages_) {
-        return;
+    pages_ = platform::PageBuffer(floatRowBytes(width) * static_cast<std::size_t>(height));
+    if (pages_) {
+        width_ = width;
+        height_ = height;
     }
-    bitmap_.reset(FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(pages_.data()), FIT_RGBAF, width, height,
-                                                 static_cast<int>(pitch), 128, 0, 0, 0, FALSE));
 }
 
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept

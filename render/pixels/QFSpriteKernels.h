@@ -48,22 +48,27 @@ private:
 /// A FreeImage float RGBA bitmap of the size, or null.
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept;
 
-/// A FreeImage float RGBA bitmap over pixels of a page buffer it owns (rows
-/// packed), for a sprite's source, which lives only while it is resized:
-/// sprites are made side by side on the pass's threads, and memory from the
-/// allocator would stay with each thread after it.
-class QFPagedFloatBitmap {
+/// A float RGBA image of packed rows in a page buffer it owns, zeros when
+/// made: for a sprite's source and resized image, which live only while its
+/// picture is made. Sprites are made side by side on the pass's threads,
+/// and memory from the allocator would stay with each thread after it.
+class QFPagedFloatImage {
 public:
+    QFPagedFloatImage() noexcept = default;
     /// Null (check with operator bool) when the pixels cannot be allocated
     /// or a size is not positive.
-    QFPagedFloatBitmap(int width, int height) noexcept;
+    QFPagedFloatImage(int width, int height) noexcept;
 
-    explicit operator bool() const noexcept { return bitmap_ != nullptr; }
-    FIBITMAP* get() const noexcept { return bitmap_.get(); }
+    explicit operator bool() const noexcept { return static_cast<bool>(pages_); }
+    QFFloatImage view() const noexcept
+    {
+        return {static_cast<float*>(pages_.data()), width_, height_, std::ptrdiff_t{4} * width_};
+    }
 
 private:
     platform::PageBuffer pages_;
-    FreeImageBitmap bitmap_; ///< the header only: the pixels are the pages
+    int width_ = 0;
+    int height_ = 0;
 };
 
 /// The pixels of a float RGBA bitmap. Scanline y is row y: the kernels

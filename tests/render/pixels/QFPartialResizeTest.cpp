@@ -5,6 +5,8 @@
 
 #include "render/pixels/QFPartialResize.h"
 
+#include "render/base/QFRenderContext.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,16 +27,16 @@ void fillValues(const QFFloatImage& image)
     }
 }
 
-/// The source's part `part` in a bitmap of its own, as a sprite makes it.
-QFPagedFloatBitmap sourcePart(const QFFloatImage& source, const QFPixelRect& part)
+/// The source's part `part` in an image of its own, as a sprite makes it.
+QFPagedFloatImage sourcePart(const QFFloatImage& source, const QFPixelRect& part)
 {
-    QFPagedFloatBitmap bitmap(part.width(), part.height());
-    const QFFloatImage values = floatBitmapView(bitmap.get());
+    QFPagedFloatImage image(part.width(), part.height());
+    const QFFloatImage values = image.view();
     for (int y = 0; y < part.height(); ++y) {
         std::memcpy(values.row(y), source.row(part.top + y) + part.left * 4,
                     static_cast<std::size_t>(part.width()) * 4 * sizeof(float));
     }
-    return bitmap;
+    return image;
 }
 
 TEST(PartialResize, APartIsThePixelsOfTheWholeResizeThere)
@@ -52,6 +54,8 @@ TEST(PartialResize, APartIsThePixelsOfTheWholeResizeThere)
         {60, 50, 130, 50},    // height kept
         {60, 50, 41, 50},     // height kept, narrower
         {3, 2, 40, 1},        // tiny source, one row out
+        {400, 7, 5, 300},     // far narrower, far taller
+        {9, 300, 700, 3},     // far wider, far lower
     };
     for (const Size& size : sizes) {
         const FreeImageBitmap whole = allocateFloatBitmap(size.sourceWidth, size.sourceHeight);
@@ -75,16 +79,15 @@ TEST(PartialResize, APartIsThePixelsOfTheWholeResizeThere)
         for (const QFPixelRect& part : parts) {
             const QFPartialResize resize(size.sourceWidth, size.sourceHeight, w, h, part);
             const QFPixelRect& needs = resize.sourcePart();
-            // Whole rows or whole columns of the source.
-            EXPECT_TRUE((needs.left == 0 && needs.right == size.sourceWidth) ||
-                        (needs.top == 0 && needs.bottom == size.sourceHeight));
-            const QFPagedFloatBitmap given = sourcePart(source, needs);
-            const QFPartialResize::Result result = resize.resize(given.get());
-            ASSERT_NE(result.bitmap, nullptr);
-            ASSERT_EQ(result.pixels.width, part.width());
-            ASSERT_EQ(result.pixels.height, part.height());
+            ASSERT_FALSE(needs.empty());
+            ASSERT_TRUE(needs.left >= 0 && needs.top >= 0 && needs.right <= size.sourceWidth &&
+                        needs.bottom <= size.sourceHeight);
+            const QFPagedFloatImage given = sourcePart(source, needs);
+            const QFPagedFloatImage made(part.width(), part.height());
+            ASSERT_TRUE(resize.resize(QFRenderContext{}, given.view(), made.view()));
+            const QFFloatImage result = made.view();
             for (int y = 0; y < part.height(); ++y) {
-                ASSERT_EQ(std::memcmp(result.pixels.row(y), expected.row(part.top + y) + part.left * 4,
+                ASSERT_EQ(std::memcmp(result.row(y), expected.row(part.top + y) + part.left * 4,
                                       static_cast<std::size_t>(part.width()) * 4 * sizeof(float)),
                           0)
                     << size.sourceWidth << "x" << size.sourceHeight << " to " << w << "x" << h << ", part from "
@@ -98,13 +101,32 @@ TEST(PartialResize, ReadsOnlyPartOfTheSourceForASmallPart)
 {
     // Growing a row of 170 pixels to 1920, a tenth of the output needs
     // about a tenth of the source columns; shrinking 400 rows to 134, a
-    // tenth of the output rows needs about a tenth of the source rows.
+    // tenth of the output rows needs about a tenth of the source rows; a
+    // small part in the middle needs a small part both ways.
     const QFPartialResize wider(170, 42, 1920, 77, {0, 0, 192, 77});
     EXPECT_LT(wider.sourcePart().width(), 30);
     EXPECT_EQ(wider.sourcePart().height(), 42);
     const QFPartialResize lower(400, 400, 307, 134, {0, 60, 307, 73});
     EXPECT_LT(lower.sourcePart().height(), 60);
     EXPECT_EQ(lower.sourcePart().width(), 400);
+    const QFPartialResize middle(400, 400, 307, 134, {150, 60, 160, 73});
+    EXPECT_LT(middle.sourcePart().width(), 30);
+    EXPECT_LT(middle.sourcePart().height(), 60);
+    EXPECT_GT(middle.sourcePart().left, 150);
+    EXPECT_GT(middle.sourcePart().top, 150);
+}
+
+TEST(PartialResize, AWrongSizeMakesNothing)
+{
+    const QFPartialResize resize(60, 50, 130, 90, {10, 10, 20, 20});
+    const QFPixelRect& needs = resize.sourcePart();
+    const QFPagedFloatImage given(needs.width(), needs.height());
+    const QFPagedFloatImage small(needs.width() - 1, needs.height());
+    const QFPagedFloatImage made(10, 10);
+    const QFPagedFloatImage wide(11, 10);
+    EXPECT_TRUE(resize.resize(QFRenderContext{}, given.view(), made.view()));
+    EXPECT_FALSE(resize.resize(QFRenderContext{}, small.view(), made.view()));
+    EXPECT_FALSE(resize.resize(QFRenderContext{}, given.view(), wide.view()));
 }
 
 } // namespace
