@@ -7,6 +7,8 @@
 #include <numbers>
 #include <utility>
 
+#include <xmmintrin.h>
+
 namespace {
 
 constexpr int kChannels = 4;
@@ -34,6 +36,21 @@ void sampleCubic(const QFFloatImage& source, int sourceLeft, int sourceTop, doub
     const int row = static_cast<int>(floorV) - 1 - sourceTop;
     const std::array<float, 4> wx = catmullRomWeights(static_cast<float>(u - floorU));
     const std::array<float, 4> wy = catmullRomWeights(static_cast<float>(v - floorV));
+    if (column >= 0 && row >= 0 && column + 4 <= source.width && row + 4 <= source.height) {
+        // Every tap in the part: the same sums, the four channels side by
+        // side in one register.
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j) {
+            const float* pixel = source.row(row + j) + static_cast<std::ptrdiff_t>(column) * kChannels;
+            __m128 rowSum = _mm_setzero_ps();
+            for (int i = 0; i < 4; ++i, pixel += kChannels) {
+                rowSum = _mm_add_ps(rowSum, _mm_mul_ps(_mm_set1_ps(wx[static_cast<std::size_t>(i)]), _mm_loadu_ps(pixel)));
+            }
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wy[static_cast<std::size_t>(j)]), rowSum));
+        }
+        _mm_storeu_ps(out, sum);
+        return;
+    }
     float sum[kChannels] = {};
     for (int j = 0; j < 4; ++j) {
         const int y = row + j;
