@@ -573,14 +573,24 @@ void stepSideBySide(std::array<LaneGroup, Groups>& groups, int steps) noexcept
     };
     const auto storeLow = [](QFDitherCell* cell, __m128 pair) { _mm_storel_pi(reinterpret_cast<__m64*>(cell), pair); };
     const auto storeHigh = [](QFDitherCell* cell, __m128 pair) { _mm_storeh_pi(reinterpret_cast<__m64*>(cell), pair); };
-    for (int s = 0; s < steps; ++s) {
+    // The cells' pointers in hand: stores to cells cannot change them.
+    std::array<std::array<QFDitherCell*, kGroupLanes>, Groups> reads;
+    std::array<std::array<QFDitherCell*, kGroupLanes>, Groups> writes;
+    for (int g = 0; g < Groups; ++g) {
+        for (int k = 0; k < kGroupLanes; ++k) {
+            reads[static_cast<std::size_t>(g)][static_cast<std::size_t>(k)] = groups[static_cast<std::size_t>(g)].read[k];
+            writes[static_cast<std::size_t>(g)][static_cast<std::size_t>(k)] = groups[static_cast<std::size_t>(g)].write[k];
+        }
+    }
+    const auto step = [&](int s) {
 #pragma GCC unroll 4
         for (int g = 0; g < Groups; ++g) {
-            const LaneGroup& group = groups[static_cast<std::size_t>(g)];
+            const std::array<QFDitherCell*, kGroupLanes>& read = reads[static_cast<std::size_t>(g)];
+            const std::array<QFDitherCell*, kGroupLanes>& write = writes[static_cast<std::size_t>(g)];
             Live& lane = live[static_cast<std::size_t>(g)];
             // The four lanes' cells: values and the errors below ahead.
-            const __m128 first = _mm_unpacklo_ps(load(group.read[0] + s), load(group.read[1] + s));
-            const __m128 second = _mm_unpacklo_ps(load(group.read[2] + s), load(group.read[3] + s));
+            const __m128 first = _mm_unpacklo_ps(load(read[0] + s), load(read[1] + s));
+            const __m128 second = _mm_unpacklo_ps(load(read[2] + s), load(read[3] + s));
             const __m128 cellValues = _mm_movelh_ps(first, second);
             const __m128 below = _mm_movehl_ps(second, first);
             const __m128 value =
@@ -597,22 +607,31 @@ void stepSideBySide(std::array<LaneGroup, Groups>& groups, int steps) noexcept
             // behind, and the next row's value here, into the next row's.
             const __m128 levelsLow = _mm_unpacklo_ps(level, below);
             const __m128 levelsHigh = _mm_unpackhi_ps(level, below);
-            storeLow(group.read[0] + s, levelsLow);
-            storeHigh(group.read[1] + s, levelsLow);
-            storeLow(group.read[2] + s, levelsHigh);
-            storeHigh(group.read[3] + s, levelsHigh);
+            storeLow(read[0] + s, levelsLow);
+            storeHigh(read[1] + s, levelsLow);
+            storeLow(read[2] + s, levelsHigh);
+            storeHigh(read[3] + s, levelsHigh);
             const __m128 nextLow = _mm_unpacklo_ps(lane.nextValue, behind);
             const __m128 nextHigh = _mm_unpackhi_ps(lane.nextValue, behind);
-            storeLow(group.write[0] - s, nextLow);
-            storeHigh(group.write[1] - s, nextLow);
-            storeLow(group.write[2] - s, nextHigh);
-            storeHigh(group.write[3] - s, nextHigh);
+            storeLow(write[0] - s, nextLow);
+            storeHigh(write[1] - s, nextLow);
+            storeLow(write[2] - s, nextHigh);
+            storeHigh(write[3] - s, nextHigh);
             // The next row's values step on from its first column.
             const __m128 stepOn = _mm_castsi128_ps(_mm_cmpgt_epi32(lane.nextColumn, before));
             lane.nextValue = _mm_or_ps(_mm_and_ps(stepOn, _mm_add_ps(lane.nextValue, lane.nextSlope)),
                                        _mm_andnot_ps(stepOn, lane.nextValue));
             lane.nextColumn = _mm_add_epi32(lane.nextColumn, one);
         }
+    };
+    // Two steps at a time: each pointer loaded once for both.
+    int s = 0;
+    for (; s + 2 <= steps; s += 2) {
+        step(s);
+        step(s + 1);
+    }
+    if (s < steps) {
+        step(s);
     }
     for (int g = 0; g < Groups; ++g) {
         LaneGroup& group = groups[static_cast<std::size_t>(g)];
