@@ -25,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -208,10 +209,12 @@ PixelBox shapeBox(const StarShapes& shapes, int width, int height) noexcept
 /// frame's edges, so any part of the frame gets the values of the whole.
 class StarLayer : public QFSetup {
 public:
+    /// The layer's pixels are not set: each drawing part zeros its own
+    /// rows (zeroRows), side by side on the pass's threads.
     StarLayer(PixelBox box, int depth) : box_(box), depth_(depth)
     {
         if (!box_.empty()) {
-            bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]());
+            bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]);
         }
     }
 
@@ -224,6 +227,13 @@ public:
     int depth() const noexcept { return depth_; }
     std::int32_t rowBytes() const noexcept { return std::max(0, box_.width()) * (depth_ / 8) * 3; }
     std::uint8_t* pixels() const noexcept { return bytes_.get(); }
+
+    /// Rows [top, bottom) of the layer to zero.
+    void zeroRows(int top, int bottom) const noexcept
+    {
+        std::memset(bytes_.get() + static_cast<std::ptrdiff_t>(top - box_.top) * rowBytes(), 0,
+                    static_cast<std::size_t>(rowBytes()) * static_cast<std::size_t>(bottom - top));
+    }
 
     /// A copy of `frame` that draws into rows [top, bottom) of the layer.
     QFRenderContext drawingContext(const QFRenderContext& frame, int top, int bottom) const noexcept
@@ -250,10 +260,11 @@ private:
 constexpr int kFillRows = 64;
 
 /// Fills the rays and the centre into rows [top, bottom) of the layer, in
-/// the star's order: the rays blend into one another there.
+/// the star's order (the rays blend into one another there), over zeros.
 void fillStarRows(const Star& star, const StarShapes& shapes, const StarLayer& layer, const QFRenderContext& frame,
                   int top, int bottom)
 {
+    layer.zeroRows(top, bottom);
     QFRenderContext context = layer.drawingContext(frame, top, bottom);
     QFConvexFiller filler;
     filler.init(3);
