@@ -292,7 +292,8 @@ public:
     struct Row {
         int first = 0;
         int count = 0;
-        std::size_t offset = 0; ///< bytes into the picture's values
+        std::size_t offset = 0;               ///< bytes into the values of the part that made it
+        const std::uint8_t* values = nullptr; ///< its values, once the picture has them
     };
 
     explicit SpritePicture(Outcome outcome) noexcept : outcome_(outcome) {}
@@ -309,26 +310,28 @@ public:
     template <typename T>
     const T* values(const Row& row) const noexcept
     {
-        return reinterpret_cast<const T*>(values_.data() + row.offset);
+        return reinterpret_cast<const T*>(row.values);
     }
 
     /// Takes the rows [first, first + rows.size()) made by one part, with
-    /// their values (offsets relative to `values`).
-    void addRows(int first, const std::vector<Row>& rows, const std::vector<std::uint8_t>& values)
+    /// their values (offsets relative to `values`), which the picture keeps
+    /// as they are: the parts hand theirs in side by side.
+    void addRows(int first, const std::vector<Row>& rows, std::vector<std::uint8_t>&& values)
     {
         const std::lock_guard lock(mutex_);
-        const std::size_t base = values_.size();
-        values_.insert(values_.end(), values.begin(), values.end());
+        parts_.push_back(std::move(values));
+        const std::vector<std::uint8_t>& kept = parts_.back();
+        valueBytes_ += kept.size();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row row = rows[i];
-            row.offset += base;
+            row.values = kept.data() + row.offset;
             rows_[static_cast<std::size_t>(first) + i] = row;
         }
     }
 
     std::size_t byteSize() const noexcept override
     {
-        return outcome_ == Outcome::drawn ? values_.size() + rows_.size() * sizeof(Row) : 0;
+        return outcome_ == Outcome::drawn ? valueBytes_ + rows_.size() * sizeof(Row) : 0;
     }
     bool worthKeeping() const noexcept override { return outcome_ == Outcome::drawn; }
 
@@ -337,7 +340,8 @@ private:
     Box region_{};
     int depth_ = 0;
     std::vector<Row> rows_;
-    std::vector<std::uint8_t> values_;
+    std::vector<std::vector<std::uint8_t>> parts_; ///< the values of each part's rows
+    std::size_t valueBytes_ = 0;
     std::mutex mutex_;
 };
 
@@ -415,7 +419,7 @@ void keepRows(const QFFloatImage& window, int first, float level, SpritePicture&
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4);
         values.insert(values.end(), bytes, bytes + static_cast<std::size_t>(row.count) * 4u * sizeof(T));
     }
-    picture.addRows(first, rows, values);
+    picture.addRows(first, rows, std::move(values));
 }
 
 // ---- Blending ---------------------------------------------------------------------
