@@ -25,8 +25,10 @@
 #include <new>
 #include <numbers>
 #include <span>
-#include <vector>
 #include <type_traits>
+#include <vector>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -489,6 +491,42 @@ bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
     }
 }
 
+/// The screen of the 16-bit and float outputs, called directly rather
+/// than through a blend callback, so that the pixel loop inlines it: a
+/// sprite screens even its zeros over the whole box at these depths.
+struct DeepScreen {
+    int operator()(int destination, int source, int destinationAlpha, int coverage) const noexcept
+    {
+        return screenBlend16(destination, source, destinationAlpha, coverage, 1.0f);
+    }
+    float operator()(float destination, float source, float destinationAlpha, float coverage) const noexcept
+    {
+        return screenBlendF(destination, source, destinationAlpha, coverage, 1.0f);
+    }
+};
+
+/// The float screen of `count` canvas pixels (blue, green, red, alpha;
+/// `sourceStep` floats apart) over output pixels of alpha, red, green, blue
+/// from `pixel` on, four channels to a register: each colour channel is
+/// screenBlendF's arithmetic, lane for lane, and alpha is kept.
+void screenFloatRun(float* pixel, const float* source, std::int64_t count, std::ptrdiff_t sourceStep) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (std::int64_t i = 0; i < count; ++i, source += sourceStep, pixel += 4) {
+        const __m128 canvas = _mm_loadu_ps(source);
+        const __m128 output = _mm_loadu_ps(pixel);
+        // Lanes alpha, red, green, blue of the canvas; its alpha is the
+        // coverage of all three colours.
+        const __m128 colours = _mm_shuffle_ps(canvas, canvas, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128 coverage = _mm_shuffle_ps(canvas, canvas, _MM_SHUFFLE(3, 3, 3, 3));
+        // min(x, 1) as std::min(x, 1.0f): one < x ? one : x, x itself when NaN.
+        const __m128 lifted = _mm_sub_ps(one, _mm_min_ps(one, _mm_mul_ps(coverage, colours)));
+        const __m128 kept = _mm_sub_ps(one, _mm_min_ps(one, output));
+        const __m128 screened = _mm_sub_ps(one, _mm_mul_ps(lifted, kept));
+        _mm_storeu_ps(pixel, _mm_move_ss(screened, output));
+    }
+}
+
 /// Blends the visible part of the sprite's canvas (frame coordinates; the
 /// canvas's top-left pixel at canvasLeft, canvasTop) into the output channel
 /// by channel: source = the canvas's red, green or blue, coverage = its
@@ -510,6 +548,12 @@ bool blendCanvasWith(QFRenderContext& context, const SpritePicture& picture, con
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
     const T zero[4] = {};
     const auto blendRun = [&](T* colour, const T* source, std::int64_t count, std::ptrdiff_t sourceStep) {
+        if constexpr (std::is_same_v<T, float> && std::is_same_v<Blend, DeepScreen>) {
+            if (hasAlpha && pixelStep == 4) {
+                screenFloatRun(colour - 1, source, count, sourceStep);
+                return;
+            }
+        }
         for (std::int64_t i = 0; i < count; ++i, source += sourceStep, colour += pixelStep) {
             const T alpha = hasAlpha ? colour[-1] : QFPixelTraits<T>::kWhite;
             // Canvas channels are blue, green, red, alpha; output red, green, blue.
@@ -540,20 +584,6 @@ bool blendCanvasWith(QFRenderContext& context, const SpritePicture& picture, con
     }
     return true;
 }
-
-/// The screen of the 16-bit and float outputs, called directly rather
-/// than through a blend callback, so that the pixel loop inlines it: a
-/// sprite screens even its zeros over the whole box at these depths.
-struct DeepScreen {
-    int operator()(int destination, int source, int destinationAlpha, int coverage) const noexcept
-    {
-        return screenBlend16(destination, source, destinationAlpha, coverage, 1.0f);
-    }
-    float operator()(float destination, float source, float destinationAlpha, float coverage) const noexcept
-    {
-        return screenBlendF(destination, source, destinationAlpha, coverage, 1.0f);
-    }
-};
 
 template <typename T>
 bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,

@@ -287,6 +287,35 @@ TEST(ImageSprite, MatchesThePlainWholeCanvasPipeline)
     }
 }
 
+TEST(ImageSprite, TheFloatScreenIsScreenBlendFOverAnyPixels)
+{
+    // Float pixels below, at and above white, a negative one and a NaN: the
+    // sprite's screen gives each colour channel what screenBlendF gives it,
+    // bit for bit, over the canvas and over the zeros round it.
+    const SpriteImage varied(30, 12, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+    const float below[] = {0.0f, 0.1f, 0.5f, 0.99999994f, 1.0f, 1.75f, -0.25f, std::numeric_limits<float>::quiet_NaN(),
+                           3e-8f, 0.7f, 12.0f};
+    TestFrame drawn(160, 100, 32);
+    TestFrame expected(160, 100, 32);
+    for (TestFrame* frame : {&drawn, &expected}) {
+        QFRenderContext& context = frame->context();
+        for (int y = 0; y < frame->height(); ++y) {
+            auto* const row = reinterpret_cast<float*>(context.pixels + static_cast<std::ptrdiff_t>(y) * context.rowBytes);
+            for (int x = 0; x < frame->width(); ++x) {
+                for (int c = 1; c < 4; ++c) {
+                    row[x * 4 + c] = below[static_cast<std::size_t>(x * 3 + y * 5 + c) % std::size(below)];
+                }
+            }
+        }
+    }
+    for (const float rotation : {0.0f, 25.0f}) {
+        ASSERT_TRUE(drawSprite(drawn.context(), 1.0f, 1.0f, rotation, 70, 40, kWhiteTint, 0.0f, 1.5f, 0,
+                               varied.image()));
+        referenceSprite(expected.context(), varied.image(), rotation, 70, 40, 0.0f, 1.5f);
+        EXPECT_TRUE(drawn.samePixels(expected)) << rotation << " degrees";
+    }
+}
+
 TEST(ImageSprite, ASpriteThatCannotChangeAPixelMakesNoSetup)
 {
     // An opaque white sprite at level L screens L onto the frame: at 8 bits
