@@ -11,6 +11,8 @@
 #include <new>
 #include <type_traits>
 
+#include <xmmintrin.h>
+
 namespace {
 
 constexpr std::size_t kChannels = 3;
@@ -273,7 +275,26 @@ void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_
             const T* const oldest = original(clampRow(at - r));
             const T* const newest = original(clampRow(at + r + 1));
             const T* const centre = original(clampRow(at + 1));
-            for (std::size_t j = 0; j < values; ++j) {
+            std::size_t j = 0;
+            if constexpr (std::is_same_v<T, float> && std::is_same_v<Acc, float>) {
+                // Four columns at a time, each value's steps as below.
+                const __m128 divisor = _mm_set1_ps(average.divisor);
+                for (; j + 4 <= values; j += 4) {
+                    __m128 total = _mm_loadu_ps(sum + j);
+                    __m128 outgoing = _mm_loadu_ps(outSum + j);
+                    __m128 incoming = _mm_loadu_ps(inSum + j);
+                    const __m128 middle = _mm_loadu_ps(centre + j);
+                    _mm_storeu_ps(target + j, _mm_div_ps(total, divisor));
+                    total = _mm_sub_ps(total, outgoing);
+                    outgoing = _mm_sub_ps(outgoing, _mm_loadu_ps(oldest + j));
+                    incoming = _mm_add_ps(incoming, _mm_loadu_ps(newest + j));
+                    total = _mm_add_ps(total, incoming);
+                    _mm_storeu_ps(sum + j, total);
+                    _mm_storeu_ps(outSum + j, _mm_add_ps(outgoing, middle));
+                    _mm_storeu_ps(inSum + j, _mm_sub_ps(incoming, middle));
+                }
+            }
+            for (; j < values; ++j) {
                 target[j] = average(sum[j]);
                 sum[j] -= outSum[j];
                 outSum[j] -= static_cast<Acc>(oldest[j]);
