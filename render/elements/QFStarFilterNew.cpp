@@ -32,6 +32,8 @@
 #include <span>
 #include <type_traits>
 
+#include <xmmintrin.h>
+
 namespace {
 
 /// 2π as this element has it (slightly less than the nearest float).
@@ -335,6 +337,56 @@ QFSetupKey starKey(const Star& star, const QFRenderContext& context)
     return key;
 }
 
+/// Float screens of `count` pixels of alpha, red, green, blue from `pixel`
+/// on, a pixel's three colours side by side in one SSE register, alpha
+/// kept: by the layer's values from `from` on (three to a pixel), or by
+/// zeros when `from` is null, each lane QFPixelTraits<float>::screen's
+/// arithmetic.
+void screenFloatPixels(float* pixel, const float* from, int count) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    if (from == nullptr) {
+        for (int i = 0; i < count; ++i, pixel += 4) {
+            const __m128 output = _mm_loadu_ps(pixel);
+            // 1 − (1 − 0) × (1 − output): the product by one is exact.
+            const __m128 screened = _mm_sub_ps(one, _mm_mul_ps(one, _mm_sub_ps(one, output)));
+            _mm_storeu_ps(pixel, _mm_move_ss(screened, output));
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, pixel += 4, from += 3) {
+        const __m128 output = _mm_loadu_ps(pixel);
+        // The three values in lanes 1 to 3: the float before them (lane 0)
+        // is never used. The first pixel of a row has none before it.
+        const __m128 values = i > 0 ? _mm_loadu_ps(from - 1) : _mm_setr_ps(0.0f, from[0], from[1], from[2]);
+        const __m128 screened = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, values), _mm_sub_ps(one, output)));
+        _mm_storeu_ps(pixel, _mm_move_ss(screened, output));
+    }
+}
+
+/// screenLayer over four-channel float pixels, alpha first.
+void screenFloatLayer(const StarLayer& layer, const QFOutputPixels<float>& output, const QFRenderContext& context) noexcept
+{
+    const PixelBox& box = layer.box();
+    const int left = context.clipLeft;
+    const int right = context.clipRight;
+    const int innerLeft = std::clamp(box.left, left, right);
+    const int innerRight = std::clamp(box.right, innerLeft, right);
+    for (int y = context.clipTop; y < context.clipBottom; ++y) {
+        float* const row = output.colourAt(left, y) - 1;
+        if (y < box.top || y >= box.bottom || innerLeft == innerRight) {
+            screenFloatPixels(row, nullptr, right - left);
+            continue;
+        }
+        screenFloatPixels(row, nullptr, innerLeft - left);
+        const float* const from =
+            reinterpret_cast<const float*>(layer.pixels() + static_cast<std::ptrdiff_t>(y - box.top) * layer.rowBytes()) +
+            static_cast<std::ptrdiff_t>(innerLeft - box.left) * 3;
+        screenFloatPixels(row + static_cast<std::ptrdiff_t>(innerLeft - left) * 4, from, innerRight - innerLeft);
+        screenFloatPixels(row + static_cast<std::ptrdiff_t>(innerRight - left) * 4, nullptr, right - innerRight);
+    }
+}
+
 /// Screens the layer over the context's clip rectangle; pixels outside the
 /// layer's box screen a zero, which leaves 8-bit pixels as they are and
 /// still rounds 16-bit and float ones.
@@ -361,6 +413,12 @@ void screenLayer(const StarLayer& layer, QFRenderContext& context) noexcept
             }
         }
     };
+    if constexpr (std::is_same_v<T, float>) {
+        if (output.firstChannel == 1 && output.bytesPerPixel == 4 * static_cast<std::ptrdiff_t>(sizeof(float))) {
+            screenFloatLayer(layer, output, context);
+            return;
+        }
+    }
     const int left = context.clipLeft;
     const int right = context.clipRight;
     const int innerLeft = std::clamp(box.left, left, right);
