@@ -619,9 +619,9 @@ struct SpriteInputs {
 
 /// The part of the embedded image `resize` reads, tinted, as floats; null
 /// when its buffer cannot be had.
-QFPagedFloatImage tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
+QFFloatImageBuffer tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
 {
-    QFPagedFloatImage source(part.width(), part.height());
+    QFFloatImageBuffer source(part.width(), part.height());
     if (!source) {
         return source;
     }
@@ -705,12 +705,12 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
                                  inputs.geometry.resizedHeight,
                                  {static_cast<int>(needed.left), static_cast<int>(needed.top),
                                   static_cast<int>(needed.right), static_cast<int>(needed.bottom)});
-    QFPagedFloatImage resized(resize.part().width(), resize.part().height());
+    QFFloatImageBuffer resized(resize.part().width(), resize.part().height());
     if (!resized) {
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
     {
-        const QFPagedFloatImage source = tintedSource(inputs.image, inputs.tint, resize.sourcePart());
+        const QFFloatImageBuffer source = tintedSource(inputs.image, inputs.tint, resize.sourcePart());
         if (!source) {
             return std::make_shared<SpritePicture>(Outcome::sourceMissing);
         }

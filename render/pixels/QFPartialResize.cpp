@@ -222,7 +222,7 @@ bool QFPartialResize::resize(const QFRenderContext& context, const QFFloatImage&
     }
     if (horizontalFirst()) {
         // The part's columns of every source row the part's rows draw on.
-        const QFPagedFloatImage across(part_.width(), sourcePart_.height());
+        const QFFloatImageBuffer across(part_.width(), sourcePart_.height());
         if (!across) {
             return false;
         }
@@ -236,7 +236,7 @@ bool QFPartialResize::resize(const QFRenderContext& context, const QFFloatImage&
         return true;
     }
     // The part's rows of every source column the part's columns draw on.
-    const QFPagedFloatImage down(sourcePart_.width(), part_.height());
+    const QFFloatImageBuffer down(sourcePart_.width(), part_.height());
     if (!down) {
         return false;
     }

@@ -114,13 +114,6 @@ void convertFloatImage(const float* source, std::ptrdiff_t sourceRowBytes, Targe
     }
 }
 
-/// Bytes of a row of `width` packed float RGBA pixels; 0 for a width that
-/// is not positive.
-std::size_t floatRowBytes(int width) noexcept
-{
-    return width > 0 ? static_cast<std::size_t>(width) * std::size_t{kChannels} * sizeof(float) : 0;
-}
-
 } // namespace
 
 QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
@@ -131,18 +124,6 @@ QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
     const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * kChannels;
     pixels_.reset(new (std::nothrow) float[count]);
     if (pixels_) {
-        width_ = width;
-        height_ = height;
-    }
-}
-
-QFPagedFloatImage::QFPagedFloatImage(int width, int height) noexcept
-{
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    pages_ = platform::PageBuffer(floatRowBytes(width) * static_cast<std::size_t>(height));
-    if (pages_) {
         width_ = width;
         height_ = height;
     }

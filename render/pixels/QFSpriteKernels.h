@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/PageBuffer.h"
 #include "render/pixels/FreeImageBitmap.h"
 
 #include <array>
@@ -32,6 +31,7 @@ struct QFFloatImage {
 /// An owned float image of packed rows, its pixels not initialised.
 class QFFloatImageBuffer {
 public:
+    QFFloatImageBuffer() noexcept = default;
     /// Null (check with operator bool) when the pixels cannot be allocated
     /// or a size is not positive.
     QFFloatImageBuffer(int width, int height) noexcept;
@@ -47,29 +47,6 @@ private:
 
 /// A FreeImage float RGBA bitmap of the size, or null.
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept;
-
-/// A float RGBA image of packed rows in a page buffer it owns, zeros when
-/// made: for a sprite's source and resized image, which live only while its
-/// picture is made. Sprites are made side by side on the pass's threads,
-/// and memory from the allocator would stay with each thread after it.
-class QFPagedFloatImage {
-public:
-    QFPagedFloatImage() noexcept = default;
-    /// Null (check with operator bool) when the pixels cannot be allocated
-    /// or a size is not positive.
-    QFPagedFloatImage(int width, int height) noexcept;
-
-    explicit operator bool() const noexcept { return static_cast<bool>(pages_); }
-    QFFloatImage view() const noexcept
-    {
-        return {static_cast<float*>(pages_.data()), width_, height_, std::ptrdiff_t{4} * width_};
-    }
-
-private:
-    platform::PageBuffer pages_;
-    int width_ = 0;
-    int height_ = 0;
-};
 
 /// The pixels of a float RGBA bitmap. Scanline y is row y: the kernels
 /// treat every row alike, so FreeImage's bottom-up order never matters.

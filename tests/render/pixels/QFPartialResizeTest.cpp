@@ -28,9 +28,9 @@ void fillValues(const QFFloatImage& image)
 }
 
 /// The source's part `part` in an image of its own, as a sprite makes it.
-QFPagedFloatImage sourcePart(const QFFloatImage& source, const QFPixelRect& part)
+QFFloatImageBuffer sourcePart(const QFFloatImage& source, const QFPixelRect& part)
 {
-    QFPagedFloatImage image(part.width(), part.height());
+    QFFloatImageBuffer image(part.width(), part.height());
     const QFFloatImage values = image.view();
     for (int y = 0; y < part.height(); ++y) {
         std::memcpy(values.row(y), source.row(part.top + y) + part.left * 4,
@@ -82,8 +82,8 @@ TEST(PartialResize, APartIsThePixelsOfTheWholeResizeThere)
             ASSERT_FALSE(needs.empty());
             ASSERT_TRUE(needs.left >= 0 && needs.top >= 0 && needs.right <= size.sourceWidth &&
                         needs.bottom <= size.sourceHeight);
-            const QFPagedFloatImage given = sourcePart(source, needs);
-            const QFPagedFloatImage made(part.width(), part.height());
+            const QFFloatImageBuffer given = sourcePart(source, needs);
+            const QFFloatImageBuffer made(part.width(), part.height());
             ASSERT_TRUE(resize.resize(QFRenderContext{}, given.view(), made.view()));
             const QFFloatImage result = made.view();
             for (int y = 0; y < part.height(); ++y) {
@@ -120,10 +120,10 @@ TEST(PartialResize, AWrongSizeMakesNothing)
 {
     const QFPartialResize resize(60, 50, 130, 90, {10, 10, 20, 20});
     const QFPixelRect& needs = resize.sourcePart();
-    const QFPagedFloatImage given(needs.width(), needs.height());
-    const QFPagedFloatImage small(needs.width() - 1, needs.height());
-    const QFPagedFloatImage made(10, 10);
-    const QFPagedFloatImage wide(11, 10);
+    const QFFloatImageBuffer given(needs.width(), needs.height());
+    const QFFloatImageBuffer small(needs.width() - 1, needs.height());
+    const QFFloatImageBuffer made(10, 10);
+    const QFFloatImageBuffer wide(11, 10);
     EXPECT_TRUE(resize.resize(QFRenderContext{}, given.view(), made.view()));
     EXPECT_FALSE(resize.resize(QFRenderContext{}, small.view(), made.view()));
     EXPECT_FALSE(resize.resize(QFRenderContext{}, given.view(), wide.view()));
