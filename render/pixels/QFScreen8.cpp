@@ -41,6 +41,10 @@ void valueLanes(const std::uint8_t* values, __m128i& low, __m128i& high) noexcep
         const __m128i colours = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
         low = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colours);
         high = _mm_and_si128(_mm_unpackhi_epi32(pairs, pairs), colours);
+    } else if constexpr (Step == 4) {
+        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+        low = _mm_unpacklo_epi8(packed, zero);
+        high = _mm_unpackhi_epi8(packed, zero);
     } else {
         alignas(16) std::uint8_t bytes[16];
         for (int i = 0; i < 4; ++i) {
@@ -79,10 +83,12 @@ void screenPixelsByFormula(const std::uint8_t* values, int count, std::uint8_t* 
     }
     for (; i < count; ++i, values += Step, pixels += 4) {
         for (int c = 0; c < 3; ++c) {
-            pixels[1 + c] = screenTableEntry(pixels[1 + c], values[Step == 3 ? c : 0]);
+            const std::uint8_t value = Step == 1 ? values[0] : Step == 3 ? values[c] : values[1 + c];
+            pixels[1 + c] = screenTableEntry(pixels[1 + c], value);
         }
     }
 }
 
 template void screenPixelsByFormula<1>(const std::uint8_t*, int, std::uint8_t*) noexcept;
 template void screenPixelsByFormula<3>(const std::uint8_t*, int, std::uint8_t*) noexcept;
+template void screenPixelsByFormula<4>(const std::uint8_t*, int, std::uint8_t*) noexcept;
