@@ -101,12 +101,14 @@ TEST(OrvaneHostLimits, EachLimitIsTakenAndTheValueBeyondItRefused)
             EXPECT_FALSE(fs::exists(out));
             continue;
         }
-        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.exitCode, 0) << result.err;
         std::string error;
         const auto image = standin::readImage(out.string(), standin::Depth::Bits8, error);
-        ASSERT_NE(image, nullptr) << error;
-        EXPECT_EQ(image->width(), c.width);
-        EXPECT_EQ(image->height(), c.height);
+        EXPECT_NE(image, nullptr) << error;
+        if (image != nullptr) {
+            EXPECT_EQ(image->width(), c.width);
+            EXPECT_EQ(image->height(), c.height);
+        }
     }
 }
 
