@@ -55,7 +55,7 @@ int colourByte(float v)
 }
 
 /// One spread type with its first sub-element on the flare centre, unblurred,
-/// and how the Part makes the red, green or blue byte of it from the light
+/// and the value whose byte its red, green or blue becomes, from the light
 /// colour c, the element colour e and the channel's jitter f (element
 /// brightness 2, context brightness 1; with the light on the flare centre
 /// Polygon Spread's and Vertical PolySpread's level is 0.25).
