@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -233,10 +234,11 @@ std::string defaultModulePath()
     if (const std::size_t slash = program.find_last_of('/'); slash != std::string::npos) {
         const std::string folder = program.substr(0, slash);
         for (const char* relative : {ORV_MODULE_FROM_INSTALLED_PROGRAM, ORV_MODULE_FROM_BUILT_PROGRAM}) {
-            std::string candidate = platform::joinPath(folder, relative);
+            const std::filesystem::path candidate =
+                std::filesystem::path(platform::joinPath(folder, relative)).lexically_normal();
             struct stat info {};
             if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-                return candidate;
+                return candidate.string();
             }
         }
     }
