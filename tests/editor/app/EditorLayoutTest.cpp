@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -15,8 +16,9 @@ namespace {
 
 using editortest::numberedFlare;
 
-/// The editor with all its own panels, its window 1200 × 800 (the narrowest
-/// it can be made), over empty libraries in a temporary folder.
+/// The editor with all its own panels on a flare of 12 elements, its window
+/// 1200 × 800 (the narrowest it can be made), over empty libraries in a
+/// temporary folder.
 class Layout : public editortest::EditorFixture {
 protected:
     static constexpr int kWidth = 1200;
@@ -27,7 +29,7 @@ protected:
     {
         EditorFixture::SetUp();
         realPanels = true;
-        open(numberedFlare(3));
+        open(numberedFlare(12));
         root->setFrame(Rect{0, 0, kWidth, kHeight});
         root->layoutChildren();
         elementsPane = dynamic_cast<VY::CollapsablePane*>(controller->elements()->rootPane());
@@ -95,6 +97,44 @@ TEST_F(Layout, APeekingPaneTakesItsRoomWhenItsTabPinsIt)
     expectRightSide(true, false, "peeking");
     pressToggle(controller->elementsToggle());
     expectRightSide(true, true, "pinned");
+}
+
+TEST_F(Layout, ARowCutByTheListsBottomLeavesThePropertyEditorAsItIsDrawnAlone)
+{
+    ControlPane* const panel = flares().panel();
+    ControlPane* const properties = flares().propertyEditor()->rootPane();
+    const Rect list = flares().list()->frame();
+    const Rect place = properties->frame();
+    ASSERT_EQ(place.top, list.bottom);
+    // The fifth row (65 high) runs past the list's bottom: its lower part,
+    // its rules and its name's baseline among them, lies where the header
+    // "Controls" is.
+    const int rowTop = list.top + 4 * 65;
+    ASSERT_LT(rowTop, list.bottom);
+    ASSERT_GT(rowTop + 65, list.bottom);
+
+    const auto render = [](ControlPane& pane) {
+        ImageBuffer buffer;
+        buffer.allocate(pane.frame().width(), pane.frame().height(), false);
+        Rect all{0, 0, pane.frame().width(), pane.frame().height()};
+        pane.renderTree(all, Point{0, 0}, &buffer);
+        return buffer;
+    };
+    const ImageBuffer inPanel = render(*panel);
+    const ImageBuffer alone = render(*properties);
+    // The property pane reaches past the panel's right edge (over the
+    // list's scroll bar column); compare what the panel shows of it.
+    const int width = std::min(place.width(), panel->frame().width() - place.left);
+    const int mismatches = [&] {
+        int count = 0;
+        for (int y = 0; y < rowTop + 65 - place.top + 4; ++y) {
+            for (int x = 0; x < width; ++x) {
+                count += (inPanel.pixel(place.left + x, place.top + y) & 0xFFFFFFu) != (alone.pixel(x, y) & 0xFFFFFFu);
+            }
+        }
+        return count;
+    }();
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace
