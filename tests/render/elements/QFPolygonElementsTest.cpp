@@ -173,7 +173,7 @@ TEST(SinglePoly, CentreFadeRatesBetweenTheEndsDoNotDim)
     };
     EXPECT_EQ(frame(80, true)->colour(277, 150, 0), flatOnBlack(124, 16));
     const auto unfaded = frame(80, false);
-    for (const std::int16_t count : {1, 25, 49, 51, 80, 99}) {
+    for (const std::int16_t count : std::initializer_list<std::int16_t>{1, 25, 49, 51, 80, 99}) {
         EXPECT_TRUE(frame(count, true)->samePixels(*unfaded)) << count;
     }
 }
