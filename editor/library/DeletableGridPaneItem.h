@@ -62,8 +62,10 @@ public:
     VY::ImagePushButton* deleteButton() const noexcept { return deleteButton_; }
     const EventAction& deleteAction() const noexcept { return deleteAction_; }
 
-    /// Loads the lock icon and the delete cross from the editor's images,
-    /// once per process; a missing file leaves its icon unset.
+    /// Loads the lock icon and the delete cross from the editor's images
+    /// and keeps them for the process; nothing once the lock icon is
+    /// loaded. A missing file leaves its icon unset until a later call
+    /// finds it.
     static void loadIcons();
     /// The loaded icons, or null.
     static VY::ImageResource* lockIcon() noexcept;
