@@ -88,6 +88,12 @@ void DeletableGridPaneItem::collectDeletable(const std::vector<VY::GridPaneItem*
     }
 }
 
+void DeletableGridPaneItem::setProblem(const FlareFileProblem& problem, const std::string& path)
+{
+    problem_ = problem;
+    setTooltip(describeProblem(path.substr(path.find_last_of('/') + 1), problem));
+}
+
 void DeletableGridPaneItem::setIconOffset(Point offset)
 {
     iconOffset_ = offset;

@@ -126,10 +126,7 @@ protected:
     }
     static void deliverThumbnails()
     {
-        ORV::FlareThumbnailLoader& loader = ORV::FlareThumbnailLoader::ensureInstance();
-        while (loader.queuedRequests() > 0) {
-            loader.processNextRequest();
-        }
+        ORV::FlareThumbnailLoader::ensureInstance().finishAllRequests();
     }
     /// The preset tile named `name` once the presets pane is open, with its
     /// thumbnail (and so its flare) delivered or not yet.

@@ -53,6 +53,9 @@ TEST(DialogFilter, NamesThePresetsOneExtensionOrAList)
 
 class ExportTest : public testing::Test {
 protected:
+    // Removing a file drops its cached thumbnail, making the loader.
+    void TearDown() override { ORV::FlareThumbnailLoader::destroyInstance(); }
+
     testing_support::TempDir folder;
     ScriptedDialogs dialogs;
 };
@@ -119,7 +122,6 @@ TEST_F(ExportTest, ASavedFileIsReadAgainForItsThumbnail)
     dialogs.saveAnswer = path;
     ORV::exportFlares({named("Sun", 2)});
     EXPECT_FALSE(loader.cachedPresetImage(path));
-    ORV::FlareThumbnailLoader::destroyInstance();
 }
 
 TEST_F(ExportTest, RemovalMessagesCountTheFailures)
@@ -141,7 +143,6 @@ TEST_F(ExportTest, RemovalMessagesCountTheFailures)
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Unable to remove preset.", "Unable to remove 1 preset.",
                                                           "Unable to remove 2 presets."}));
     EXPECT_TRUE(fs::is_directory(folder / "dir.qfp"));
-    ORV::FlareThumbnailLoader::destroyInstance();
 }
 
 TEST(SafeFileName, KeepsOrdinaryNamesAndCutsLongOnesAtACharacter)
