@@ -196,6 +196,58 @@ TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNeverDeliveredButTheirWorkIsKept
     EXPECT_EQ(receiver.images.back(), loader.cachedPresetImage(other).get());
 }
 
+TEST_F(ThumbnailLoaderTest, ElementPreviewsComeFromTheWorkerOnceThenFromTheCache)
+{
+    const ORV::FlareElement glow(editortest::flareOfTypes({kQFGlowBall})->elements[0]);
+    const ORV::PictureLight light{15.0f, 10.0f, 1.5f, {}};
+    loader.requestElementPreview(glow, {30, 20}, light, receiver.action(), &itemA);
+    EXPECT_TRUE(receiver.images.empty()) << "drawn on the worker, handed over at an idle tick";
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.images.size(), 1u);
+    EXPECT_EQ(receiver.requesters.front(), &itemA);
+    EXPECT_EQ(receiver.images.front()->width(), 30);
+    EXPECT_EQ(receiver.images.front()->pixel(15, 10) & 0xFF000000u, 0xFF000000u);
+
+    // The same element, size and light: at once, the same picture.
+    loader.requestElementPreview(glow, {30, 20}, light, receiver.action(), &itemB);
+    ASSERT_EQ(receiver.images.size(), 2u);
+    EXPECT_EQ(receiver.images[1], receiver.images[0]);
+    // Another light is another picture.
+    loader.requestElementPreview(glow, {30, 20}, ORV::PictureLight{15.0f, 10.0f, 1.5f, 3.0f}, receiver.action(),
+                                 &itemB);
+    EXPECT_EQ(receiver.images.size(), 2u);
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.images.size(), 3u);
+    EXPECT_NE(receiver.images[2], receiver.images[0]);
+}
+
+TEST_F(ThumbnailLoaderTest, AnOlderPreviewNeverArrivesAfterANewerOneAndACancelledOneNever)
+{
+    const ORV::PictureLight light{10.0f, 10.0f, 1.0f, {}};
+    ORV::FlareElement older(editortest::flareOfTypes({kQFGlowBall})->elements[0]);
+    ORV::FlareElement newer = older;
+    newer.record.scale *= 0.5f;
+    loader.requestElementPreview(newer, {20, 20}, light, receiver.action(), &itemB);
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.images.size(), 1u);
+    ImageBuffer* const newerImage = receiver.images.front();
+
+    // The older element goes to the worker; the newer one, cached, is
+    // answered at once. The older picture, when done, is kept but not given.
+    loader.requestElementPreview(older, {20, 20}, light, receiver.action(), &itemA);
+    loader.requestElementPreview(newer, {20, 20}, light, receiver.action(), &itemA);
+    loader.finishAllRequests();
+    EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemB, &itemA}));
+    EXPECT_EQ(receiver.images.back(), newerImage);
+
+    ORV::FlareElement third = older;
+    third.record.scale *= 0.25f;
+    loader.requestElementPreview(third, {20, 20}, light, receiver.action(), &itemA);
+    loader.cancelRequests(&itemA);
+    loader.finishAllRequests();
+    EXPECT_EQ(receiver.images.size(), 2u);
+}
+
 /// The same flare drawn directly with the renderer at a light position and
 /// scale, as the thumbnail should be.
 std::vector<std::uint8_t> drawnDirectly(const QFFlareRecord& flare, ThumbnailSize size, float x, float y, float scale)
@@ -259,7 +311,7 @@ TEST(ThumbnailRendering, OneElementIsLitAndAdjustedForItsTypeAndSeveralAreNot)
 
 TEST(ThumbnailLoaderInstance, IsMadeOnUseAndDestroyedWithItsCaches)
 {
-    EXPECT_EQ(FlareThumbnailLoader::instance(), nullptr);
+    ASSERT_EQ(FlareThumbnailLoader::instance(), nullptr) << "an earlier test left its loader";
     FlareThumbnailLoader& loader = FlareThumbnailLoader::ensureInstance();
     EXPECT_EQ(&FlareThumbnailLoader::ensureInstance(), &loader);
     FlareThumbnailLoader::destroyInstance();
