@@ -248,11 +248,6 @@ ThumbnailLight thumbnailLightPosition(int typeMinus3) noexcept
     }
 }
 
-SharedRef<QFFlareRecord> loadFlareFile(const std::string& path)
-{
-    return readFlareFile(path).flare;
-}
-
 /// Reads and draws one preset file on the worker.
 class FlareThumbnailLoader::PresetJob final : public ThumbnailJob {
 public:

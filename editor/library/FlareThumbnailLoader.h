@@ -63,10 +63,6 @@ float thumbnailScale(int type) noexcept;
 /// codes 3 to 27 (any other gives the centre).
 ThumbnailLight thumbnailLightPosition(int typeMinus3) noexcept;
 
-/// Reads a preset file; an empty reference when it does not read whole
-/// ("Error reading file " + path on "Flare"; readFlareFile says why).
-SharedRef<QFFlareRecord> loadFlareFile(const std::string& path);
-
 /// The library's thumbnails and the element list's previews: preset files
 /// read and rendered small, single elements, and the built-in elements,
 /// cached per path and size (presets), per element, size and light

@@ -5,7 +5,7 @@
 #include "editor/EditorTestSupport.h"
 #include "support/TempDir.h"
 
-#include "editor/library/FlareThumbnailLoader.h"
+#include "editor/library/FlareFileReading.h"
 #include "flare/FlareFile.h"
 
 #include <gtest/gtest.h>
@@ -168,7 +168,7 @@ TEST_F(OrvaneHostEdit, KeysSentToItsWindowEndWithTheEditedFlareSaved)
     commandOutput("xdotool key --delay 50 ctrl+z Delete Return");
     ASSERT_EQ(host.wait(), 0);
 
-    const SharedRef<QFFlareRecord> flare = ORV::loadFlareFile(saved.string());
+    const SharedRef<QFFlareRecord> flare = ORV::readFlareFile(saved.string()).flare;
     ASSERT_TRUE(flare);
     // Ctrl+Z had nothing to undo; Delete removed the first (selected) row.
     EXPECT_EQ(editortest::brightnesses(*flare), (std::vector<float>{1.0f, 2.0f}));

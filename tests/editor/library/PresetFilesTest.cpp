@@ -3,6 +3,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include "editor/library/FlareFileReading.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "editor/library/PresetFiles.h"
 #include "flare/FlareFile.h"
@@ -29,7 +30,7 @@ NamedFlare named(const std::string& name, int elements)
 /// The element count of a preset file, or -1 when it cannot be read.
 int elementsIn(const fs::path& path)
 {
-    const auto flare = ORV::loadFlareFile(path.string());
+    const auto flare = ORV::readFlareFile(path.string()).flare;
     return flare ? flare->count : -1;
 }
 
