@@ -3,9 +3,8 @@
 #include "flare/QFElementType.h"
 #include "render/base/QFContentDigest.h"
 
-#include <algorithm>
 #include <cstddef>
-#include <cstring>
+#include <functional>
 #include <span>
 #include <utility>
 
