@@ -157,6 +157,10 @@ void FlareElementListItem::renderPreview()
     if (type == kQFImageSprite) {
         drawn.record.check2 = 0;
         drawn.record.blend = 0.0f;
+        // A sprite's level grows with the cube of its brightness: the dim
+        // ones a flare is made of (0.14 to 0.375 in the default flare) would
+        // draw a black picture at this size. The row shows the picture.
+        drawn.record.brightness = 1.0f;
     }
     const ThumbnailLight light = type >= 3 && type <= 27 ? thumbnailLightPosition(type - 3)
                                                          : ThumbnailLight{0.5f, 0.5f};

@@ -234,3 +234,26 @@ TEST_F(Rows, ARowCutByTheListsEdgeDrawsNothingBelowTheCut)
 }
 
 } // namespace
+
+TEST_F(Rows, ADimSpriteStillShowsItsPictureAtTheElementsOwnBrightnessLeftAlone)
+{
+    // The default flare's sprites are dim (brightness 0.14 to 0.375); drawn
+    // at that level a 60 x 49 picture of them is black.
+    fill({kQFImageSprite, kQFImageSprite});
+    for (QFElementRecord* record : {&source.activeElements[0].record, &source.activeElements[1].record}) {
+        editortest::giveImage(*record, 8, 8, 200);
+    }
+    source.activeElements[0].record.brightness = 0.14f;
+    source.activeElements[1].record.brightness = 1.0f;
+    const auto dim = row(0);
+    const auto full = row(1);
+    deliverPreviews();
+    EXPECT_EQ(pixelsOf(dim->preview()), pixelsOf(full->preview()));
+    const std::vector<std::uint8_t> pixels = pixelsOf(dim->preview());
+    bool lit = false;
+    for (std::size_t at = 0; at < pixels.size(); at += 4) {
+        lit = lit || pixels[at] != 0 || pixels[at + 1] != 0 || pixels[at + 2] != 0;
+    }
+    EXPECT_TRUE(lit);
+    EXPECT_EQ(source.activeElements[0].record.brightness, 0.14f);
+}
