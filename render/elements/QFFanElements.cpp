@@ -5,10 +5,11 @@
 // gives their colour fringes. Their only randomness is the hash noise.
 //
 // Element records come from files: a renderer draws nothing when a value it
-// reads is not finite, and caps its counts (kMax... below) far above what
-// the editor makes, so that a damaged record cannot keep a render busy for
-// minutes. The lines themselves are cut to the frame before anything is
-// turned into integers.
+// reads is not finite, and caps its counts (kMax... below) at the most the
+// editor's ranges give, where the flare reader holds a file's values too, so
+// that no record, read or made, keeps a render busy longer than the largest
+// flare the editor can make. The lines themselves are cut to the frame
+// before anything is turned into integers.
 //
 // A seed, count, side count or colour byte divided by a constant is divided
 // as a float. In whole numbers most of these quotients (Chroma Fan's noise
@@ -22,6 +23,7 @@
 #include "render/base/QFRenderContext.h"
 #include "render/elements/QFElementLines.h"
 #include "render/elements/QFElementRenderers.h"
+#include "render/elements/QFLineBatch.h"
 #include "render/elements/QFRadialElements.h"
 #include "render/raster/QFLine.h"
 
@@ -31,18 +33,17 @@
 
 namespace {
 
-/// Segments of a Chroma Fan, rays × cycles, six lines each (the editor
-/// makes at most 480 × 100). Past the cap the fan keeps its angular extent
-/// with fewer rays.
-constexpr int kMaxChromaFanSegments = 65536;
-/// Steps of a Chroma Hoop, two spokes of three lines each (the editor makes
-/// at most 2500).
-constexpr int kMaxHoopSteps = 16384;
-/// Spokes of one aperture fan (the editor's spread makes at most 250).
-constexpr int kMaxApertureSpokes = 4096;
-/// Pairs of fans of a Random Fan, each of up to 384 rays (the editor makes
-/// at most 100).
-constexpr int kMaxRandomFans = 1024;
+/// Segments of a Chroma Fan, rays × cycles, six lines each: 30 rays per
+/// unit of density up to 16, and up to 100 cycles. Past the cap the fan
+/// keeps its angular extent with fewer rays.
+constexpr int kMaxChromaFanSegments = 16 * 30 * 100;
+/// Steps of a Chroma Hoop, two spokes of three lines each: 25 per unit of
+/// density up to 100.
+constexpr int kMaxHoopSteps = 25 * 100;
+/// Spokes of one aperture fan: 5 per unit of spread up to 50.
+constexpr int kMaxApertureSpokes = 5 * 50;
+/// Pairs of fans of a Random Fan, each of up to 384 rays.
+constexpr int kMaxRandomFans = 100;
 
 using Colour = QFLineColour;
 
@@ -359,6 +360,11 @@ bool drawRandomFanRays(QFRenderContext& context, float length, std::int16_t coun
     // between rays.
     const float base = angle * 0.0174407958984375f;
     const Colour colour{context.baseR, context.baseG, context.baseB};
+    // In frames that take the polygon path the rays go through one batch,
+    // which leaves out what a ray cannot change (a fan's bright rays soon
+    // turn the frame around their origin white).
+    const bool polygons = context.width > kNarrowScanMaxSize || context.height > kNarrowScanMaxSize;
+    QFLineBatch batch(context);
     for (int k = 0; k < rays; ++k) {
         const float theta = static_cast<float>(k - middle) * 0.0043487548828125f + base;
         const float tent = std::fabs(1.0f - std::fabs(static_cast<float>(middle - k) / halfWidth));
@@ -367,7 +373,9 @@ bool drawRandomFanRays(QFRenderContext& context, float length, std::int16_t coun
         const float weight = twinkle * hashNoiseAbs(truncToInt(pick)) * strength * (tent * tent);
         const QFLine ray = fanLine(x, y, x + std::sin(theta) * reach, y + std::cos(theta) * reach,
                                    colour.scaled(weight), kFadeFromStart);
-        if (!drawLine(ray, context)) {
+        if (polygons) {
+            batch.draw(ray);
+        } else if (!drawLine(ray, context)) {
             return false;
         }
     }
