@@ -23,9 +23,9 @@
 #include "render/base/QFRenderContext.h"
 #include "render/elements/QFElementLines.h"
 #include "render/elements/QFElementRenderers.h"
-#include "render/elements/QFLineBatch.h"
 #include "render/elements/QFRadialElements.h"
 #include "render/raster/QFLine.h"
+#include "render/raster/QFLineBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -364,7 +364,7 @@ bool drawRandomFanRays(QFRenderContext& context, float length, std::int16_t coun
     // which leaves out what a ray cannot change (a fan's bright rays soon
     // turn the frame around their origin white).
     const bool polygons = context.width > kNarrowScanMaxSize || context.height > kNarrowScanMaxSize;
-    QFLineBatch batch(context);
+    QFLineBatch lines(context);
     for (int k = 0; k < rays; ++k) {
         const float theta = static_cast<float>(k - middle) * 0.0043487548828125f + base;
         const float tent = std::fabs(1.0f - std::fabs(static_cast<float>(middle - k) / halfWidth));
@@ -374,7 +374,7 @@ bool drawRandomFanRays(QFRenderContext& context, float length, std::int16_t coun
         const QFLine ray = fanLine(x, y, x + std::sin(theta) * reach, y + std::cos(theta) * reach,
                                    colour.scaled(weight), kFadeFromStart);
         if (polygons) {
-            batch.draw(ray);
+            lines.draw(ray);
         } else if (!drawLine(ray, context)) {
             return false;
         }

@@ -5,6 +5,7 @@
 #include "render/base/QFHypot.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/QFPixelTraits.h"
+#include "render/raster/QFLineBatch.h"
 #include "render/raster/QFLineGradient.h"
 #include "render/raster/QFSegmentClip.h"
 
@@ -261,13 +262,14 @@ bool drawRayFan(float length, int count, float gain, float cx, float cy, float t
     const float red = fr * fr;
     const float green = fg * fg;
     const float blue = fb * fb;
+    QFLineBatch lines(context);
     for (int i = 0; i < count; ++i) {
         const float angle = static_cast<float>(i) / 255.0f + turn * kTwoPi;
         const float tent = 1.0f - std::fabs(static_cast<float>(middle - i) / half);
         const float w = gain * (tent * tent);
         const QFLine ray{cx, cy, cx + std::sin(angle) * reach, cy + std::cos(angle) * reach,
                          unitClamp(w * red), 1.8f, unitClamp(w * green), unitClamp(w * blue), 1};
-        drawWideLine(ray, context);
+        lines.draw(ray);
     }
     return true;
 }

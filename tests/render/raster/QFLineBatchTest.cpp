@@ -3,12 +3,10 @@
 // nearly white, brighter than white and dark pixels, at every depth, with
 // and without alpha, clipped to bands and tiles, for lines of every length,
 // direction, fade and brightness (dark enough to change nothing at 8 bits,
-// bright enough to turn the frame white as they go). The Random Fan's rays
-// drawn through it give the bytes of each ray drawn alone.
-#include "render/base/QFNoise.h"
-#include "render/elements/QFFanElements.h"
-#include "render/elements/QFLineBatch.h"
+// bright enough to turn the frame white as they go). The ray fans drawn
+// through it give the bytes of each ray drawn alone.
 #include "render/raster/QFLine.h"
+#include "render/raster/QFLineBatch.h"
 
 #include "render/RadialTestFrame.h"
 
@@ -20,7 +18,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace {
@@ -150,58 +147,41 @@ TEST(LineBatch, GivesTheBytesOfThePolygonPathLineByLine)
     }
 }
 
-/// The Random Fan's fan as its rule draws it: each ray with drawLine.
-void raysAlone(QFRenderContext& context, float length, std::int16_t count, float strength, float x, float y,
-               float angle, float phase)
+TEST(LineBatch, RayFansGiveTheBytesOfEachRayDrawnAlone)
 {
-    const int rays = 4 * std::max<int>(count, 1);
-    const int middle = rays / 2;
-    const float halfWidth = static_cast<float>(rays) * 0.5f;
-    const auto reach = static_cast<float>(static_cast<int>(length * strength + length * 10.0f) / 2);
-    const float base = angle * 0.0174407958984375f;
-    for (int k = 0; k < rays; ++k) {
-        const float theta = static_cast<float>(k - middle) * 0.0043487548828125f + base;
-        const float tent = std::fabs(1.0f - std::fabs(static_cast<float>(middle - k) / halfWidth));
-        const float twinkle = triangleWave(hashNoise(k + 100) + context.angle * 2.0f) + 0.1f;
-        const float pick = static_cast<float>(k + 800) + phase * 100.0f + angle;
-        const float weight = twinkle * hashNoiseAbs(static_cast<int>(pick)) * strength * (tent * tent);
-        drawLine({x, y, x + std::sin(theta) * reach, y + std::cos(theta) * reach, weight * context.baseR, 1.8f,
-                  weight * context.baseG, weight * context.baseB, 1},
-                 context);
-    }
-}
-
-TEST(LineBatch, RandomFanRaysGiveTheBytesOfEachRayDrawnAlone)
-{
-    // Wider than 1024 pixels, where the rays take the polygon path; a few
-    // rows, as a band of a pass has.
-    constexpr int kWidth = 1100;
-    constexpr int kHeight = 48;
+    constexpr int kWidth = 140;
+    constexpr int kHeight = 90;
     struct Fan {
         float length;
-        std::int16_t count;
-        float strength;
-        float angle;
-        float phase;
+        int count;
+        float gain;
+        float turn;
+        float colour;
     };
-    // From dim to bright enough to turn the rows white, several fans on one
-    // frame so that later ones meet white.
-    const Fan fans[] = {{40.0f, 20, 0.2f, 30.0f, 0.0f},   {300.0f, 96, 30.0f, 95.0f, 0.0f},
-                        {90.0f, 1, 3.0f, -60.0f, 0.5f},   {2000.0f, 60, 12.0f, 270.0f, 0.0f},
-                        {15.0f, 40, 0.01f, 180.0f, 0.0f}, {500.0f, 80, 37.5f, 85.0f, 1.0f}};
+    // Dim to bright enough to turn the frame white; later fans meet white.
+    const Fan fans[] = {{20.0f, 40, 0.2f, 0.0f, 0.5f}, {60.0f, 270, 40.0f, 0.3f, 1.0f}, {5.0f, 1, 1.0f, -2.0f, 0.9f},
+                        {90.0f, 120, 8.0f, 1.7f, 0.7f}, {30.0f, 60, 0.001f, 0.5f, 0.2f}};
     for (const int depth : {8, 16, 32}) {
         TestFrame batched(kWidth, kHeight, depth);
         TestFrame alone(kWidth, kHeight, depth);
-        for (TestFrame* frame : {&batched, &alone}) {
-            frame->context().baseR = 0.9f;
-            frame->context().baseG = 0.6f;
-            frame->context().baseB = 0.3f;
-            frame->context().angle = 0.7f;
-        }
         for (const Fan& fan : fans) {
-            EXPECT_TRUE(drawRandomFanRays(batched.context(), fan.length, fan.count, fan.strength, 520.0f, 20.0f,
-                                          fan.angle, fan.phase));
-            raysAlone(alone.context(), fan.length, fan.count, fan.strength, 520.0f, 20.0f, fan.angle, fan.phase);
+            EXPECT_TRUE(drawRayFan(fan.length, fan.count, fan.gain, 70.0f, 40.0f, fan.turn, batched.context(),
+                                   fan.colour, fan.colour * 0.8f, fan.colour * 0.5f));
+            // The fan's rule, each ray through the polygon path.
+            const float reach = static_cast<float>(static_cast<int>(fan.length * fan.gain + fan.length * 10.0f) / 2);
+            const float half = static_cast<float>(fan.count) / 2.0f;
+            for (int i = 0; i < fan.count; ++i) {
+                const float angle = static_cast<float>(i) / 255.0f + fan.turn * 6.2831855f;
+                const float tent = 1.0f - std::fabs(static_cast<float>(fan.count / 2 - i) / half);
+                const float w = fan.gain * (tent * tent);
+                const auto unit = [](float v) { return std::clamp(v, 0.0f, 1.0f); };
+                const float r = fan.colour;
+                const float g = fan.colour * 0.8f;
+                const float b = fan.colour * 0.5f;
+                drawWideLine({70.0f, 40.0f, 70.0f + std::sin(angle) * reach, 40.0f + std::cos(angle) * reach,
+                              unit(w * r * r), 1.8f, unit(w * g * g), unit(w * b * b), 1},
+                             alone.context());
+            }
         }
         EXPECT_TRUE(batched.samePixels(alone)) << depth << " bits";
     }

@@ -1,4 +1,4 @@
-#include "render/elements/QFLineBatch.h"
+#include "render/raster/QFLineBatch.h"
 
 #include "render/base/QFFloatToInt.h"
 #include "render/base/QFPoint3.h"
