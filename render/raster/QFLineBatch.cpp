@@ -32,13 +32,13 @@ bool isWhite(const T* channels) noexcept
     return channels[0] == kWhite && channels[1] == kWhite && channels[2] == kWhite;
 }
 
-/// Where in each row a line's hexagon may put coverage. Every point of the
-/// hexagon lies within 2√2 pixels of its spine, the line cut to its band
-/// (linePolygon's points 1 and 4), and the filler's crossings lie within an
-/// eighth of a pixel of the hexagon's edges at heights inside the row; so
-/// the spine's columns between a row and a half above and below it (row −
-/// 1.5 − 3 to row + 1 + 1.5 + 3), widened by 3 pixels and one more each
-/// side, hold every pixel the line can write in that row.
+/// Where in each row a line's hexagon may put coverage. The filler's
+/// crossings for a row lie at heights inside the row on the hexagon's edges
+/// (moved by at most an eighth of a pixel by the sub-pixel rounding), and
+/// every point of the hexagon lies within 2√2 pixels of its spine, the line
+/// cut to its band (linePolygon's points 1 and 4). So the spine's columns
+/// from 5 pixels above the row's middle to 5 below, widened by 3 pixels and
+/// one more each side, hold every pixel the line can write in that row.
 class RowReach {
 public:
     explicit RowReach(const Hexagon& hexagon) noexcept
@@ -61,7 +61,8 @@ public:
     }
 
 private:
-    /// Half the height of spine that can reach a row, from its middle.
+    /// Half the height of spine that can reach a row, from its middle: half
+    /// the row, a row and a half for the rounding, and the hexagon's reach.
     static constexpr double kHalfHeight = 0.5 + 1.5 + 3.0;
     /// The hexagon's reach from its spine, and a pixel for the crossings.
     static constexpr double kMargin = 3.0 + 1.0;
