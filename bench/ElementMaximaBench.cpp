@@ -6,11 +6,12 @@
 // and on eight. Beside them the presets whose fields once asked for minutes,
 // read through the flare reader as a user's file is (every field held to
 // what the editor allows), at the editor's list, thumbnail and preview sizes
-// and at 1920 × 1080, and the built-in default flare at the same sizes for
-// scale. Every pass draws on a black frame, as a host's frame starts from
-// its layer: drawn over the last pass's light, bright elements would find
-// their frame white and cost less. Real and process CPU times: the CPU time
-// shows the work where other programs share the machine.
+// and at 1920 × 1080, alone and a hundred times over, and the built-in
+// default flare at the same sizes for scale. Every pass draws on a black
+// frame, as a host's frame starts from its layer: drawn over the last pass's
+// light, bright elements would find their frame white and cost less. Real
+// and process CPU times: the CPU time shows the work where other programs
+// share the machine.
 #include "bench/BenchFrame.h"
 #include "flare/ElementFieldBounds.h"
 #include "flare/FlareReader.h"
@@ -171,13 +172,18 @@ std::unique_ptr<QFFlareRecord> readPreset(const std::string& path)
     return flare;
 }
 
-void preset(benchmark::State& state, const std::string& file)
+/// The preset's flare, its first element repeated `copies` times.
+void preset(benchmark::State& state, const std::string& file, int copies)
 {
     std::unique_ptr<QFFlareRecord> flare = readPreset(std::string(ORV_PRESET_DIR) + "/" + file);
-    if (flare == nullptr) {
+    if (flare == nullptr || flare->count < 1) {
         state.SkipWithError("the preset cannot be read");
         return;
     }
+    for (int i = 1; i < copies; ++i) {
+        flare->elements[i] = flare->elements[0];
+    }
+    flare->count = copies;
     const FrameSize size = kSizes[state.range(0)];
     FlareFrame frame(std::move(flare), size, static_cast<int>(state.range(1)));
     run(state, frame);
@@ -213,13 +219,18 @@ bool registerElementBenchmarks()
             ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond);
     }
+    // Each preset as it is, and with its element a hundred times over: the
+    // most elements a flare holds.
     for (const char* file : {"random-fan-1024.qfp", "max-shorts.qfp"}) {
-        benchmark::RegisterBenchmark((std::string("Preset/") + file).c_str(), preset, std::string(file))
-            ->ArgNames({"size", "threads"})
-            ->ArgsProduct({{0, 1, 2, 3}, {1, 8}})
-            ->UseRealTime()
-            ->MeasureProcessCPUTime()
-            ->Unit(benchmark::kMillisecond);
+        for (const int copies : {1, kMaxElements}) {
+            const std::string name = std::string("Preset/") + file + (copies > 1 ? " x100" : "");
+            benchmark::RegisterBenchmark(name.c_str(), preset, std::string(file), copies)
+                ->ArgNames({"size", "threads"})
+                ->ArgsProduct({{0, 1, 2, 3}, {1, 8}})
+                ->UseRealTime()
+                ->MeasureProcessCPUTime()
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return true;
 }
