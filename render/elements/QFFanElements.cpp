@@ -84,11 +84,10 @@ QFLine fanLine(float x0, float y0, float x1, float y1, const Colour& colour, std
 // ---- Chroma Fan ----------------------------------------------------------------------
 
 /// Draws the segment from p + a to p + b and its mirror image through p.
-void drawMirroredPair(QFCentre p, float ax, float ay, float bx, float by, const Colour& colour,
-                      QFRenderContext& context)
+void drawMirroredPair(QFCentre p, float ax, float ay, float bx, float by, const Colour& colour, QFLineBatch& lines)
 {
-    drawWideLine(fanLine(p.x + ax, p.y + ay, p.x + bx, p.y + by, colour, kFadeFromMiddle), context);
-    drawWideLine(fanLine(p.x - ax, p.y - ay, p.x - bx, p.y - by, colour, kFadeFromMiddle), context);
+    lines.draw(fanLine(p.x + ax, p.y + ay, p.x + bx, p.y + by, colour, kFadeFromMiddle));
+    lines.draw(fanLine(p.x - ax, p.y - ay, p.x - bx, p.y - by, colour, kFadeFromMiddle));
 }
 
 // ---- Chroma Hoop ---------------------------------------------------------------------
@@ -105,7 +104,7 @@ struct Hoop {
 
 /// One spoke at angle `turn` of the point q (relative to P): its green line
 /// at the place itself, red pulled in by the spread and blue pushed out.
-void drawHoopSpoke(const Hoop& hoop, float qx, float qy, float turn, float intensity, QFRenderContext& context)
+void drawHoopSpoke(const Hoop& hoop, float qx, float qy, float turn, float intensity, QFLineBatch& lines)
 {
     const float c = std::cos(turn);
     const float s = std::sin(turn);
@@ -121,11 +120,9 @@ void drawHoopSpoke(const Hoop& hoop, float qx, float qy, float turn, float inten
     const Colour green{0.0f, intensity * hoop.colour.green, 0.0f};
     const Colour red{intensity * hoop.colour.red, 0.0f, 0.0f};
     const Colour blue{0.0f, 0.0f, intensity * hoop.colour.blue};
-    drawWideLine(fanLine(lx + ux, ly + uy, lx + o * ux, ly + o * uy, green, kFadeFromMiddle), context);
-    drawWideLine(fanLine(lx + ux / hs, ly + uy / hs, lx + o * ux / hs, ly + o * uy / hs, red, kFadeFromMiddle),
-                 context);
-    drawWideLine(fanLine(lx + ux * hs, ly + uy * hs, lx + o * ux * hs, ly + o * uy * hs, blue, kFadeFromMiddle),
-                 context);
+    lines.draw(fanLine(lx + ux, ly + uy, lx + o * ux, ly + o * uy, green, kFadeFromMiddle));
+    lines.draw(fanLine(lx + ux / hs, ly + uy / hs, lx + o * ux / hs, ly + o * uy / hs, red, kFadeFromMiddle));
+    lines.draw(fanLine(lx + ux * hs, ly + uy * hs, lx + o * ux * hs, ly + o * uy * hs, blue, kFadeFromMiddle));
 }
 
 // ---- Aperture Reflection -------------------------------------------------------------
@@ -180,6 +177,7 @@ bool renderChromaFan(const QFElementRecord& element, QFRenderContext& context)
     const float fringe = element.softness / 100.0f;
     const float wide = element.check1 != 0 ? 2.0f : 1.0f;
     const bool taper = element.check2 != 0;
+    QFLineBatch lines(context);
 
     for (int i = 0; i < rays; ++i) {
         const auto ray = static_cast<float>(i);
@@ -201,9 +199,9 @@ bool renderChromaFan(const QFElementRecord& element, QFRenderContext& context)
             const float ay = sy + near * vy;
             const float bx = sx + far * vx;
             const float by = sy + far * vy;
-            drawMirroredPair(p, ax - fx, ay - fy, bx - fx, by - fy, {colour.red * t * weight, 0.0f, 0.0f}, context);
-            drawMirroredPair(p, ax, ay, bx, by, {0.0f, colour.green * t * weight, 0.0f}, context);
-            drawMirroredPair(p, ax + fx, ay + fy, bx + fx, by + fy, {0.0f, 0.0f, colour.blue * t * weight}, context);
+            drawMirroredPair(p, ax - fx, ay - fy, bx - fx, by - fy, {colour.red * t * weight, 0.0f, 0.0f}, lines);
+            drawMirroredPair(p, ax, ay, bx, by, {0.0f, colour.green * t * weight, 0.0f}, lines);
+            drawMirroredPair(p, ax + fx, ay + fy, bx + fx, by + fy, {0.0f, 0.0f, colour.blue * t * weight}, lines);
         }
     }
     return true;
@@ -242,7 +240,7 @@ bool renderChromaHoop(const QFElementRecord& element, QFRenderContext& context)
                     length,
                     chroma * length + (1.0f - chroma),
                     element.check1 != 0};
-
+    QFLineBatch lines(context);
     for (int e = 0; e < steps; ++e) {
         const float remaining = static_cast<float>(steps - e) / half;
         const float fade = static_cast<float>(e) > half ? 0.2f * (remaining * remaining) : 0.2f;
@@ -252,9 +250,9 @@ bool renderChromaHoop(const QFElementRecord& element, QFRenderContext& context)
         const float qy = n * toCentreY;
         const float base = static_cast<float>(e) * arcStep + halfStep;
         const int g = 1001 + 2 * e;
-        drawHoopSpoke(hoop, qx, qy, hashNoise(g - 1) * halfStep * k + base, (hashNoise(e) * k + 1.0f) * fade, context);
+        drawHoopSpoke(hoop, qx, qy, hashNoise(g - 1) * halfStep * k + base, (hashNoise(e) * k + 1.0f) * fade, lines);
         drawHoopSpoke(hoop, qx, qy, -(hashNoise(g) * halfStep * k + base), (hashNoise(e + 6000) * k + 1.0f) * fade,
-                      context);
+                      lines);
     }
     return true;
 }
@@ -277,6 +275,7 @@ bool drawApertureSpokes(float length, std::int16_t count, float gain, float orig
     const float place = (originX + originY) / static_cast<float>(context.width) * 600.0f;
     const float spacing = width * (reach / static_cast<float>(count));
     const float squared[3] = {red * red, green * green, blue * blue};
+    QFLineBatch lines(context);
     for (int i = 0; i < count; ++i) {
         const float jitter = smoothNoise(static_cast<float>(i - first + 801) + angle + place) * noise + 1.0f;
         const float offset = static_cast<float>(i) - t;
@@ -289,9 +288,8 @@ bool drawApertureSpokes(float length, std::int16_t count, float gain, float orig
         const float level = tent * tent * gain;
         const Colour colour{unitLimit(level * squared[0] * jitter), unitLimit(level * squared[1] * jitter),
                             unitLimit(level * squared[2] * jitter)};
-        drawWideLine(fanLine(sx, sy, sx + -std::sin(spoke) * reachOfSpoke, sy + std::cos(spoke) * reachOfSpoke,
-                             colour, kFadeFromStart),
-                     context);
+        lines.draw(fanLine(sx, sy, sx + -std::sin(spoke) * reachOfSpoke, sy + std::cos(spoke) * reachOfSpoke,
+                           colour, kFadeFromStart));
     }
     return true;
 }

@@ -163,6 +163,19 @@ void fillChangeableRows(QFConvexFiller& filler, const Hexagon& hexagon, const QF
 
 void QFLineBatch::draw(const QFLine& line)
 {
+    // The hexagon lies within 2√2 pixels of the line, and the filler's
+    // rounding reaches an eighth of a pixel further: a line that keeps 4
+    // pixels off one side of the clip rectangle writes nothing, which a band
+    // of a pass finds out here for most of an element's lines.
+    constexpr float kReach = 4.0f;
+    const float top = static_cast<float>(context_.clipTop) - kReach;
+    const float bottom = static_cast<float>(context_.clipBottom) + kReach;
+    const float left = static_cast<float>(context_.clipLeft) - kReach;
+    const float right = static_cast<float>(context_.clipRight) + kReach;
+    if ((line.startY < top && line.endY < top) || (line.startY > bottom && line.endY > bottom) ||
+        (line.startX < left && line.endX < left) || (line.startX > right && line.endX > right)) {
+        return;
+    }
     Hexagon hexagon;
     if (!linePolygon(context_, line, hexagon)) {
         return;
