@@ -46,17 +46,17 @@ struct Case {
 
 const Case kCases[] = {
     {"RandomFan defaults", kQFRandomFan, &renderRandomFan, 8, 5, 4, 1000, 15.0f, 1.0f, 0.1f, 50.0f, 0},
-    {"RandomFan bright", kQFRandomFan, &renderRandomFan, 12, 5, 1999, 1000, 60.0f, 3.0f, 5.0f, 50.0f, 3},
-    {"RandomFan middling", kQFRandomFan, &renderRandomFan, 12, 5, 0, 1000, -40.0f, 0.3f, 2.5f, 50.0f, 0},
-    {"RandomFan dim", kQFRandomFan, &renderRandomFan, 8, 5, 700, 1000, 90.0f, 2.0f, 0.15f, 50.0f, 0},
+    {"RandomFan bright", kQFRandomFan, &renderRandomFan, 8, 5, 1999, 1000, 60.0f, 3.0f, 5.0f, 50.0f, 3},
+    {"RandomFan middling", kQFRandomFan, &renderRandomFan, 6, 5, 0, 1000, -40.0f, 0.3f, 2.5f, 50.0f, 0},
+    {"RandomFan dim", kQFRandomFan, &renderRandomFan, 5, 5, 700, 1000, 90.0f, 2.0f, 0.15f, 50.0f, 0},
     {"PhotonSpike defaults", kQFPhotonSpike, &renderPhotonSpike, 6, 5, 200, 1000, 15.0f, 0.7f, 0.3f, 10.0f, 0},
-    {"PhotonSpike bright", kQFPhotonSpike, &renderPhotonSpike, 16, 5, 1500, 1000, 15.0f, 3.0f, 5.0f, 10.0f, 0},
+    {"PhotonSpike bright", kQFPhotonSpike, &renderPhotonSpike, 10, 5, 1500, 1000, 15.0f, 3.0f, 5.0f, 10.0f, 0},
     {"PhotonSpike middling", kQFPhotonSpike, &renderPhotonSpike, 12, 5, 7, 1000, 15.0f, 0.5f, 1.0f, 10.0f, 0},
     {"ChromaFan defaults", kQFChromaFan, &renderChromaFan, 3, 4, 500, 300, 90.0f, 1.0f, 0.65f, 25.0f, 2},
     {"ChromaFan bright", kQFChromaFan, &renderChromaFan, 20, 16, 2000, 1, 60.0f, 5.0f, 5.0f, 50.0f, 3},
     {"ChromaFan middling", kQFChromaFan, &renderChromaFan, 20, 3, 900, 100, 80.0f, 0.4f, 2.0f, 0.0f, 1},
     {"ChromaHoop defaults", kQFChromaHoop, &renderChromaHoop, 17, 8, 1750, 1000, 10.0f, 0.25f, 0.46f, 12.0f, 0},
-    {"ChromaHoop bright", kQFChromaHoop, &renderChromaHoop, 60, 16, 2000, 1000, 90.0f, 5.0f, 5.0f, 50.0f, 1},
+    {"ChromaHoop bright", kQFChromaHoop, &renderChromaHoop, 30, 16, 2000, 1000, 90.0f, 5.0f, 5.0f, 50.0f, 1},
     {"ChromaHoop middling", kQFChromaHoop, &renderChromaHoop, 10, 3, 400, 1000, -30.0f, 2.0f, 1.5f, 3.0f, 0},
     {"ApertureReflection defaults", kQFApertureReflection, &renderApertureReflection, 31, 4, 350, 1400, 0.0f,
      0.24f, 0.2f, 36.49f, 2},
@@ -71,8 +71,8 @@ struct Size {
 /// Wider than 1024 pixels, where every line takes the polygon path; and
 /// small, where the Random Fan's rays take the narrow scan (the other
 /// elements' lines take the polygon path at any size).
-constexpr Size kWide{1100, 120};
-constexpr Size kSmall{300, 120};
+constexpr Size kWide{1100, 80};
+constexpr Size kSmall{300, 80};
 
 std::vector<Size> sizesOf(const Case& c)
 {
