@@ -27,14 +27,16 @@ void setKeyStateSource(KeyStateSource source)
     r.source = std::move(source);
 }
 
+KeyStateSource keyStateSource()
+{
+    KeyStateRegistry& r = registry();
+    const std::lock_guard guard(r.lock);
+    return r.source;
+}
+
 std::uint16_t getAsyncKeyState(int virtualKey)
 {
-    KeyStateSource source;
-    {
-        KeyStateRegistry& r = registry();
-        const std::lock_guard guard(r.lock);
-        source = r.source;
-    }
+    const KeyStateSource source = keyStateSource();
     // Called outside the lock, so that a source may itself install another.
     if (!source) {
         return 0;

@@ -23,6 +23,8 @@ using KeyStateSource = std::function<bool(int virtualKey)>;
 /// Installs the source that `getAsyncKeyState` consults; an empty function
 /// restores the default, which reports every key as up.
 void setKeyStateSource(KeyStateSource source);
+/// The source installed now (empty: the default).
+KeyStateSource keyStateSource();
 
 /// The state of one key now: kKeyDownBit set while it is down, 0 otherwise.
 std::uint16_t getAsyncKeyState(int virtualKey);

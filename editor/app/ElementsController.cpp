@@ -8,6 +8,7 @@
 #include "editor/library/DeletableGridPaneItem.h"
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
+#include "editor/library/FlareFileReading.h"
 #include "editor/library/FlareElementPresetItem.h"
 #include "editor/library/FlareElementsDataSource.h"
 #include "editor/library/FlareThumbnailLoader.h"
@@ -24,6 +25,7 @@
 #include "toolkit/panes/MenuItem.h"
 #include "toolkit/window/WTLControlsFrame.h"
 
+#include <optional>
 #include <ostream>
 
 namespace ORV {
@@ -45,20 +47,21 @@ SharedRef<FlareElementWithPreview> elementOf(const VY::GridPaneItem* item)
     return tile != nullptr ? tile->element() : SharedRef<FlareElementWithPreview>();
 }
 
-/// The first element of a preset file, or false when it holds none.
-bool firstElementOfFile(const std::string& path, FlareElement& out)
+/// The first element of a preset file; nothing when it holds none, or,
+/// with `refusal` set to why, when the file does not read whole.
+std::optional<FlareElement> firstElementOfFile(const std::string& path, std::string& refusal)
 {
-    const SharedRef<QFFlareRecord> flare = loadFlareFile(path);
-    if (!flare) {
-        return false;
+    const FlareFileReading reading = readFlareFile(path);
+    if (!reading.flare) {
+        refusal = describeProblem(path, *reading.problem);
+        return std::nullopt;
     }
     ElementList elements;
-    storeTo(*flare, elements, false);
+    storeTo(*reading.flare, elements, false);
     if (elements.empty()) {
-        return false;
+        return std::nullopt;
     }
-    out = std::move(elements.front());
-    return true;
+    return std::move(elements.front());
 }
 
 } // namespace
@@ -181,17 +184,25 @@ bool ElementsController::addItemToFlare(FlareElementPresetItem* item, int index)
     if (!element || owner_ == nullptr) {
         return false;
     }
+    if (const std::optional<FlareFileProblem>& problem = item->problem()) {
+        showErrorMessage(describeProblem(element->path, *problem));
+        return false;
+    }
     if (element->loaded) {
         // A copy: a built-in element is shared by every tile of its type.
         FlareElement added(*element);
         return owner_->addElement(added, index);
     }
-    FlareElement fromFile(0);
-    if (!firstElementOfFile(element->path, fromFile)) {
+    std::string refusal;
+    std::optional<FlareElement> fromFile = firstElementOfFile(element->path, refusal);
+    if (!fromFile) {
+        if (!refusal.empty()) {
+            showErrorMessage(refusal);
+        }
         return false;
     }
-    fromFile.setName(element->displayName());
-    return owner_->addElement(fromFile, index);
+    fromFile->setName(element->displayName());
+    return owner_->addElement(*fromFile, index);
 }
 
 void ElementsController::onItemDoubleClicked(VY::ControlEventInfo* event)
@@ -234,20 +245,28 @@ void ElementsController::importPresets()
     importFiles("qfp;png;jpg;tif;tiff;gif;jpeg;exr", ORV::importElements);
 }
 
-std::optional<NamedFlare> ElementsController::exportedFlareOf(const DeletableGridPaneItem* tile) const
+std::optional<NamedFlare> ElementsController::exportedFlareOf(const DeletableGridPaneItem* tile,
+                                                              std::string& refusal) const
 {
     const SharedRef<FlareElementWithPreview> element = elementOf(tile);
     if (!element) {
         return std::nullopt;
     }
-    FlareElement exported(0);
+    if (const std::optional<FlareFileProblem>& problem = tile->problem()) {
+        refusal = describeProblem(element->path, *problem);
+        return std::nullopt;
+    }
+    std::optional<FlareElement> exported;
     if (element->loaded) {
         exported = *element;
-    } else if (!firstElementOfFile(element->path, exported)) {
+    } else {
+        exported = firstElementOfFile(element->path, refusal);
+    }
+    if (!exported) {
         return std::nullopt;
     }
     SharedRef<QFFlareRecord> flare(new QFFlareRecord);
-    storeFrom(*flare, ElementList{exported});
+    storeFrom(*flare, ElementList{*exported});
     return NamedFlare{element->displayName(), flare};
 }
 

@@ -70,7 +70,7 @@ public:
 
 private:
     std::optional<LibraryFile> fileOf(const VY::GridPaneItem* item) const override;
-    std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile) const override;
+    std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile, std::string& refusal) const override;
     bool addItemToFlare(FlareElementPresetItem* item, int index);
 
     FlareElement pendingElement_{-1};

@@ -23,6 +23,7 @@ constexpr std::uint32_t kLineLight = 0x003A3C3C;
 constexpr std::uint32_t kLineDark = 0x001C1E1E;
 constexpr std::uint32_t kPreviewFrame = 0xFF3A3C3C;
 constexpr std::uint32_t kNameColour = 0xFFCCCCCC;
+constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 constexpr int kWriteAlpha = 256;
 constexpr int kRowToggleWidth = 55;
 constexpr int kToggleGap = 5;
@@ -79,11 +80,17 @@ float listPreviewScale(int type) noexcept
 
 FlareElementListItem::FlareElementListItem(FlareElement* active, FlareElement* reference,
                                            std::shared_ptr<const VY::TextRenderer> names)
-    : active_(active), reference_(reference), names_(std::move(names)), renderer_(std::make_unique<FlareRenderer>())
+    : active_(active), reference_(reference), names_(std::move(names)),
+      previewAction_(VY::makeAction<FlareThumbnailInfo>(this, &FlareElementListItem::onPreview))
 {
 }
 
-FlareElementListItem::~FlareElementListItem() = default;
+FlareElementListItem::~FlareElementListItem()
+{
+    if (FlareThumbnailLoader* loader = FlareThumbnailLoader::instance()) {
+        loader->cancelRequests(this);
+    }
+}
 
 VY::Button* FlareElementListItem::makeToggle(const char* title, const char* onTitle, int width,
                                              const EventAction& action, const char* tooltip)
@@ -130,6 +137,8 @@ void FlareElementListItem::createControls()
     hide->moveTo(kToggleX, top);
     solo->moveTo(kToggleX + hideFrame.width() + kToggleGap, top);
     preview_.allocate(kPreviewWidth, kPreviewHeight, false);
+    // What an element that draws nothing looks like, until the picture comes.
+    preview_.fill(kOpaqueBlack);
     addChild(solo.release(), true);
     addChild(hide.release(), true);
     showHiddenState();
@@ -138,50 +147,42 @@ void FlareElementListItem::createControls()
 
 void FlareElementListItem::renderPreview()
 {
-    if (active_ == nullptr) {
+    if (active_ == nullptr || preview_.pixels() == nullptr) {
         return;
     }
-    QFElementRecord& record = active_->record;
-    const std::uint8_t visible = record.visible;
-    const std::uint8_t check2 = record.check2;
-    const float blend = record.blend;
     const int type = active_->type;
-    try {
-        ElementList single;
-        single.push_back(*active_);
-        QFElementRecord& drawn = single.front().record;
-        drawn.visible = 1;
-        if (type == kQFImageSprite) {
-            drawn.check2 = 0;
-            drawn.blend = 0.0f;
-        }
-        renderer_->input = &single;
-        renderer_->target = &preview_;
-        renderer_->outputWidth = preview_.width();
-        renderer_->outputHeight = preview_.height();
-        renderer_->resetRenderContext();
-        QFRenderContext& context = renderer_->renderContext();
-        renderer_->prepareRenderBuffers(&preview_, &context);
-        if (previewNeedsBrightLight(type)) {
-            context.brightness = 3.0f;
-            context.colorR = context.baseR * 3.0f;
-            context.colorG = context.baseG * 3.0f;
-            context.colorB = context.baseB * 3.0f;
-        }
-        const ThumbnailLight light = type >= 3 && type <= 27 ? thumbnailLightPosition(type - 3)
-                                                             : ThumbnailLight{0.5f, 0.5f};
-        context.lightX = static_cast<float>(static_cast<int>(static_cast<float>(kPreviewWidth) * light.x));
-        context.lightY = static_cast<float>(static_cast<int>(static_cast<float>(kPreviewHeight) * light.y));
-        context.scale = listPreviewScale(type);
-        renderer_->renderNow(nullptr);
-    } catch (...) {
-        // The preview keeps what it held.
+    // The row draws a copy: the element keeps its own values.
+    FlareElement drawn(*active_);
+    drawn.record.visible = 1;
+    if (type == kQFImageSprite) {
+        drawn.record.check2 = 0;
+        drawn.record.blend = 0.0f;
+        // A sprite's level grows with the cube of its brightness: the dim
+        // ones a flare is made of (0.14 to 0.375 in the default flare) would
+        // draw a black picture at this size. The row shows the picture.
+        drawn.record.brightness = 1.0f;
     }
-    renderer_->input = nullptr;
-    // The row drew a copy: the element keeps its own values.
-    record.visible = visible;
-    record.check2 = check2;
-    record.blend = blend;
+    const ThumbnailLight light = type >= 3 && type <= 27 ? thumbnailLightPosition(type - 3)
+                                                         : ThumbnailLight{0.5f, 0.5f};
+    PictureLight picture;
+    picture.x = static_cast<float>(static_cast<int>(static_cast<float>(kPreviewWidth) * light.x));
+    picture.y = static_cast<float>(static_cast<int>(static_cast<float>(kPreviewHeight) * light.y));
+    picture.scale = listPreviewScale(type);
+    if (previewNeedsBrightLight(type)) {
+        picture.brightness = 3.0f;
+    }
+    FlareThumbnailLoader::ensureInstance().requestElementPreview(
+        drawn, ThumbnailSize{preview_.width(), preview_.height()}, picture, previewAction_, this);
+}
+
+void FlareElementListItem::onPreview(FlareThumbnailInfo* info)
+{
+    const ImageBuffer* const image = info != nullptr ? info->image.get() : nullptr;
+    if (image == nullptr || image->width() != preview_.width() || image->height() != preview_.height()) {
+        return;
+    }
+    Rect whole = image->bounds();
+    image->copyTo(whole, preview_, 0, 0, kWriteAlpha, nullptr);
     requestRedraw();
 }
 
@@ -236,7 +237,7 @@ void FlareElementListItem::draw(const Rect& localRect, ImageBuffer* buffer, cons
     const Rect clip{at.x, at.y, at.x + localRect.width(), at.y + localRect.height()};
     const Rect box{left + 8, top + 6, left + 8 + preview_.width(), bottom - 10};
     Rect boxArea = box;
-    buffer->fillRect(boxArea, 0xFF000000, kWriteAlpha, &clip);
+    buffer->fillRect(boxArea, kOpaqueBlack, kWriteAlpha, &clip);
     const Rect previewClip = intersectRect(box, clip);
     if (!previewClip.isEmpty() && preview_.pixels() != nullptr) {
         Rect whole = preview_.bounds();

@@ -2,7 +2,7 @@
 
 #include "core/SharedRef.h"
 #include "editor/library/FlareElement.h"
-#include "editor/library/FlareRenderer.h"
+#include "editor/library/FlareThumbnailLoader.h"
 #include "toolkit/controls/ListControl.h"
 #include "toolkit/graphics/ImageBuffer.h"
 
@@ -19,8 +19,11 @@ namespace ORV {
 float listPreviewScale(int type) noexcept;
 
 /// One row of the current flare's element list: a small rendered preview
-/// of its element (with its own renderer), the element's name and two
-/// toggles, "Hide" and "Solo", whose presses fire the row's actions.
+/// of its element, the element's name and two toggles, "Hide" and "Solo",
+/// whose presses fire the row's actions. The preview is drawn on the
+/// thumbnail loader's worker, so that no element, however costly, holds up
+/// the editor; it arrives at a later idle tick (at once when the loader
+/// drew the same element before) and the row then redraws.
 class FlareElementListItem : public VY::ListControlItem {
 public:
     static constexpr int kWidth = 261;
@@ -32,13 +35,15 @@ public:
     /// list (neither owned); `names` draws the name.
     FlareElementListItem(FlareElement* active, FlareElement* reference,
                          std::shared_ptr<const VY::TextRenderer> names);
+    /// Drops the previews asked for the row.
     ~FlareElementListItem() override;
 
     /// The two toggles (a Hide toggle starts on for a hidden element), the
     /// preview image and its first render.
     virtual void createControls();
-    /// Renders the element alone into the preview, shown even when it is
-    /// hidden; the element itself is left as it was.
+    /// Asks for a picture of the element alone for the preview, shown even
+    /// when it is hidden; the element itself is left as it was. Until it
+    /// arrives the preview keeps what it holds.
     virtual void renderPreview();
 
     void prepareLayout() override;
@@ -74,6 +79,8 @@ protected:
     /// name at `nameAt` (row coordinates).
     void drawRow(const Rect& localRect, ImageBuffer& buffer, const Point& at, const Rect& selectionFrame,
                  Point nameAt);
+    /// A preview arrives: it is copied into the row's own.
+    void onPreview(FlareThumbnailInfo* info);
 
     FlareElement* active_;
     FlareElement* reference_;
@@ -81,7 +88,7 @@ protected:
     VY::Button* hide_ = nullptr;
     VY::Button* solo_ = nullptr;
     ImageBuffer preview_;
-    std::unique_ptr<FlareRenderer> renderer_;
+    ThumbnailAction previewAction_;
 };
 
 /// The compact row: no preview, 35 high, narrow toggles near its right edge.

@@ -226,10 +226,17 @@ void LibraryPaneController::exportSelectedItems()
     std::vector<DeletableGridPaneItem*> deletable;
     DeletableGridPaneItem::collectDeletable(grid->selection(), deletable);
     std::vector<NamedFlare> flares;
+    std::string refusals;
     for (const DeletableGridPaneItem* tile : deletable) {
-        if (std::optional<NamedFlare> flare = exportedFlareOf(tile)) {
+        std::string refusal;
+        if (std::optional<NamedFlare> flare = exportedFlareOf(tile, refusal)) {
             flares.push_back(std::move(*flare));
+        } else if (!refusal.empty()) {
+            refusals += (refusals.empty() ? "" : "\n") + refusal;
         }
+    }
+    if (!refusals.empty()) {
+        showErrorMessage(refusals);
     }
     if (!flares.empty()) {
         owner_->exportFlares(flares);

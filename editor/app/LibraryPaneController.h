@@ -98,8 +98,10 @@ protected:
 
     /// The file of `item`; nothing for a tile that has none to delete.
     virtual std::optional<LibraryFile> fileOf(const VY::GridPaneItem* item) const = 0;
-    /// The flare "Export..." writes for `tile`; nothing when it cannot be read.
-    virtual std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile) const = 0;
+    /// The flare "Export..." writes for `tile`; nothing when it has none,
+    /// with `refusal` set to why when its file does not read whole.
+    virtual std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile,
+                                                      std::string& refusal) const = 0;
 
     /// The actions of "Load...", "Export...", deleting and the toggle.
     void createSharedActions();
@@ -128,7 +130,8 @@ protected:
     /// Asks for files matching `filter`, copies them in with `import` and
     /// shows the written ones.
     void importFiles(const char* filter, ImportFiles import);
-    /// Exports the unlocked tiles of the selection.
+    /// Exports the unlocked tiles of the selection; those whose files do not
+    /// read whole are left out, and the user is told why first.
     void exportSelectedItems();
     /// Deletes the selection's files, after asking.
     void deleteSelectedItems();

@@ -10,6 +10,7 @@
 #include "editor/library/EditorDialogs.h"
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareElement.h"
+#include "editor/library/FlareFileReading.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "editor/library/LensFlarePresetItem.h"
 #include "editor/library/LensFlarePresetsDataSource.h"
@@ -206,6 +207,12 @@ void PresetsController::openPresetItem(VY::ControlEventInfo* event)
     if (item == nullptr) {
         return;
     }
+    if (const std::optional<FlareFileProblem>& problem = item->problem()) {
+        // A damaged preset is never applied, not even the part of it that
+        // reads.
+        showErrorMessage(describeProblem(item->path(), *problem));
+        return;
+    }
     const SharedRef<QFFlareRecord> flare = item->flare();
     if (!flare) {
         loadPresetFile(item->path(), append);
@@ -239,14 +246,18 @@ void PresetsController::openFlare(const QFFlareRecord& flare, bool append)
 
 void PresetsController::loadPresetFile(const std::string& path, bool append)
 {
-    const SharedRef<QFFlareRecord> flare = loadFlareFile(path);
-    if (!flare || owner_ == nullptr) {
+    if (owner_ == nullptr) {
+        return;
+    }
+    const FlareFileReading reading = readFlareFile(path);
+    if (!reading.flare) {
+        showErrorMessage(describeProblem(path, *reading.problem));
         return;
     }
     if (append) {
-        openFlare(*flare, true);
+        openFlare(*reading.flare, true);
     } else {
-        owner_->setActiveFlare(flare);
+        owner_->setActiveFlare(reading.flare);
     }
 }
 
@@ -297,18 +308,25 @@ void PresetsController::importPresets()
     importFiles("qfp", ORV::importPresets);
 }
 
-std::optional<NamedFlare> PresetsController::exportedFlareOf(const DeletableGridPaneItem* tile) const
+std::optional<NamedFlare> PresetsController::exportedFlareOf(const DeletableGridPaneItem* tile,
+                                                             std::string& refusal) const
 {
     const auto* const item = dynamic_cast<const LensFlarePresetItem*>(tile);
     if (item == nullptr) {
         return std::nullopt;
     }
+    if (const std::optional<FlareFileProblem>& problem = item->problem()) {
+        refusal = describeProblem(item->path(), *problem);
+        return std::nullopt;
+    }
     SharedRef<QFFlareRecord> flare = item->flare();
     if (!flare) {
-        flare = loadFlareFile(item->path());
-    }
-    if (!flare) {
-        return std::nullopt;
+        FlareFileReading reading = readFlareFile(item->path());
+        if (!reading.flare) {
+            refusal = describeProblem(item->path(), *reading.problem);
+            return std::nullopt;
+        }
+        flare = reading.flare;
     }
     return NamedFlare{item->name(), flare};
 }

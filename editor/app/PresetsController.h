@@ -57,7 +57,8 @@ public:
     void paneExpanded(VY::CollapsablePane* pane) override;
 
     /// Makes the flare stored in a preset file the active flare (or
-    /// appends its elements); a file that does not read changes nothing.
+    /// appends its elements); a file that does not read whole changes
+    /// nothing and the user is told why.
     void loadPresetFile(const std::string& path, bool append);
 
     // Bound actions.
@@ -78,7 +79,7 @@ public:
 
 private:
     std::optional<LibraryFile> fileOf(const VY::GridPaneItem* item) const override;
-    std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile) const override;
+    std::optional<NamedFlare> exportedFlareOf(const DeletableGridPaneItem* tile, std::string& refusal) const override;
     bool appendChecked() const;
     /// The elements of `flare`, after the active flare's when appending
     /// (at most 100), in a new record that becomes the active flare; its

@@ -22,7 +22,6 @@ constexpr std::uint32_t kTopEdgeColour = 0xFF292B2Cu;
 constexpr std::uint32_t kBottomEdgeColour = 0xFF0A0A0Au;
 
 struct LibraryIcons {
-    bool loaded = false;
     std::unique_ptr<VY::ImageResource> lock;
     std::unique_ptr<VY::ImageResource> cross;
 };
@@ -56,13 +55,16 @@ DeletableGridPaneItem::~DeletableGridPaneItem()
 
 void DeletableGridPaneItem::loadIcons()
 {
+    // An icon that was missing is looked for again: the shared data may
+    // have been found since (another folder in the environment, say).
     LibraryIcons& shared = icons();
-    if (shared.loaded) {
+    if (shared.lock) {
         return;
     }
-    shared.loaded = true;
     shared.lock = loadEditorImage(kLockIconFile);
-    shared.cross = loadEditorImage(kDeleteIconFile);
+    if (!shared.cross) {
+        shared.cross = loadEditorImage(kDeleteIconFile);
+    }
 }
 
 VY::ImageResource* DeletableGridPaneItem::lockIcon() noexcept
@@ -84,6 +86,12 @@ void DeletableGridPaneItem::collectDeletable(const std::vector<VY::GridPaneItem*
             out.push_back(tile);
         }
     }
+}
+
+void DeletableGridPaneItem::setProblem(const FlareFileProblem& problem, const std::string& path)
+{
+    problem_ = problem;
+    setTooltip(describeProblem(path.substr(path.find_last_of('/') + 1), problem));
 }
 
 void DeletableGridPaneItem::setIconOffset(Point offset)

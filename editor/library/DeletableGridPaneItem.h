@@ -2,8 +2,12 @@
 
 #include "core/Action.h"
 #include "core/SharedRef.h"
+#include "editor/library/FlareFileReading.h"
 #include "toolkit/controls/GridPaneItem.h"
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace VY {
@@ -53,6 +57,14 @@ public:
     /// Deletes the cross, if any.
     void removeDeleteButton();
 
+    /// The file behind the tile does not read whole: the tile shows
+    /// "Damaged" where its picture would be, and its tool tip says why, as
+    /// describeProblem words it for the file's name.
+    void setProblem(const FlareFileProblem& problem, const std::string& path);
+    /// Why the tile's file does not read whole; unset while it is not known
+    /// to be so.
+    const std::optional<FlareFileProblem>& problem() const noexcept { return problem_; }
+
     bool isLocked() const noexcept { return locked_; }
     void setLocked(bool locked) noexcept { locked_ = locked; }
     bool isDraggable() const noexcept { return draggable_; }
@@ -62,8 +74,10 @@ public:
     VY::ImagePushButton* deleteButton() const noexcept { return deleteButton_; }
     const EventAction& deleteAction() const noexcept { return deleteAction_; }
 
-    /// Loads the lock icon and the delete cross from the editor's images,
-    /// once per process; a missing file leaves its icon unset.
+    /// Loads the lock icon and the delete cross from the editor's images
+    /// and keeps them for the process; nothing once the lock icon is
+    /// loaded. A missing file leaves its icon unset until a later call
+    /// finds it.
     static void loadIcons();
     /// The loaded icons, or null.
     static VY::ImageResource* lockIcon() noexcept;
@@ -74,6 +88,10 @@ public:
                                  std::vector<DeletableGridPaneItem*>& out);
 
 protected:
+    static constexpr const char* kDamagedText = "Damaged";
+    /// The colour of kDamagedText on either tile.
+    static constexpr std::uint32_t kDamagedColour = 0xFFC0504Du;
+
     /// Composites the lock icon of a locked tile at (right - 18, top) moved
     /// by the icon offset; the arguments are those of draw.
     void drawLockIcon(const Rect& localRect, ImageBuffer& buffer, const Point& at) const;
@@ -95,6 +113,7 @@ private:
     VY::ImagePushButton* deleteButton_ = nullptr; ///< child
     EventAction deleteAction_;
     Point iconOffset_{0, 2};
+    std::optional<FlareFileProblem> problem_;
 };
 
 } // namespace ORV

@@ -73,11 +73,14 @@ void FlareElementPresetItem::draw(const Rect& localRect, ImageBuffer* buffer, co
         preview->copyTo(whole, *buffer, b.left + inset, b.top + inset, alpha, &map.clip);
     }
     if ((element == nullptr || !element->loaded) && renderer_) {
+        // A file that does not read whole never gets its element.
+        const char* const caption = problem() ? kDamagedText : kLoadingText;
+        const std::uint32_t* const colour = problem() ? &kDamagedColour : &kLoadingColour;
         int width = 0;
         int height = 0;
-        renderer_->measure(kLoadingText, width, height);
-        renderer_->draw(*buffer, kLoadingText, b.left + (b.width() - width) / 2,
-                        b.top + (b.bottom - kNameBandHeight - b.top - height) / 2, &kLoadingColour, &map.clip);
+        renderer_->measure(caption, width, height);
+        renderer_->draw(*buffer, caption, b.left + (b.width() - width) / 2,
+                        b.top + (b.bottom - kNameBandHeight - b.top - height) / 2, colour, &map.clip);
     }
     drawLockIcon(localRect, *buffer, at);
 }

@@ -151,16 +151,23 @@ void FlareElementsDataSource::onFileThumbnail(FlareThumbnailInfo* info)
     FlareElementPresetItem* const item =
         creating ? itemBeingCreated_ : dynamic_cast<FlareElementPresetItem*>(tileOfGrid(info->requester));
     FlareElementWithPreview* const element = item != nullptr ? item->element().get() : nullptr;
-    if (element == nullptr || element->path != info->path || !info->flare) {
+    if (element == nullptr || element->path != info->path) {
         return;
     }
-    element->preview = info->image;
-    element->loaded = true;
-    ElementList elements;
-    storeTo(*info->flare, elements, false);
-    if (!elements.empty()) {
-        element->type = elements.front().type;
-        element->record = elements.front().record;
+    if (info->problem) {
+        // The element stays a placeholder: it is never added or exported.
+        item->setProblem(*info->problem, info->path);
+    } else if (info->flare) {
+        element->preview = info->image;
+        element->loaded = true;
+        ElementList elements;
+        storeTo(*info->flare, elements, false);
+        if (!elements.empty()) {
+            element->type = elements.front().type;
+            element->record = elements.front().record;
+        }
+    } else {
+        return;
     }
     if (!creating) {
         if (VY::GridPane* const shown = grid()) {

@@ -40,7 +40,8 @@ public:
 
     void onBuiltInThumbnail(FlareThumbnailInfo* info);
     /// A file tile's delivery: its element takes the picture and the file's
-    /// first element (keeping its name) and counts as loaded.
+    /// first element (keeping its name) and counts as loaded; a file that
+    /// does not read whole gives the tile its problem instead.
     void onFileThumbnail(FlareThumbnailInfo* info);
 
     /// One element per type code 0 to 29, shared with the built-in tiles;

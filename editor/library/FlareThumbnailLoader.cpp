@@ -1,13 +1,11 @@
 #include "editor/library/FlareThumbnailLoader.h"
 
-#include "editor/library/EditorLog.h"
-#include "flare/FlareReader.h"
-#include "flare/FlareStreams.h"
 #include "flare/QFElementType.h"
+#include "render/base/QFContentDigest.h"
 
-#include <algorithm>
-#include <exception>
-#include <fstream>
+#include <cstddef>
+#include <functional>
+#include <span>
 #include <utility>
 
 namespace ORV {
@@ -138,6 +136,69 @@ bool hasSize(const SharedRef<ImageBuffer>& image, ThumbnailSize size) noexcept
     return image && image->width() == size.width && image->height() == size.height;
 }
 
+/// Previews kept for the element list: rows are made anew at every reload
+/// of the list and find their pictures here. Four times the largest flare.
+constexpr std::size_t kPreviewCacheSize = 4 * kMaxElements;
+
+/// How a thumbnail of `elements` is lit at `scale`; a lone element is
+/// adjusted for its type in the list itself (a copy of the caller's).
+PictureLight thumbnailLight(ElementList& elements, ThumbnailSize size, float scale) noexcept
+{
+    ThumbnailLight light = kFlareLight;
+    if (elements.size() == 1) {
+        const std::int32_t type = elements.front().type;
+        light = type >= 3 && type <= 27 ? thumbnailLightPosition(type - 3) : kCentreLight;
+        adjustSingleElement(type, elements.front().record, light);
+    }
+    return PictureLight{lightPixel(size.width, light.x), lightPixel(size.height, light.y), scale, std::nullopt};
+}
+
+/// A new image of `size` holding the thumbnail of `flare`'s elements (blank
+/// without a flare or elements); `stop` may end it between two elements.
+SharedRef<ImageBuffer> drawFlareThumbnail(FlareRenderer& renderer, const QFFlareRecord* flare, ThumbnailSize size,
+                                          const std::function<bool()>& stop)
+{
+    SharedRef<ImageBuffer> image = newThumbnailImage(size);
+    if (flare != nullptr) {
+        ElementList elements;
+        storeTo(*flare, elements, false);
+        const float scale = elements.size() == 1 ? thumbnailScale(elements.front().type) : 1.0f;
+        drawInTurn(renderer, elements, *image, thumbnailLight(elements, size, scale), stop);
+    }
+    return image;
+}
+
+template <typename Value>
+void addBytesOf(QFContentDigest& digest, const Value& value) noexcept
+{
+    digest.add(std::span(reinterpret_cast<const std::uint8_t*>(&value), sizeof value));
+}
+
+/// What a preview looks like depends on: the element (its picture's bytes,
+/// not where they lie), the size and the light.
+std::array<std::uint64_t, 2> previewKeyOf(const FlareElement& element, ThumbnailSize size,
+                                          const PictureLight& light) noexcept
+{
+    QFContentDigest digest;
+    addBytesOf(digest, element.type);
+    const auto* const record = reinterpret_cast<const std::uint8_t*>(&element.record);
+    constexpr std::size_t kPointerAt = offsetof(QFElementRecord, image) + offsetof(QFElementImage, imagePixels);
+    constexpr std::size_t kAfterPointer = kPointerAt + sizeof(std::uint8_t*);
+    digest.add(std::span(record, kPointerAt));
+    digest.add(std::span(record + kAfterPointer, sizeof(QFElementRecord) - kAfterPointer));
+    if (element.record.image.imagePixels != nullptr) {
+        digest.add(std::span<const std::uint8_t>(element.record.image.imagePixels,
+                                                 static_cast<std::size_t>(imageByteCount(element.record.image))));
+    }
+    addBytesOf(digest, size.width);
+    addBytesOf(digest, size.height);
+    addBytesOf(digest, light.x);
+    addBytesOf(digest, light.y);
+    addBytesOf(digest, light.scale);
+    addBytesOf(digest, light.brightness.value_or(-1.0f));
+    return digest.value();
+}
+
 } // namespace
 
 float thumbnailScale(int type) noexcept
@@ -186,21 +247,82 @@ ThumbnailLight thumbnailLightPosition(int typeMinus3) noexcept
     }
 }
 
-SharedRef<QFFlareRecord> loadFlareFile(const std::string& path)
-{
-    SharedRef<QFFlareRecord> result(new QFFlareRecord);
-    try {
-        std::ifstream file(path, std::ios::binary);
-        FlareStreamReader reader{file, static_cast<bool>(file)};
-        if (!reader.ok || !readFlareFromStream(*result, reader)) {
-            editorLog("Flare").error() << "Error reading file " << path << std::endl;
-            result.reset();
-        }
-    } catch (const std::exception&) {
-        result.reset();
+/// Reads and draws one preset file on the worker.
+class FlareThumbnailLoader::PresetJob final : public ThumbnailJob {
+public:
+    /// The loader is the requester: a tile that goes away leaves the job
+    /// alone (the loader then keeps the result without answering).
+    PresetJob(FlareThumbnailLoader& loader, LoadItem item) : ThumbnailJob(&loader), loader_(loader), item_(std::move(item))
+    {
     }
-    return result;
-}
+
+    void run(FlareRenderer& renderer) noexcept override
+    {
+        try {
+            const FlareFileReading reading = readFlareFile(item_.path);
+            result_.flare = reading.flare;
+            result_.problem = reading.problem;
+            if (reading.flare) {
+                result_.image = drawFlareThumbnail(renderer, reading.flare.get(), item_.size,
+                                                   [this] { return stopRequested(); });
+            }
+        } catch (...) {
+            // Only an allocation fails here.
+            result_ = CacheEntry{};
+            result_.problem = FlareFileProblem{FlareFileProblem::Kind::Unreadable, "there was not enough memory"};
+        }
+    }
+
+    void finish() override { loader_.finishPresetJob(item_, std::move(result_)); }
+
+private:
+    FlareThumbnailLoader& loader_;
+    LoadItem item_;
+    CacheEntry result_;
+};
+
+/// Draws one element for the element list on the worker.
+class FlareThumbnailLoader::PreviewJob final : public ThumbnailJob {
+public:
+    PreviewJob(FlareThumbnailLoader& loader, const FlareElement& element, ThumbnailSize size, const PictureLight& light,
+               const PreviewKey& key, std::uint64_t serial, const ThumbnailAction& action, const void* requester)
+        : ThumbnailJob(requester), loader_(loader), elements_{element}, size_(size), light_(light), key_(key),
+          serial_(serial), action_(action)
+    {
+    }
+
+    void run(FlareRenderer& renderer) noexcept override
+    {
+        try {
+            image_ = newThumbnailImage(size_);
+            drawInTurn(renderer, elements_, *image_, light_, [this] { return stopRequested(); });
+        } catch (...) {
+            // The row keeps the picture it has.
+            image_.reset();
+        }
+    }
+
+    void finish() override
+    {
+        if (!image_) {
+            return;
+        }
+        loader_.keepPreview(key_, image_);
+        if (wanted()) {
+            loader_.deliverPreview(requester(), serial_, image_, action_);
+        }
+    }
+
+private:
+    FlareThumbnailLoader& loader_;
+    ElementList elements_;
+    ThumbnailSize size_;
+    PictureLight light_;
+    PreviewKey key_;
+    std::uint64_t serial_;
+    ThumbnailAction action_;
+    SharedRef<ImageBuffer> image_;
+};
 
 FlareThumbnailLoader& FlareThumbnailLoader::ensureInstance()
 {
@@ -231,26 +353,65 @@ void FlareThumbnailLoader::requestPresetThumbnail(const std::string& path, const
     loadPresetThumbnail(path, action, size, requester, true);
 }
 
+const FlareThumbnailLoader::CacheEntry* FlareThumbnailLoader::cachedAnswer(const std::string& path,
+                                                                           ThumbnailSize size) const
+{
+    const auto cached = presetCache_.find(path);
+    if (cached == presetCache_.end()) {
+        return nullptr;
+    }
+    // A file that does not read is refused at every size.
+    const CacheEntry& entry = cached->second;
+    return entry.problem || hasSize(entry.image, size) ? &entry : nullptr;
+}
+
 void FlareThumbnailLoader::loadPresetThumbnail(const std::string& path, const ThumbnailAction& action,
                                                ThumbnailSize size, const void* requester, bool defer)
 {
+    LoadItem item{path, size, requester, action};
+    if (const CacheEntry* cached = cachedAnswer(path, size)) {
+        // A copy: the receiver may forget the entry meanwhile.
+        const CacheEntry entry = *cached;
+        answer(item, entry);
+        return;
+    }
+    if (defer) {
+        queue_.push_back(std::move(item));
+        return;
+    }
+    const FlareFileReading reading = readFlareFile(path);
+    CacheEntry entry{reading.flare, {}, reading.problem};
+    if (reading.flare) {
+        entry.image = drawFlareThumbnail(renderer_, reading.flare.get(), size, {});
+    }
+    keepPresetResult(item, std::move(entry), true);
+}
+
+void FlareThumbnailLoader::keepPresetResult(const LoadItem& item, CacheEntry entry, bool answered)
+{
+    presetCache_[item.path] = entry;
+    if (answered) {
+        answer(item, entry);
+    }
+}
+
+void FlareThumbnailLoader::answer(const LoadItem& item, const CacheEntry& entry)
+{
     FlareThumbnailInfo info;
-    info.requester = requester;
-    info.path = path;
-    const auto cached = presetCache_.find(path);
-    if (cached != presetCache_.end() && hasSize(cached->second.image, size)) {
-        info.flare = cached->second.flare;
-        info.image = cached->second.image;
-    } else if (defer) {
-        queue_.push_back(LoadItem{path, size, requester, action});
-    } else {
-        info.flare = loadFlareFile(path);
-        info.image = renderPresetThumbnail(info.flare, size);
-        presetCache_[path] = CacheEntry{info.flare, info.image};
-    }
-    if (info.flare) {
-        VY::invokeAction(action, &info);
-    }
+    info.requester = item.requester;
+    info.path = item.path;
+    info.image = entry.image;
+    info.flare = entry.flare;
+    info.problem = entry.problem;
+    VY::invokeAction(item.action, &info);
+}
+
+void FlareThumbnailLoader::finishPresetJob(const LoadItem& item, CacheEntry result)
+{
+    const bool answer = presetInWorkWanted_;
+    presetInWork_.reset();
+    presetInWorkWanted_ = false;
+    keepPresetResult(item, std::move(result), answer);
 }
 
 void FlareThumbnailLoader::elementThumbnail(const FlareElement& element, const ThumbnailAction& action,
@@ -270,22 +431,87 @@ void FlareThumbnailLoader::elementThumbnail(const FlareElement& element, const T
 
 void FlareThumbnailLoader::processNextRequest()
 {
-    if (queue_.empty()) {
+    worker_.finishRunJobs();
+    while (!presetInWork_ && !queue_.empty()) {
+        LoadItem item = std::move(queue_.front());
+        queue_.pop_front();
+        if (cachedAnswer(item.path, item.size) != nullptr) {
+            // Two requests of one file: the first made the picture.
+            loadPresetThumbnail(item.path, item.action, item.size, item.requester, false);
+            continue;
+        }
+        presetInWork_ = item;
+        presetInWorkWanted_ = true;
+        worker_.post(std::make_unique<PresetJob>(*this, std::move(item)), ThumbnailWorker::Urgency::Background);
+    }
+}
+
+void FlareThumbnailLoader::requestElementPreview(const FlareElement& element, ThumbnailSize size,
+                                                 const PictureLight& light, const ThumbnailAction& action,
+                                                 const void* requester)
+{
+    const PreviewKey key = previewKeyOf(element, size, light);
+    const std::uint64_t serial = ++previewSerial_;
+    worker_.dropQueued(requester);
+    if (const auto cached = previewCache_.find(key); cached != previewCache_.end()) {
+        const SharedRef<ImageBuffer> image = cached->second;
+        deliverPreview(requester, serial, image, action);
         return;
     }
-    const LoadItem item = std::move(queue_.front());
-    queue_.pop_front();
-    loadPresetThumbnail(item.path, item.action, item.size, item.requester, false);
+    worker_.post(std::make_unique<PreviewJob>(*this, element, size, light, key, serial, action, requester),
+                 ThumbnailWorker::Urgency::Urgent);
+}
+
+void FlareThumbnailLoader::deliverPreview(const void* requester, std::uint64_t serial,
+                                          const SharedRef<ImageBuffer>& image, const ThumbnailAction& action)
+{
+    std::uint64_t& newest = previewsDelivered_[requester];
+    if (serial <= newest) {
+        return;
+    }
+    newest = serial;
+    FlareThumbnailInfo info;
+    info.requester = requester;
+    info.image = image;
+    VY::invokeAction(action, &info);
+}
+
+void FlareThumbnailLoader::keepPreview(const PreviewKey& key, const SharedRef<ImageBuffer>& image)
+{
+    if (!previewCache_.emplace(key, image).second) {
+        return;
+    }
+    previewOrder_.push_back(key);
+    while (previewOrder_.size() > kPreviewCacheSize) {
+        previewCache_.erase(previewOrder_.front());
+        previewOrder_.pop_front();
+    }
 }
 
 void FlareThumbnailLoader::cancelRequests(const void* requester)
 {
     std::erase_if(queue_, [requester](const LoadItem& item) { return item.requester == requester; });
+    if (presetInWork_ && presetInWork_->requester == requester) {
+        presetInWorkWanted_ = false;
+    }
+    worker_.cancel(requester);
+    previewsDelivered_.erase(requester);
 }
 
 void FlareThumbnailLoader::forgetThumbnail(const std::string& path)
 {
     presetCache_.erase(path);
+}
+
+void FlareThumbnailLoader::finishAllRequests()
+{
+    for (;;) {
+        processNextRequest();
+        if (queue_.empty() && !worker_.busy()) {
+            return;
+        }
+        worker_.waitForRunJob();
+    }
 }
 
 SharedRef<ImageBuffer> FlareThumbnailLoader::cachedPresetImage(const std::string& path) const
@@ -297,49 +523,16 @@ SharedRef<ImageBuffer> FlareThumbnailLoader::cachedPresetImage(const std::string
 SharedRef<ImageBuffer> FlareThumbnailLoader::renderPresetThumbnail(const SharedRef<QFFlareRecord>& flare,
                                                                   ThumbnailSize size)
 {
-    SharedRef<ImageBuffer> image = newThumbnailImage(size);
-    if (flare) {
-        workList_.clear();
-        storeTo(*flare, workList_, false);
-        const float scale = workList_.size() == 1 ? thumbnailScale(workList_.front().type) : 1.0f;
-        renderThumbnail(*image, size, scale);
-    }
-    return image;
+    return drawFlareThumbnail(renderer_, flare.get(), size, {});
 }
 
 SharedRef<ImageBuffer> FlareThumbnailLoader::renderElementThumbnail(const FlareElement& element,
                                                                    ThumbnailSize size)
 {
     SharedRef<ImageBuffer> image = newThumbnailImage(size);
-    workList_.assign(1, element);
-    renderThumbnail(*image, size, thumbnailScale(element.type));
+    ElementList elements{element};
+    drawInTurn(renderer_, elements, *image, thumbnailLight(elements, size, thumbnailScale(element.type)));
     return image;
-}
-
-void FlareThumbnailLoader::renderThumbnail(ImageBuffer& image, ThumbnailSize size, float scale)
-{
-    if (workList_.empty() || image.pixels() == nullptr) {
-        return;
-    }
-    ThumbnailLight light = kFlareLight;
-    if (workList_.size() == 1) {
-        const std::int32_t type = workList_.front().type;
-        light = type >= 3 && type <= 27 ? thumbnailLightPosition(type - 3) : kCentreLight;
-        adjustSingleElement(type, workList_.front().record, light);
-    }
-    renderer_.input = &workList_;
-    renderer_.target = &image;
-    renderer_.outputWidth = size.width;
-    renderer_.outputHeight = size.height;
-    renderer_.resetRenderContext();
-    QFRenderContext& context = renderer_.renderContext();
-    renderer_.prepareRenderBuffers(&image, &context);
-    context.lightX = lightPixel(size.width, light.x);
-    context.lightY = lightPixel(size.height, light.y);
-    context.scale = scale;
-    renderer_.renderNow(nullptr);
-    renderer_.input = nullptr;
-    renderer_.target = nullptr;
 }
 
 } // namespace ORV

@@ -3,14 +3,19 @@
 #include "core/Action.h"
 #include "core/SharedRef.h"
 #include "editor/library/FlareElement.h"
+#include "editor/library/FlareFileReading.h"
 #include "editor/library/FlareRenderer.h"
+#include "editor/library/ThumbnailDrawing.h"
+#include "editor/library/ThumbnailWorker.h"
 #include "toolkit/graphics/ImageBuffer.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ORV {
@@ -35,6 +40,9 @@ public:
     std::string path;                ///< the preset file; empty for element thumbnails
     SharedRef<ImageBuffer> image;    ///< possibly empty
     SharedRef<QFFlareRecord> flare;  ///< the file's flare; empty for element thumbnails
+    /// Why the preset file does not read whole (its flare and image are
+    /// then empty); unset for a file that does.
+    std::optional<FlareFileProblem> problem;
 };
 
 using ThumbnailAction = SharedRef<VY::ActionType<FlareThumbnailInfo>>;
@@ -55,15 +63,14 @@ float thumbnailScale(int type) noexcept;
 /// codes 3 to 27 (any other gives the centre).
 ThumbnailLight thumbnailLightPosition(int typeMinus3) noexcept;
 
-/// Reads a preset file; an empty reference when it cannot be read ("Error
-/// reading file " + path on "Flare").
-SharedRef<QFFlareRecord> loadFlareFile(const std::string& path);
-
-/// The library's thumbnails: preset files read and rendered small, and
-/// built-in elements, cached per path and size (presets) and per type code
-/// and size (elements). Preset requests made while a grid fills are queued
-/// and worked off one per idle tick. Everything runs on the UI thread and
-/// renders synchronously on the loader's own renderer.
+/// The library's thumbnails and the element list's previews: preset files
+/// read and rendered small, single elements, and the built-in elements,
+/// cached per path and size (presets), per element, size and light
+/// (previews) and per type code and size (built-ins). Preset files and
+/// previews are read and drawn on the loader's worker thread, whatever they
+/// cost, and handed over on the UI thread at its idle ticks; the built-in
+/// elements, at their defaults, are drawn at once on the UI thread.
+/// Everything but the worker's jobs runs on the UI thread.
 class FlareThumbnailLoader {
 public:
     /// The one loader, made when missing.
@@ -79,38 +86,55 @@ public:
     FlareThumbnailLoader& operator=(const FlareThumbnailLoader&) = delete;
     virtual ~FlareThumbnailLoader();
 
-    /// loadPresetThumbnail with the render deferred to an idle tick.
+    /// loadPresetThumbnail with the file read and rendered on the worker.
     void requestPresetThumbnail(const std::string& path, const ThumbnailAction& action, ThumbnailSize size,
                                 const void* requester);
-    /// Answers from the cache when it holds the path at exactly that size;
-    /// otherwise queues the request (`defer`) or reads, renders and caches
-    /// it at once. The action runs only for a flare that could be read (a
-    /// file that cannot is cached blank and not read again at that size).
+    /// Answers from the cache when it holds the path at exactly that size
+    /// (or holds its problem); otherwise queues the request for the worker
+    /// (`defer`) or reads, renders and caches it at once on this thread.
+    /// Every request is answered, with the flare and its picture or, for a
+    /// file that does not read whole, with its problem; the problem is
+    /// cached too, so the file is not read again until it is forgotten.
     void loadPresetThumbnail(const std::string& path, const ThumbnailAction& action, ThumbnailSize size,
                              const void* requester, bool defer);
     /// The thumbnail of one element, rendered or from the cache; the action
     /// always runs, at once.
     void elementThumbnail(const FlareElement& element, const ThumbnailAction& action, ThumbnailSize size,
                           const void* requester);
-    /// Works off the oldest queued request, if any.
+    /// Once per idle tick: hands over what the worker has drawn since, then
+    /// gives the worker the oldest queued preset file when it has none
+    /// (queued requests the cache answers are answered on the way).
     void processNextRequest();
+    /// The picture of `element` alone at `size`, lit by `light`, for the
+    /// element list: answered at once from the cache when the same element
+    /// was drawn so before, else drawn on the worker ahead of the library
+    /// thumbnails and answered at a later processNextRequest (image only).
+    /// A newer request of the same requester replaces one still queued, and
+    /// an older picture never arrives after a newer one.
+    void requestElementPreview(const FlareElement& element, ThumbnailSize size, const PictureLight& light,
+                               const ThumbnailAction& action, const void* requester);
 
-    /// Drops the queued requests of `requester`: an item going away calls
-    /// it, so nothing is ever delivered to it (or to a new item that later
-    /// gets its address).
+    /// Drops the requests of `requester`: an item going away calls it, so
+    /// nothing is ever delivered to it (or to a new item that later gets
+    /// its address).
     void cancelRequests(const void* requester);
     /// Forgets the cached thumbnail of a file that was saved, replaced or
     /// deleted, so the next request reads it again.
     void forgetThumbnail(const std::string& path);
+    /// Blocks until every request made so far is answered: the queue is
+    /// worked off and the worker waited for.
+    void finishAllRequests();
 
+    /// Preset requests queued and not yet given to the worker.
     std::size_t queuedRequests() const noexcept { return queue_.size(); }
     /// The cached thumbnail of `path` (any size), or an empty reference.
     SharedRef<ImageBuffer> cachedPresetImage(const std::string& path) const;
 
     /// A new image of `size` holding the flare's thumbnail (blank without a
-    /// flare or elements).
+    /// flare or elements), drawn on this thread.
     SharedRef<ImageBuffer> renderPresetThumbnail(const SharedRef<QFFlareRecord>& flare, ThumbnailSize size);
-    /// A new image of `size` holding the element's thumbnail.
+    /// A new image of `size` holding the element's thumbnail, drawn on this
+    /// thread.
     SharedRef<ImageBuffer> renderElementThumbnail(const FlareElement& element, ThumbnailSize size);
 
 private:
@@ -123,17 +147,42 @@ private:
     struct CacheEntry {
         SharedRef<QFFlareRecord> flare;
         SharedRef<ImageBuffer> image;
+        std::optional<FlareFileProblem> problem;
     };
+    using PreviewKey = std::array<std::uint64_t, 2>;
+    class PresetJob;
+    class PreviewJob;
 
-    /// Draws the work list into `image` at `scale`; one element is lit and
-    /// adjusted as its type's thumbnail wants.
-    void renderThumbnail(ImageBuffer& image, ThumbnailSize size, float scale);
+    /// The answer the cache holds for `path` at `size`, if any.
+    const CacheEntry* cachedAnswer(const std::string& path, ThumbnailSize size) const;
+    /// Caches what was read and drawn of `item`'s file and answers `item`
+    /// when `answered`.
+    void keepPresetResult(const LoadItem& item, CacheEntry entry, bool answered);
+    /// Hands `entry` to whoever asked for `item`.
+    void answer(const LoadItem& item, const CacheEntry& entry);
+    /// The worker's preset job is done: the next one may go.
+    void finishPresetJob(const LoadItem& item, CacheEntry result);
+    /// Hands a preview to its requester unless a newer one was handed over.
+    void deliverPreview(const void* requester, std::uint64_t serial, const SharedRef<ImageBuffer>& image,
+                        const ThumbnailAction& action);
+    void keepPreview(const PreviewKey& key, const SharedRef<ImageBuffer>& image);
 
     FlareRenderer renderer_;
-    ElementList workList_;
     std::map<std::string, CacheEntry> presetCache_;
     std::map<std::int32_t, SharedRef<ImageBuffer>> elementCache_;
     std::deque<LoadItem> queue_;
+    /// The preset request the worker has; not wanted once its requester
+    /// cancelled.
+    std::optional<LoadItem> presetInWork_;
+    bool presetInWorkWanted_ = false;
+    std::map<PreviewKey, SharedRef<ImageBuffer>> previewCache_;
+    /// The cached previews, oldest first; the oldest go beyond a bound.
+    std::deque<PreviewKey> previewOrder_;
+    std::uint64_t previewSerial_ = 0;
+    /// The serial of the newest preview each requester was given.
+    std::map<const void*, std::uint64_t> previewsDelivered_;
+    /// Declared last: destroyed first, so that no job outlives what it uses.
+    ThumbnailWorker worker_;
 };
 
 } // namespace ORV

@@ -65,11 +65,14 @@ void LensFlarePresetItem::draw(const Rect& localRect, ImageBuffer* buffer, const
         Rect whole = thumbnail_->bounds();
         thumbnail_->copyTo(whole, *buffer, b.left + inset_, b.top + inset_, kWrite, &map.clip);
     } else if (renderer_) {
+        // A file that does not read whole never gets a thumbnail.
+        const char* const caption = problem() ? kDamagedText : kLoadingText;
+        const std::uint32_t* const colour = problem() ? &kDamagedColour : &kLoadingColour;
         int width = 0;
         int height = 0;
-        renderer_->measure(kLoadingText, width, height);
-        renderer_->draw(*buffer, kLoadingText, b.left + (b.width() - width) / 2,
-                        b.top + (bandTop - b.top - height) / 2, &kLoadingColour, &map.clip);
+        renderer_->measure(caption, width, height);
+        renderer_->draw(*buffer, caption, b.left + (b.width() - width) / 2, b.top + (bandTop - b.top - height) / 2,
+                        colour, &map.clip);
     }
     if (showsSelectionFrame()) {
         buffer->frameRect(b, kSelectionColour, kSelectionWidth, kWrite, &map.clip);

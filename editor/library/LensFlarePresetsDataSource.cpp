@@ -75,7 +75,11 @@ void LensFlarePresetsDataSource::onThumbnail(FlareThumbnailInfo* info)
     if (item == nullptr || item->path() != info->path) {
         return;
     }
-    item->setThumbnail(info->image, info->flare);
+    if (info->problem) {
+        item->setProblem(*info->problem, info->path);
+    } else {
+        item->setThumbnail(info->image, info->flare);
+    }
     if (!creating) {
         if (VY::GridPane* const shown = grid()) {
             shown->requestRedraw();

@@ -19,7 +19,8 @@ public:
     bool isSameItem(VY::GridPane* grid, VY::GridPaneItem* newItem, VY::GridPaneItem* oldItem) override;
 
     /// A thumbnail delivery: the tile that asked gets the picture and the
-    /// flare, when it is still in the grid and still shows that file.
+    /// flare (or, for a file that does not read whole, its problem), when
+    /// it is still in the grid and still shows that file.
     void onThumbnail(FlareThumbnailInfo* info);
 
     /// The size a preset tile's thumbnail is asked for.

@@ -263,16 +263,37 @@ std::error_code writeNewFile(std::string& path, std::span<const std::uint8_t> by
     return createAndWrite(path, [bytes](int fd) { return platform::writeAll(fd, bytes); });
 }
 
-std::error_code copyToNewFile(const std::string& source, std::string& path)
+std::error_code readRegularFile(const std::string& path, std::uint64_t largest, std::vector<std::uint8_t>& out)
 {
-    FileDescriptor input(openRegularFile(source));
-    if (!input.valid()) {
+    out.clear();
+    FileDescriptor input(openRegularFile(path));
+    struct stat info {};
+    if (!input.valid() || ::fstat(input.get(), &info) != 0) {
         return lastError();
     }
-    return createAndWrite(path, [&input](int fd) {
-        // A retry starts the copy again from the source's first byte.
-        return ::lseek(input.get(), 0, SEEK_SET) == 0 && copyBytes(input.get(), fd);
-    });
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    if (size > largest) {
+        return std::make_error_code(std::errc::file_too_large);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(input.get(), bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return lastError();
+        }
+        if (got == 0) {
+            // The file shrank while it was read: what it holds now is all.
+            bytes.resize(done);
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    out = std::move(bytes);
+    return {};
 }
 
 } // namespace ORV

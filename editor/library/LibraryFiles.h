@@ -4,6 +4,7 @@
 #include <span>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace ORV {
 
@@ -45,8 +46,10 @@ bool removeFile(const std::string& path);
 /// behind and the system's error is returned.
 std::error_code writeNewFile(std::string& path, std::span<const std::uint8_t> bytes);
 
-/// writeNewFile with the bytes of the regular file at `source`, copied as
-/// they are read.
-std::error_code copyToNewFile(const std::string& source, std::string& path);
+/// Reads the whole regular file at `path` into `out`. A pipe or device is
+/// never read (it could block or never end: std::errc::invalid_argument),
+/// and a file larger than `largest` bytes is refused before anything is
+/// read (std::errc::file_too_large). On failure `out` is left empty.
+std::error_code readRegularFile(const std::string& path, std::uint64_t largest, std::vector<std::uint8_t>& out);
 
 } // namespace ORV

@@ -1,20 +1,17 @@
 #include "editor/library/LibraryWrites.h"
 
 #include "core/Logger.h"
+#include "editor/library/FlareFileReading.h"
 #include "editor/library/LibraryFiles.h"
 #include "editor/library/LibraryPaths.h"
-#include "flare/FlareReader.h"
 #include "flare/FlareStreams.h"
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
 #include "render/pixels/QFImageConvert.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <exception>
-#include <fstream>
 #include <memory>
 #include <ostream>
 
@@ -67,28 +64,50 @@ std::string writeNewFlareFile(const QFFlareRecord& flare, const std::string& pat
     return written;
 }
 
-/// Copies a preset file to a new file at `target` (made unique); the name
-/// written, or empty. Only a file that reads as a flare is copied.
-std::string importPresetFile(const std::string& source, const std::string& target, VY::LogChannel& log)
+/// What became of one preset file given to an import.
+struct ImportedFile {
+    std::string written; ///< the new file's name; empty when none was written
+    bool refused = false; ///< the source does not read whole (the user was told why)
+};
+
+/// Copies a preset file to a new file at `target` (made unique). Only a file
+/// that reads whole as a flare is copied, and the bytes written are the
+/// bytes that were checked; another is refused with its reason shown.
+ImportedFile importPresetFile(const std::string& source, const std::string& target, VY::LogChannel& log,
+                              const ShowMessage& show)
 {
     log.info() << "Importing flare preset @: " << source << std::endl;
     if (target.empty()) {
         return {};
     }
-    if (!isReadablePreset(source)) {
-        log.error() << "Not a flare preset: '" << source << "'" << std::endl;
-        return {};
+    std::vector<std::uint8_t> bytes;
+    const FlareFileReading reading = readFlareFile(source, bytes);
+    if (reading.problem) {
+        const std::string why = describeProblem(source, *reading.problem);
+        log.error() << why << std::endl;
+        show(why);
+        return ImportedFile{{}, true};
     }
     std::string folder;
     if (parentPath(target, folder)) {
         createDirectories(folder, true);
     }
     std::string written = target;
-    if (const std::error_code error = copyToNewFile(source, written); error) {
+    if (const std::error_code error = writeNewFile(written, bytes); error) {
         log.error() << "Error saving flare [" << target << "] [" << error.message() << "]" << std::endl;
         return {};
     }
-    return written;
+    return ImportedFile{std::move(written), false};
+}
+
+/// Adds what became of one source to an import's tally.
+void tally(ImportedFile file, std::vector<std::string>& written, bool& failed)
+{
+    if (!file.written.empty()) {
+        written.push_back(std::move(file.written));
+    } else if (!file.refused) {
+        failed = true;
+    }
 }
 
 std::string baseNameOf(const std::string& path)
@@ -137,11 +156,7 @@ std::vector<std::string> importPresets(const std::vector<std::string>& sources, 
     std::vector<std::string> written;
     bool failed = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        std::string path = importPresetFile(sources[i], targets[i], log);
-        failed = failed || path.empty();
-        if (!path.empty()) {
-            written.push_back(std::move(path));
-        }
+        tally(importPresetFile(sources[i], targets[i], log, show), written, failed);
     }
     if (failed) {
         show(std::string(kPresetSaveFailedMessage));
@@ -171,22 +186,17 @@ std::vector<std::string> importElements(const std::vector<std::string>& sources,
     std::vector<std::string> written;
     bool failed = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        std::string path;
-        if (isSupportedImageFile(sources[i])) {
-            // The picture lives in the flare's own record, which frees it.
-            auto flare = std::make_unique<QFFlareRecord>();
-            if (!embedImageAsSprite(sources[i], flare->elements[0], log, show)) {
-                continue;
-            }
-            flare->count = 1;
-            path = writeNewFlareFile(*flare, targets[i], log);
-        } else {
-            path = importPresetFile(sources[i], targets[i], log);
+        if (!isSupportedImageFile(sources[i])) {
+            tally(importPresetFile(sources[i], targets[i], log, show), written, failed);
+            continue;
         }
-        failed = failed || path.empty();
-        if (!path.empty()) {
-            written.push_back(std::move(path));
+        // The picture lives in the flare's own record, which frees it.
+        auto flare = std::make_unique<QFFlareRecord>();
+        if (!embedImageAsSprite(sources[i], flare->elements[0], log, show)) {
+            continue;
         }
+        flare->count = 1;
+        tally(ImportedFile{writeNewFlareFile(*flare, targets[i], log), false}, written, failed);
     }
     if (failed) {
         show(std::string(kElementSaveFailedMessage));
@@ -205,23 +215,6 @@ bool embedImageAsSprite(const std::string& path, QFElementRecord& record, VY::Lo
     log.error() << "Could not embed image '" << path << "'" << std::endl;
     show("Error importing '" + path + "' as a sprite");
     return false;
-}
-
-bool isReadablePreset(const std::string& path)
-{
-    // A pipe or device would block the reader or never end.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        return false;
-    }
-    try {
-        std::ifstream file(path, std::ios::binary);
-        FlareStreamReader reader{file, static_cast<bool>(file)};
-        auto flare = std::make_unique<QFFlareRecord>();
-        return reader.ok && readFlareFromStream(*flare, reader);
-    } catch (const std::exception&) {
-        return false;
-    }
 }
 
 std::string presetDeleteQuestion(const std::vector<std::string>& names)

@@ -40,9 +40,10 @@ std::string saveNewElement(const QFElementRecord& element, std::string_view name
 /// Copies preset files into the user's "Custom" folder, each into the
 /// category named after the folder it comes from ("Uncategorized" when it
 /// has none), under its own base name made unique. A file that does not
-/// read as a flare is not copied. Returns the files written; when any
-/// source was not imported (or the user's folder cannot be named) `show`
-/// gets "Unable to save a new preset." once.
+/// read whole as a flare is not copied: `show` gets why (describeProblem).
+/// Returns the files written; when any other source could not be written
+/// (or the user's folder cannot be named) `show` gets "Unable to save a new
+/// preset." once.
 std::vector<std::string> importPresets(const std::vector<std::string>& sources, const LibraryRoots& roots,
                                        VY::LogChannel& log, const ShowMessage& show);
 
@@ -52,10 +53,11 @@ std::string presetImportTarget(const std::string& source, const LibraryRoots& ro
 
 /// Imports element presets directly into the user's "Custom" element
 /// folder: an image file becomes a one-element flare with an Image Sprite
-/// holding the picture; any other file must read as a flare and is copied.
-/// An image that cannot be loaded shows "Error importing '<path>' as a
-/// sprite" and is skipped; the other files still import. Returns the files
-/// written; other failures show "Unable to save a new element." once.
+/// holding the picture; any other file must read whole as a flare and is
+/// copied, else it is refused as importPresets refuses it. An image that
+/// cannot be loaded shows "Error importing '<path>' as a sprite" and is
+/// skipped; the other files still import. Returns the files written; other
+/// failures show "Unable to save a new element." once.
 std::vector<std::string> importElements(const std::vector<std::string>& sources, const LibraryRoots& roots,
                                         VY::LogChannel& log, const ShowMessage& show);
 
@@ -64,9 +66,6 @@ std::vector<std::string> importElements(const std::vector<std::string>& sources,
 /// '<path>' as a sprite" shown, when the image cannot be loaded.
 bool embedImageAsSprite(const std::string& path, QFElementRecord& record, VY::LogChannel& log,
                         const ShowMessage& show);
-
-/// Whether the file is a regular file that reads as a flare.
-bool isReadablePreset(const std::string& path);
 
 /// The questions before deleting: one preset "Are you sure you want to
 /// delete preset <name>?", several "Are you sure you want to delete these

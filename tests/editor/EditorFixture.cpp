@@ -3,6 +3,7 @@
 #include "editor/app/EditorPanelSet.h"
 #include "toolkit/controls/Button.h"
 #include "toolkit/panes/Menu.h"
+#include "toolkit/window/MessageLoop.h"
 
 namespace editortest {
 
@@ -19,6 +20,10 @@ void EditorFixture::TearDown()
     }
     root.reset();
     currentModifiers = Modifiers{};
+    // Without an editor window a library pane's category dialog is the
+    // process's main frame: destroyed with its controller, it leaves a quit
+    // that would end the next test's message loop at once.
+    VY::MessageLoop::discardQuitMessage();
 }
 
 void EditorFixture::open(std::unique_ptr<QFFlareRecord> flare)

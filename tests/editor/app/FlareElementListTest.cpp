@@ -1,6 +1,7 @@
 #include "editor/EditorFixture.h"
 
 #include "editor/app/FlareElementListItem.h"
+#include "editor/library/FlareThumbnailLoader.h"
 #include "flare/QFElementType.h"
 #include "toolkit/controls/Button.h"
 
@@ -32,6 +33,9 @@ TEST(ListPreviewScale, ByTypeCode)
 /// A data source over a flare of the given types (the reference list a copy).
 class Rows : public testing::Test {
 protected:
+    // The rows' previews are drawn by the thumbnail loader, made on first use.
+    void TearDown() override { ORV::FlareThumbnailLoader::destroyInstance(); }
+
     void fill(std::initializer_list<int> types)
     {
         ORV::storeTo(*editortest::flareOfTypes(types), source.activeElements, false);
@@ -43,6 +47,8 @@ protected:
         EXPECT_TRUE(source.getItemAtIdxForListControl(nullptr, index, made));
         return std::unique_ptr<FlareElementListItem>(static_cast<FlareElementListItem*>(made));
     }
+    /// Waits for every preview asked for and hands them to their rows.
+    static void deliverPreviews() { ORV::FlareThumbnailLoader::ensureInstance().finishAllRequests(); }
 
     FlareElementsList source;
 };
@@ -75,6 +81,7 @@ TEST_F(Rows, AHiddenElementsRowStartsWithHideOnAndStillShowsItsPreview)
 
     source.activeElements[0].record.visible = 1;
     const auto shown = row(0);
+    deliverPreviews();
     EXPECT_EQ(std::memcmp(hidden->preview().pixels(), shown->preview().pixels(), 60u * 49u * 4u), 0);
     EXPECT_NE(hidden->preview().pixel(30, 24) & 0xFFFFFFu, 0u); // lit where the light stands
 }
@@ -111,11 +118,49 @@ std::vector<std::uint8_t> pixelsOf(const ImageBuffer& image)
 TEST_F(Rows, PreviewsUseTheTypesLightScaleAndBrightness)
 {
     fill({kQFGlowBall, kQFSpikeBall, kQFPolySpread});
-    EXPECT_EQ(pixelsOf(row(0)->preview()), drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f));
-    EXPECT_EQ(pixelsOf(row(1)->preview()), drawnDirectly(source.activeElements[1], 30, 24, 3.0f, 3.0f));
-    EXPECT_NE(pixelsOf(row(1)->preview()), drawnDirectly(source.activeElements[1], 30, 24, 3.0f, 1.0f));
+    const auto glow = row(0);
+    const auto spikes = row(1);
+    const auto spread = row(2);
+    deliverPreviews();
+    EXPECT_EQ(pixelsOf(glow->preview()), drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f));
+    EXPECT_EQ(pixelsOf(spikes->preview()), drawnDirectly(source.activeElements[1], 30, 24, 3.0f, 3.0f));
+    EXPECT_NE(pixelsOf(spikes->preview()), drawnDirectly(source.activeElements[1], 30, 24, 3.0f, 1.0f));
     // Polygon Spread: light at (0.8, 0.4) of 60 × 49, truncated.
-    EXPECT_EQ(pixelsOf(row(2)->preview()), drawnDirectly(source.activeElements[2], 48, 19, 2.0f, 1.0f));
+    EXPECT_EQ(pixelsOf(spread->preview()), drawnDirectly(source.activeElements[2], 48, 19, 2.0f, 1.0f));
+}
+
+TEST_F(Rows, APreviewIsDrawnAwayFromTheRowAndARowOfTheSameElementHasItAtOnce)
+{
+    fill({kQFGlowBall});
+    const auto first = row(0);
+    // Until its picture arrives the preview is what an empty render gives.
+    EXPECT_EQ(first->preview().pixel(30, 24), 0xFF000000u);
+    deliverPreviews();
+    const std::vector<std::uint8_t> drawn = drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f);
+    EXPECT_EQ(pixelsOf(first->preview()), drawn);
+
+    // A reload makes new rows: an unchanged element's picture is reused.
+    const auto again = row(0);
+    EXPECT_EQ(pixelsOf(again->preview()), drawn);
+
+    // A changed element asks for a new one; the row keeps the old meanwhile.
+    source.activeElements[0].record.scale *= 0.5f;
+    again->renderPreview();
+    EXPECT_EQ(pixelsOf(again->preview()), drawn);
+    deliverPreviews();
+    EXPECT_EQ(pixelsOf(again->preview()), drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f));
+    EXPECT_NE(pixelsOf(again->preview()), drawn);
+}
+
+TEST_F(Rows, ARowGoneBeforeItsPreviewArrivesIsLeftAlone)
+{
+    fill({kQFGlowBall, kQFDisc});
+    {
+        const auto gone = row(1);
+    }
+    const auto kept = row(0);
+    deliverPreviews();
+    EXPECT_EQ(pixelsOf(kept->preview()), drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f));
 }
 
 TEST_F(Rows, ASpritesPreviewLeavesTheElementsOwnValues)
@@ -189,3 +234,26 @@ TEST_F(Rows, ARowCutByTheListsEdgeDrawsNothingBelowTheCut)
 }
 
 } // namespace
+
+TEST_F(Rows, ADimSpriteStillShowsItsPictureAtTheElementsOwnBrightnessLeftAlone)
+{
+    // The default flare's sprites are dim (brightness 0.14 to 0.375); drawn
+    // at that level a 60 x 49 picture of them is black.
+    fill({kQFImageSprite, kQFImageSprite});
+    for (QFElementRecord* record : {&source.activeElements[0].record, &source.activeElements[1].record}) {
+        editortest::giveImage(*record, 8, 8, 200);
+    }
+    source.activeElements[0].record.brightness = 0.14f;
+    source.activeElements[1].record.brightness = 1.0f;
+    const auto dim = row(0);
+    const auto full = row(1);
+    deliverPreviews();
+    EXPECT_EQ(pixelsOf(dim->preview()), pixelsOf(full->preview()));
+    const std::vector<std::uint8_t> pixels = pixelsOf(dim->preview());
+    bool lit = false;
+    for (std::size_t at = 0; at < pixels.size(); at += 4) {
+        lit = lit || pixels[at] != 0 || pixels[at + 1] != 0 || pixels[at + 2] != 0;
+    }
+    EXPECT_TRUE(lit);
+    EXPECT_EQ(source.activeElements[0].record.brightness, 0.14f);
+}

@@ -3,6 +3,8 @@
 #include "editor/library/LibraryTree.h"
 
 #include "editor/app/ElementsController.h"
+#include "editor/app/FlareElementListItem.h"
+#include "editor/app/LibraryPaneController.h"
 #include "editor/app/PresetsController.h"
 #include "editor/library/CategoryDialogController.h"
 #include "editor/library/EditorDialogs.h"
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -126,10 +129,7 @@ protected:
     }
     static void deliverThumbnails()
     {
-        ORV::FlareThumbnailLoader& loader = ORV::FlareThumbnailLoader::ensureInstance();
-        while (loader.queuedRequests() > 0) {
-            loader.processNextRequest();
-        }
+        ORV::FlareThumbnailLoader::ensureInstance().finishAllRequests();
     }
     /// The preset tile named `name` once the presets pane is open, with its
     /// thumbnail (and so its flare) delivered or not yet.
@@ -153,6 +153,22 @@ protected:
         for (VY::GridPaneItem* item : items) {
             grid->addToSelection(item);
         }
+    }
+    /// Runs the entry titled `title` of the menu the controller made for a
+    /// right press on `item`.
+    static void runMenuItem(ORV::LibraryPaneController& pane, VY::GridPaneItem* item, const std::string& title)
+    {
+        ASSERT_NE(item, nullptr);
+        VY::ControlEventInfo event = eventFrom(item);
+        pane.showItemMenu(&event);
+        ASSERT_TRUE(item->contextMenu);
+        for (const SharedRef<VY::MenuItem>& entry : item->contextMenu->items()) {
+            if (entry->title == title) {
+                entry->invoke();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << title;
     }
     /// Runs the category dialog as the user would: a name, OK.
     static void acceptDialog(ORV::CategoryDialogController* dialog, const char* name)
@@ -399,6 +415,160 @@ TEST_F(LibraryPanes, ImportedFilesShowAfterOneReload)
     EXPECT_EQ(elementsIn(userPresets() / "Custom/Warm/Glow.qfp"), 2);
     EXPECT_EQ(elementsIn(userPresets() / "Custom/Warm/Glow 1.qfp"), 3);
     EXPECT_EQ(tilesOf<ORV::LensFlarePresetItem>(presets->grid()).size(), 2u);
+}
+
+/// What `orvane-host info` says of a preset file.
+std::string hostInfo(const std::string& path)
+{
+    std::string output;
+    const std::string command = std::string(ORV_HOST_EXE) + " info --preset '" + path + "' 2>/dev/null";
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+            output += buffer;
+        }
+        ::pclose(pipe);
+    }
+    return output;
+}
+
+TEST_F(LibraryPanes, APresetThatDoesNotReadWholeSaysSoAndIsNeverApplied)
+{
+    // The built-in default flare cut inside its pictures, an empty file and
+    // one that is no flare at all.
+    const fs::path folder = userPresets() / "Custom/Uncategorized";
+    librarytest::writeCutDefaultFlare(folder / "truncated.qfp", 5000);
+    librarytest::writeText(folder / "empty.qfp", "");
+    librarytest::writeText(folder / "garbage.qfp", "Lorem ipsum dolor sit amet");
+    writePreset(folder / "whole.qfp", 2);
+    const std::string truncated = (folder / "truncated.qfp").string();
+    const std::string damaged = truncated + " is damaged: the file ends inside element 7's image";
+    // The command line refuses the file in the same words.
+    EXPECT_NE(hostInfo(truncated).find(damaged), std::string::npos) << hostInfo(truncated);
+
+    for (const bool delivered : {false, true}) {
+        SCOPED_TRACE(delivered ? "known damaged" : "before its thumbnail came");
+        openWithLibraries(numberedFlare(3));
+        const SharedRef<QFFlareRecord> before = controller->activeFlare();
+        struct Case {
+            const char* name;
+            std::string said;
+        };
+        const Case cases[] = {
+            {"truncated", damaged},
+            {"empty", (folder / "empty.qfp").string() + " is not a flare preset"},
+            {"garbage", (folder / "garbage.qfp").string() + " is not a flare preset"},
+        };
+        for (const bool append : {false, true}) {
+            presets->appendCheckbox()->checkbox()->setValue(append);
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                ORV::LensFlarePresetItem* tile = shownPresetTile(c.name, delivered);
+                ASSERT_NE(tile, nullptr);
+                EXPECT_EQ(static_cast<bool>(tile->problem()), delivered);
+                EXPECT_FALSE(tile->flare());
+                EXPECT_FALSE(tile->thumbnail());
+                // A click opens it as the user's click would.
+                select(presets->grid(), {tile});
+                dialogs.messages.clear();
+                VY::ControlEventInfo event = eventFrom(tile);
+                presets->onItemClicked(&event);
+                EXPECT_EQ(dialogs.messages, std::vector<std::string>{c.said});
+                EXPECT_EQ(controller->activeFlare().get(), before.get());
+                EXPECT_EQ(active(), (std::vector<float>{0.0f, 1.0f, 2.0f}));
+            }
+        }
+        // Exporting leaves the damaged one out and says why.
+        select(presets->grid(), {presetTile("truncated"), presetTile("whole")});
+        dialogs.messages.clear();
+        runMenuItem(*presets, presetTile("whole"), "Export...");
+        EXPECT_EQ(dialogs.messages, std::vector<std::string>{damaged});
+        TearDown();
+    }
+}
+
+TEST_F(LibraryPanes, ADamagedTileShowsWhyInItsToolTip)
+{
+    librarytest::writeCutDefaultFlare(userPresets() / "Custom/Uncategorized/truncated.qfp", 5000);
+    librarytest::writeCutDefaultFlare(userElements() / "Custom/Cut.qfp", 3000);
+    openWithLibraries(numberedFlare(1));
+    presets->setPaneExpanded(true);
+    elements->setPaneExpanded(true);
+    ORV::FlareThumbnailLoader::ensureInstance().finishAllRequests();
+    ORV::LensFlarePresetItem* preset = presetTile("truncated");
+    ASSERT_NE(preset, nullptr);
+    std::string tip;
+    ASSERT_TRUE(preset->getTooltip(Point{10, 10}, tip));
+    EXPECT_EQ(tip, "truncated.qfp is damaged: the file ends inside element 7's image");
+    const std::vector<ORV::FlareElementPresetItem*> shown = tilesOf<ORV::FlareElementPresetItem>(elements->grid());
+    ASSERT_EQ(shown.size(), 29u);
+    ASSERT_TRUE(shown.back()->getTooltip(Point{10, 10}, tip));
+    EXPECT_EQ(tip, "Cut.qfp is damaged: the file ends inside element 7's image");
+}
+
+TEST_F(LibraryPanes, AnElementPresetThatDoesNotReadWholeIsNeverAddedOrExported)
+{
+    const std::string cut = (userElements() / "Custom/Cut.qfp").string();
+    librarytest::writeCutDefaultFlare(cut, 3000);
+    const std::string said = cut + " is damaged: the file ends inside element 7's image";
+    for (const bool delivered : {false, true}) {
+        SCOPED_TRACE(delivered ? "known damaged" : "before its thumbnail came");
+        openWithLibraries(numberedFlare(2));
+        elements->setPaneExpanded(true);
+        if (delivered) {
+            ORV::FlareThumbnailLoader::ensureInstance().finishAllRequests();
+        }
+        std::vector<ORV::FlareElementPresetItem*> shown = tilesOf<ORV::FlareElementPresetItem>(elements->grid());
+        ASSERT_EQ(shown.size(), 29u);
+        ORV::FlareElementPresetItem* tile = shown.back();
+        EXPECT_EQ(static_cast<bool>(tile->problem()), delivered);
+        EXPECT_FALSE(tile->element()->loaded);
+
+        VY::ControlEventInfo event = eventFrom(tile);
+        elements->onItemDoubleClicked(&event);
+        EXPECT_FALSE(elements->addPresetToFlare(tile, 0)); // a drop on the list
+        EXPECT_EQ(dialogs.messages, (std::vector<std::string>{said, said}));
+        EXPECT_EQ(active(), (std::vector<float>{0.0f, 1.0f}));
+
+        select(elements->grid(), {tile});
+        runMenuItem(*elements, tile, "Export As Preset...");
+        EXPECT_EQ(dialogs.messages.size(), 3u);
+        EXPECT_EQ(dialogs.messages.back(), said);
+        dialogs.messages.clear();
+        TearDown();
+    }
+}
+
+TEST_F(LibraryPanes, CostlyPresetsOpenWithoutBeingDrawnOnTheEditorsThread)
+{
+    // A hundred Random Fans of a hundred blades each: the largest flare the
+    // editor can make of its most costly element.
+    auto costly = std::make_unique<QFFlareRecord>();
+    for (int i = 0; i < kMaxElements; ++i) {
+        setElementDefaults(kQFRandomFan, costly->elements[i]);
+        costly->elements[i].count = 100;
+    }
+    costly->count = kMaxElements;
+    std::filesystem::create_directories(userPresets() / "Custom/Fans");
+    ASSERT_TRUE(writeFlareFile(*costly, userPresets() / "Custom/Fans/Fans.qfp"));
+
+    openWithLibraries(std::make_unique<QFFlareRecord>(*costly));
+    // Every row is there; none has had its preview drawn here.
+    const std::vector<ORV::FlareElementListItem*> shownRows = rows();
+    ASSERT_EQ(shownRows.size(), 100u);
+    for (const ORV::FlareElementListItem* row : shownRows) {
+        EXPECT_EQ(row->preview().pixel(30, 24), 0xFF000000u);
+    }
+
+    // An idle tick hands the library's file to the worker and returns.
+    presets->setPaneExpanded(true);
+    ORV::LensFlarePresetItem* tile = presetTile("Fans");
+    ASSERT_NE(tile, nullptr);
+    ORV::FlareThumbnailLoader::ensureInstance().processNextRequest();
+    EXPECT_EQ(ORV::FlareThumbnailLoader::ensureInstance().queuedRequests(), 0u);
+    EXPECT_FALSE(tile->thumbnail());
+    EXPECT_FALSE(tile->problem());
+    // Closing now stops the work between two elements (TearDown).
 }
 
 } // namespace

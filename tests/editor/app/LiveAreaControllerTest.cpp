@@ -59,13 +59,21 @@ bool samePixels(const ImageBuffer& a, const ImageBuffer& b)
     return true;
 }
 
-/// Holds Ctrl down for the cells that read the keyboard.
+/// Holds Ctrl down for the cells that read the keyboard, then gives the
+/// keyboard back to the source it replaced (the display's, once a window
+/// test opened it).
 class HeldCtrl {
 public:
-    HeldCtrl() { platform::setKeyStateSource([](int key) { return key == platform::kVkControl; }); }
+    HeldCtrl() : previous_(platform::keyStateSource())
+    {
+        platform::setKeyStateSource([](int key) { return key == platform::kVkControl; });
+    }
     HeldCtrl(const HeldCtrl&) = delete;
     HeldCtrl& operator=(const HeldCtrl&) = delete;
-    ~HeldCtrl() { platform::setKeyStateSource({}); }
+    ~HeldCtrl() { platform::setKeyStateSource(previous_); }
+
+private:
+    platform::KeyStateSource previous_;
 };
 
 SharedRef<ImageBuffer> solidImage(int width, int height, std::uint32_t colour)

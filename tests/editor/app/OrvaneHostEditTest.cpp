@@ -6,7 +6,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
-#include "editor/library/FlareThumbnailLoader.h"
+#include "editor/library/FlareFileReading.h"
 #include "flare/FlareFile.h"
 #include "flare/QFElementType.h"
 
@@ -205,7 +205,7 @@ TEST_F(OrvaneHostEdit, KeysSentToItsWindowEndWithTheEditedFlareSaved)
     commandOutput("xdotool key --delay 50 ctrl+z Delete Return");
     ASSERT_EQ(host.wait(), 0);
 
-    const SharedRef<QFFlareRecord> flare = ORV::loadFlareFile(saved.string());
+    const SharedRef<QFFlareRecord> flare = ORV::readFlareFile(saved.string()).flare;
     ASSERT_TRUE(flare);
     // Ctrl+Z had nothing to undo; Delete removed the first (selected) row.
     EXPECT_EQ(editortest::brightnesses(*flare), (std::vector<float>{1.0f, 2.0f}));

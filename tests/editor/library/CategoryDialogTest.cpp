@@ -33,9 +33,12 @@ protected:
         window_testing::requireDisplay();
         initBlendTable();
     }
-    // A dialog made first in the process is its main frame: its end leaves
-    // a quit for the next message loop, which is not this test's to give.
+    // A dialog made first in the process is its main frame: its end, and
+    // the destruction of its window with the test's members (after
+    // TearDown), leave a quit for the next message loop, which is not this
+    // test's to give.
     void TearDown() override { VY::MessageLoop::discardQuitMessage(); }
+    ~OnDisplay() override { VY::MessageLoop::discardQuitMessage(); }
 };
 
 class CategoryDialog : public OnDisplay {

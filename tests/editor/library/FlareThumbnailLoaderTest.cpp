@@ -1,3 +1,4 @@
+#include "LibraryTree.h"
 #include "editor/EditorTestSupport.h"
 #include "support/TempDir.h"
 
@@ -7,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +71,7 @@ struct Receiver {
         paths.push_back(info->path);
         images.push_back(info->image.get());
         flares.push_back(info->flare.get());
+        problems.push_back(info->problem);
     }
     ORV::ThumbnailAction action() { return VY::makeAction<FlareThumbnailInfo>(this, &Receiver::onThumbnail); }
 
@@ -73,6 +79,7 @@ struct Receiver {
     std::vector<std::string> paths;
     std::vector<ImageBuffer*> images;
     std::vector<QFFlareRecord*> flares;
+    std::vector<std::optional<ORV::FlareFileProblem>> problems;
 };
 
 class ThumbnailLoaderTest : public testing::Test {
@@ -99,9 +106,7 @@ TEST_F(ThumbnailLoaderTest, QueuedRequestsForOneFileRenderItOnce)
     EXPECT_TRUE(receiver.images.empty());
     EXPECT_EQ(loader.queuedRequests(), 2u);
 
-    loader.processNextRequest();
-    loader.processNextRequest();
-    loader.processNextRequest(); // nothing left
+    loader.finishAllRequests();
     ASSERT_EQ(receiver.images.size(), 2u);
     EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemA, &itemB}));
     EXPECT_EQ(receiver.paths, (std::vector<std::string>{path, path}));
@@ -109,6 +114,7 @@ TEST_F(ThumbnailLoaderTest, QueuedRequestsForOneFileRenderItOnce)
     EXPECT_EQ(receiver.flares[0], receiver.flares[1]);
     EXPECT_EQ(receiver.flares[0]->count, 2);
     EXPECT_EQ(receiver.images[0]->width(), 40);
+    EXPECT_FALSE(receiver.problems[0]);
 
     // Another size renders again and replaces the entry.
     loader.loadPresetThumbnail(path, receiver.action(), {20, 10}, &itemA, false);
@@ -117,27 +123,54 @@ TEST_F(ThumbnailLoaderTest, QueuedRequestsForOneFileRenderItOnce)
     EXPECT_EQ(loader.cachedPresetImage(path).get(), receiver.images[2]);
 }
 
-TEST_F(ThumbnailLoaderTest, AnUnreadableFileIsCachedBlankAndNeverDelivered)
+TEST_F(ThumbnailLoaderTest, AFileThatDoesNotReadWholeIsAnsweredWithWhyAndNotReadAgain)
 {
-    const std::string path = (folder / "Broken.qfp").string();
-    std::ofstream(path, std::ios::binary) << "FP\0\0 not a flare";
-    testing::internal::CaptureStdout();
-    loader.loadPresetThumbnail(path, receiver.action(), {16, 16}, &itemA, false);
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_NE(log.find("[ERR] Flare: Error reading file " + path), std::string::npos) << log;
-    EXPECT_TRUE(receiver.images.empty());
+    using Kind = ORV::FlareFileProblem::Kind;
+    librarytest::writeCutDefaultFlare(folder / "Cut.qfp", 5000);
+    librarytest::writeText(folder / "Empty.qfp", "");
+    librarytest::writeText(folder / "Garbage.qfp", "not a flare at all");
+    std::ofstream(folder / "Count.qfp", std::ios::binary) << std::string("FP\0\0\0\0\x01\x2C", 8);
+    ASSERT_EQ(::mkfifo((folder / "Pipe.qfp").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        ORV::FlareFileProblem problem;
+    };
+    const Case cases[] = {
+        {"Cut.qfp", {Kind::Damaged, "the file ends inside element 7's image"}},
+        {"Empty.qfp", {Kind::NotAFlare, "it has no flare header"}},
+        {"Garbage.qfp", {Kind::NotAFlare, "it has no flare header"}},
+        {"Count.qfp", {Kind::Damaged, "its header declares 300 elements (a flare holds 0 to 100)"}},
+        {"Pipe.qfp", {Kind::Unreadable, "it is not a regular file"}},
+        {"Missing.qfp", {Kind::Unreadable, "No such file or directory"}},
+    };
+    for (const Case& c : cases) {
+        loader.requestPresetThumbnail((folder / c.name).string(), receiver.action(), {16, 16}, &itemA);
+    }
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.problems.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(receiver.paths[i], (folder / cases[i].name).string());
+        ASSERT_TRUE(receiver.problems[i]);
+        EXPECT_EQ(*receiver.problems[i], cases[i].problem);
+        EXPECT_EQ(receiver.flares[i], nullptr);
+        EXPECT_EQ(receiver.images[i], nullptr);
+    }
 
-    // Made readable, it is still not read again at that size ...
-    writePreset("Broken.qfp", *editortest::flareOfTypes({kQFGlowBall}));
-    loader.loadPresetThumbnail(path, receiver.action(), {16, 16}, &itemA, false);
-    EXPECT_TRUE(receiver.images.empty());
+    // Made readable, it is still answered from the cache, at any size ...
+    const std::string cut = (folder / "Cut.qfp").string();
+    writePreset("Cut.qfp", *editortest::flareOfTypes({kQFGlowBall}));
+    loader.loadPresetThumbnail(cut, receiver.action(), {8, 8}, &itemA, false);
+    ASSERT_TRUE(receiver.problems.back());
     // ... until its cached thumbnail is forgotten, as a save or removal does.
-    loader.forgetThumbnail(path);
-    loader.loadPresetThumbnail(path, receiver.action(), {16, 16}, &itemA, false);
-    EXPECT_EQ(receiver.images.size(), 1u);
+    loader.forgetThumbnail(cut);
+    loader.loadPresetThumbnail(cut, receiver.action(), {8, 8}, &itemA, false);
+    EXPECT_FALSE(receiver.problems.back());
+    ASSERT_NE(receiver.flares.back(), nullptr);
+    EXPECT_EQ(receiver.flares.back()->count, 1);
 }
 
-TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNeverDelivered)
+TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNeverDeliveredButTheirWorkIsKept)
 {
     const std::string path = writePreset("Ring.qfp", *editortest::flareOfTypes({kQFFadedRing}));
     loader.requestPresetThumbnail(path, receiver.action(), {8, 8}, &itemA);
@@ -145,24 +178,74 @@ TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNeverDelivered)
     loader.requestPresetThumbnail(path, receiver.action(), {8, 8}, &itemA);
     loader.cancelRequests(&itemA);
     EXPECT_EQ(loader.queuedRequests(), 1u);
-    while (loader.queuedRequests() != 0) {
-        loader.processNextRequest();
-    }
+    loader.finishAllRequests();
     EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemB}));
+
+    // Cancelled while the worker has it: the picture is made and kept, and
+    // the next tile of the file gets it from the cache.
+    const std::string other = writePreset("Glow.qfp", *editortest::flareOfTypes({kQFGlowBall}));
+    loader.requestPresetThumbnail(other, receiver.action(), {8, 8}, &itemA);
+    loader.processNextRequest();
+    EXPECT_EQ(loader.queuedRequests(), 0u);
+    loader.cancelRequests(&itemA);
+    loader.finishAllRequests();
+    EXPECT_EQ(receiver.requesters.size(), 1u);
+    ASSERT_TRUE(loader.cachedPresetImage(other));
+    loader.requestPresetThumbnail(other, receiver.action(), {8, 8}, &itemB);
+    EXPECT_EQ(receiver.requesters.size(), 2u);
+    EXPECT_EQ(receiver.images.back(), loader.cachedPresetImage(other).get());
 }
 
-TEST_F(ThumbnailLoaderTest, ElementThumbnailsAreSharedPerTypeAndAlwaysDelivered)
+TEST_F(ThumbnailLoaderTest, ElementPreviewsComeFromTheWorkerOnceThenFromTheCache)
 {
-    ORV::FlareElement glow(editortest::flareOfTypes({kQFGlowBall})->elements[0]);
-    ORV::FlareElement other = glow;
-    other.record.brightness = 3.0f;
-    loader.elementThumbnail(glow, receiver.action(), {24, 24}, &itemA);
-    loader.elementThumbnail(other, receiver.action(), {24, 24}, &itemB);
+    const ORV::FlareElement glow(editortest::flareOfTypes({kQFGlowBall})->elements[0]);
+    const ORV::PictureLight light{15.0f, 10.0f, 1.5f, {}};
+    loader.requestElementPreview(glow, {30, 20}, light, receiver.action(), &itemA);
+    EXPECT_TRUE(receiver.images.empty()) << "drawn on the worker, handed over at an idle tick";
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.images.size(), 1u);
+    EXPECT_EQ(receiver.requesters.front(), &itemA);
+    EXPECT_EQ(receiver.images.front()->width(), 30);
+    EXPECT_EQ(receiver.images.front()->pixel(15, 10) & 0xFF000000u, 0xFF000000u);
+
+    // The same element, size and light: at once, the same picture.
+    loader.requestElementPreview(glow, {30, 20}, light, receiver.action(), &itemB);
     ASSERT_EQ(receiver.images.size(), 2u);
-    EXPECT_EQ(receiver.images[0], receiver.images[1]);
-    EXPECT_EQ(receiver.flares[0], nullptr);
-    loader.elementThumbnail(glow, receiver.action(), {12, 24}, &itemA);
+    EXPECT_EQ(receiver.images[1], receiver.images[0]);
+    // Another light is another picture.
+    loader.requestElementPreview(glow, {30, 20}, ORV::PictureLight{15.0f, 10.0f, 1.5f, 3.0f}, receiver.action(),
+                                 &itemB);
+    EXPECT_EQ(receiver.images.size(), 2u);
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.images.size(), 3u);
     EXPECT_NE(receiver.images[2], receiver.images[0]);
+}
+
+TEST_F(ThumbnailLoaderTest, AnOlderPreviewNeverArrivesAfterANewerOneAndACancelledOneNever)
+{
+    const ORV::PictureLight light{10.0f, 10.0f, 1.0f, {}};
+    ORV::FlareElement older(editortest::flareOfTypes({kQFGlowBall})->elements[0]);
+    ORV::FlareElement newer = older;
+    newer.record.scale *= 0.5f;
+    loader.requestElementPreview(newer, {20, 20}, light, receiver.action(), &itemB);
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.images.size(), 1u);
+    ImageBuffer* const newerImage = receiver.images.front();
+
+    // The older element goes to the worker; the newer one, cached, is
+    // answered at once. The older picture, when done, is kept but not given.
+    loader.requestElementPreview(older, {20, 20}, light, receiver.action(), &itemA);
+    loader.requestElementPreview(newer, {20, 20}, light, receiver.action(), &itemA);
+    loader.finishAllRequests();
+    EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemB, &itemA}));
+    EXPECT_EQ(receiver.images.back(), newerImage);
+
+    ORV::FlareElement third = older;
+    third.record.scale *= 0.25f;
+    loader.requestElementPreview(third, {20, 20}, light, receiver.action(), &itemA);
+    loader.cancelRequests(&itemA);
+    loader.finishAllRequests();
+    EXPECT_EQ(receiver.images.size(), 2u);
 }
 
 /// The same flare drawn directly with the renderer at a light position and
@@ -228,7 +311,7 @@ TEST(ThumbnailRendering, OneElementIsLitAndAdjustedForItsTypeAndSeveralAreNot)
 
 TEST(ThumbnailLoaderInstance, IsMadeOnUseAndDestroyedWithItsCaches)
 {
-    EXPECT_EQ(FlareThumbnailLoader::instance(), nullptr);
+    ASSERT_EQ(FlareThumbnailLoader::instance(), nullptr) << "an earlier test left its loader";
     FlareThumbnailLoader& loader = FlareThumbnailLoader::ensureInstance();
     EXPECT_EQ(&FlareThumbnailLoader::ensureInstance(), &loader);
     FlareThumbnailLoader::destroyInstance();

@@ -57,10 +57,7 @@ protected:
     }
     static void deliverThumbnails()
     {
-        ORV::FlareThumbnailLoader& loader = ORV::FlareThumbnailLoader::ensureInstance();
-        while (loader.queuedRequests() > 0) {
-            loader.processNextRequest();
-        }
+        ORV::FlareThumbnailLoader::ensureInstance().finishAllRequests();
     }
 
     testing_support::TempDir config;

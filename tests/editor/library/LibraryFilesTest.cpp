@@ -178,11 +178,6 @@ TEST_F(LibraryFilesTest, NewFilesNeverReuseANameOrFollowALink)
     EXPECT_EQ(readText(path), "second");
     EXPECT_EQ(readText(dir / "Sunset.qfp"), "first");
     EXPECT_EQ(readText(dir / "elsewhere"), "untouched");
-
-    std::string copy = at("Sunset.qfp");
-    ASSERT_TRUE(succeeded(ORV::copyToNewFile(at("Sunset.qfp"), copy)));
-    EXPECT_EQ(copy, at("Sunset 3.qfp"));
-    EXPECT_EQ(readText(copy), "first");
 }
 
 TEST_F(LibraryFilesTest, AFailedNewFileLeavesNothingBehind)
@@ -190,22 +185,46 @@ TEST_F(LibraryFilesTest, AFailedNewFileLeavesNothingBehind)
     writeText(dir / "big", std::string(4096, 'b'));
     fs::create_directories(dir / "out");
     std::string written = at("out/new.qfp");
-    std::string copied = at("out/copy.qfp");
     {
         const FileSizeLimit limit(1000);
         const std::vector<std::uint8_t> bytes(4096, 7);
         EXPECT_FALSE(succeeded(ORV::writeNewFile(written, bytes)));
-        EXPECT_FALSE(succeeded(ORV::copyToNewFile(at("big"), copied)));
     }
     EXPECT_EQ(written, at("out/new.qfp")) << "left as asked";
     EXPECT_TRUE(namesIn(dir / "out").empty());
 
     std::string intoNothing = at("missing/folder/x.qfp");
     EXPECT_FALSE(succeeded(ORV::writeNewFile(intoNothing, bytesOf("x"))));
-    std::string fromPipe = at("out/pipe.qfp");
-    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
-    EXPECT_FALSE(succeeded(ORV::copyToNewFile(at("pipe"), fromPipe)));
     EXPECT_TRUE(namesIn(dir / "out").empty());
+}
+
+TEST_F(LibraryFilesTest, OnlyRegularFilesUpToTheLimitAreRead)
+{
+    writeText(dir / "five", "12345");
+    fs::create_symlink(dir / "five", dir / "link");
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    fs::create_directories(dir / "folder");
+    struct Case {
+        const char* name;
+        std::uint64_t largest;
+        std::error_code error;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"five", 5, {}, "12345"},
+        {"link", 5, {}, "12345"},
+        {"five", 4, std::make_error_code(std::errc::file_too_large), ""},
+        // A pipe without a writer is refused at once, never waited on.
+        {"pipe", 100, std::make_error_code(std::errc::invalid_argument), ""},
+        {"folder", 100, std::make_error_code(std::errc::invalid_argument), ""},
+        {"missing", 100, std::make_error_code(std::errc::no_such_file_or_directory), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> bytes = bytesOf("left over");
+        EXPECT_EQ(ORV::readRegularFile(at(c.name), c.largest, bytes), c.error);
+        EXPECT_EQ(bytes, bytesOf(c.read));
+    }
 }
 
 } // namespace

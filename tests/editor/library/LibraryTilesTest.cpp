@@ -206,4 +206,44 @@ TEST_F(LibraryTiles, AnElementTileBeingDraggedIsPaintedFaintly)
     EXPECT_LT(alpha, 0x80u);
 }
 
+/// How many pixels of `image` are exactly `colour` (opaque).
+int pixelsOfColour(const ImageBuffer& image, std::uint32_t colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            count += (image.pixel(x, y) | 0xFF000000u) == colour ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(LibraryTiles, ATileWhoseFileDoesNotReadWholeSaysDamagedInsteadOfLoading)
+{
+    struct Case {
+        const char* kind;
+        std::unique_ptr<DeletableGridPaneItem> (*make)(bool);
+        std::uint32_t loading; // the colour of "Loading..."
+    };
+    const Case cases[] = {{"preset", presetTile, 0xFF434343u}, {"element", elementTile, 0xFF2F2F2Fu}};
+    const ORV::FlareFileProblem problem{ORV::FlareFileProblem::Kind::NotAFlare, "it has no flare header"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const auto tile = c.make(false);
+        const ImageBuffer waiting = drawn(*tile);
+        EXPECT_GT(pixelsOfColour(waiting, c.loading), 0);
+        EXPECT_EQ(pixelsOfColour(waiting, 0xFFC0504Du), 0);
+
+        tile->setProblem(problem, "/library/Custom/Warm/Broken.qfp");
+        const ImageBuffer damaged = drawn(*tile);
+        EXPECT_EQ(pixelsOfColour(damaged, c.loading), 0);
+        EXPECT_GT(pixelsOfColour(damaged, 0xFFC0504Du), 0);
+        std::string tip;
+        ASSERT_TRUE(tile->getTooltip(Point{50, 50}, tip));
+        EXPECT_EQ(tip, "Broken.qfp is not a flare preset");
+        ASSERT_TRUE(tile->problem());
+        EXPECT_EQ(*tile->problem(), problem);
+    }
+}
+
 } // namespace

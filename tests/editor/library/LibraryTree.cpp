@@ -1,5 +1,6 @@
 #include "LibraryTree.h"
 
+#include "flare/DefaultFlareData.h"
 #include "flare/FlareFile.h"
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
@@ -49,6 +50,15 @@ void writeText(const std::filesystem::path& path, const std::string& text)
 {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
+}
+
+void writeCutDefaultFlare(const std::filesystem::path& path, std::size_t bytes)
+{
+    const std::span<const std::uint8_t> whole = defaultFlareData();
+    ASSERT_LE(bytes, whole.size());
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(bytes));
 }
 
 std::unique_ptr<QFFlareRecord> readPreset(const std::filesystem::path& path)

@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <cstddef>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -46,6 +48,11 @@ void writePreset(const std::filesystem::path& path, int elements = 1);
 
 /// Writes `text` as a file, making its folders.
 void writeText(const std::filesystem::path& path, const std::string& text);
+
+/// Writes the first `bytes` bytes of the built-in default flare (14
+/// elements, six of them Image Sprites with pictures) as a file, making its
+/// folders: cut at 5,000 bytes, it ends inside element 7's picture.
+void writeCutDefaultFlare(const std::filesystem::path& path, std::size_t bytes);
 
 /// The flare a preset file holds, or null when it does not read.
 std::unique_ptr<QFFlareRecord> readPreset(const std::filesystem::path& path);

@@ -148,11 +148,13 @@ TEST_F(LibraryWritesTest, ImportsKeepTheSourceFolderAsCategoryAndNumberClashes)
     writePreset(sources / "a/Warm/Glow.qfp", 2);
     writePreset(sources / "b/Warm/Glow.qfp", 3);
     writeText(sources / "c/Warm/Broken.qfp", "FP but no flare");
+    librarytest::writeCutDefaultFlare(sources / "d/Warm/Cut.qfp", 5000);
+    const std::string broken = (sources / "c/Warm/Broken.qfp").string();
+    const std::string cut = (sources / "d/Warm/Cut.qfp").string();
     testing::internal::CaptureStdout();
     const std::vector<std::string> written = ORV::importPresets(
-        {(sources / "a/Warm/Glow.qfp").string(), (sources / "c/Warm/Broken.qfp").string(),
-         (sources / "b/Warm/Glow.qfp").string()},
-        tree.roots, log, recorder());
+        {(sources / "a/Warm/Glow.qfp").string(), broken, cut, (sources / "b/Warm/Glow.qfp").string()}, tree.roots,
+        log, recorder());
     const std::string output = testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(written, (std::vector<std::string>{(presetsCustom() / "Warm/Glow.qfp").string(),
@@ -160,7 +162,10 @@ TEST_F(LibraryWritesTest, ImportsKeepTheSourceFolderAsCategoryAndNumberClashes)
     EXPECT_EQ(elementsIn(presetsCustom() / "Warm/Glow.qfp"), 2);
     EXPECT_EQ(elementsIn(presetsCustom() / "Warm/Glow 1.qfp"), 3);
     EXPECT_EQ(namesIn(presetsCustom() / "Warm"), (std::vector<std::string>{"Glow 1.qfp", "Glow.qfp"}));
-    EXPECT_EQ(shown, std::vector<std::string>{"Unable to save a new preset."});
+    // Files that do not read whole are refused, each with its reason; a
+    // damaged one is never copied as if it were whole.
+    EXPECT_EQ(shown, (std::vector<std::string>{broken + " is not a flare preset",
+                                               cut + " is damaged: the file ends inside element 7's image"}));
     EXPECT_NE(output.find("[INF] Presets: Importing flare preset @: " + (sources / "c/Warm/Broken.qfp").string()),
               std::string::npos)
         << output;
@@ -233,7 +238,9 @@ TEST_F(LibraryWritesTest, AnythingButAnImageMustReadAsAFlare)
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(written, std::vector<std::string>{(elementsCustom() / "Good.qfp").string()});
     EXPECT_EQ(namesIn(elementsCustom()), std::vector<std::string>{"Good.qfp"});
-    EXPECT_EQ(shown, std::vector<std::string>{"Unable to save a new element."});
+    EXPECT_EQ(shown, (std::vector<std::string>{(sources / "notes.txt").string() + " is not a flare preset",
+                                               "cannot read " + (sources / "Pipe.qfp").string() +
+                                                   ": it is not a regular file"}));
 }
 
 TEST(LibraryDeleteQuestions, OneNamedOrSeveralCounted)

@@ -3,6 +3,7 @@
 #include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
+#include "editor/library/FlareFileReading.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "editor/library/PresetFiles.h"
 #include "flare/FlareFile.h"
@@ -29,7 +30,7 @@ NamedFlare named(const std::string& name, int elements)
 /// The element count of a preset file, or -1 when it cannot be read.
 int elementsIn(const fs::path& path)
 {
-    const auto flare = ORV::loadFlareFile(path.string());
+    const auto flare = ORV::readFlareFile(path.string()).flare;
     return flare ? flare->count : -1;
 }
 
@@ -53,6 +54,9 @@ TEST(DialogFilter, NamesThePresetsOneExtensionOrAList)
 
 class ExportTest : public testing::Test {
 protected:
+    // Removing a file drops its cached thumbnail, making the loader.
+    void TearDown() override { ORV::FlareThumbnailLoader::destroyInstance(); }
+
     testing_support::TempDir folder;
     ScriptedDialogs dialogs;
 };
@@ -119,7 +123,6 @@ TEST_F(ExportTest, ASavedFileIsReadAgainForItsThumbnail)
     dialogs.saveAnswer = path;
     ORV::exportFlares({named("Sun", 2)});
     EXPECT_FALSE(loader.cachedPresetImage(path));
-    ORV::FlareThumbnailLoader::destroyInstance();
 }
 
 TEST_F(ExportTest, RemovalMessagesCountTheFailures)
@@ -141,7 +144,6 @@ TEST_F(ExportTest, RemovalMessagesCountTheFailures)
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Unable to remove preset.", "Unable to remove 1 preset.",
                                                           "Unable to remove 2 presets."}));
     EXPECT_TRUE(fs::is_directory(folder / "dir.qfp"));
-    ORV::FlareThumbnailLoader::destroyInstance();
 }
 
 TEST(SafeFileName, KeepsOrdinaryNamesAndCutsLongOnesAtACharacter)
