@@ -38,14 +38,14 @@ QFLineGradient::QFLineGradient(const QFLine& lineToDraw, QFRenderContext& target
     }
 }
 
-void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
+bool linePolygon(const QFRenderContext& context, const QFLine& line, std::array<QFPoint3, 6>& hexagon) noexcept
 {
     if (!allFinite(line.startX, line.startY, line.endX, line.endY, line.red, line.green, line.blue, line.lineWidth)) {
-        return;
+        return false;
     }
     const float length = std::hypot(line.endX - line.startX, line.endY - line.startY);
     if (length == 0.0f || !std::isfinite(length)) {
-        return;
+        return false;
     }
     const float ux = (line.endX - line.startX) / length * 2.0f;
     const float uy = (line.endY - line.startY) / length * 2.0f;
@@ -56,9 +56,9 @@ void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
     const QFBand band = bandAround(context.clipLeft, context.clipTop, context.clipRight, context.clipBottom,
                                    kPolygonBandMargin);
     if (!clipSegmentToBand(sx, sy, ex, ey, band)) {
-        return;
+        return false;
     }
-    const std::array<QFPoint3, 6> hexagon{{
+    hexagon = {{
         {sx + ux - uy, sy + uy + ux, 0.0},
         {sx, sy, 0.0},
         {sx + ux + uy, sy + uy - ux, 0.0},
@@ -66,6 +66,15 @@ void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
         {ex, ey, 0.0},
         {ex - ux - uy, ey - uy + ux, 0.0},
     }};
+    return true;
+}
+
+void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
+{
+    std::array<QFPoint3, 6> hexagon;
+    if (!linePolygon(context, line, hexagon)) {
+        return;
+    }
     const QFLineGradient gradient(line, context);
     constexpr std::array<std::uint8_t, 4> kStart{0, 0, 0, 255};
     QFConvexFiller filler;
