@@ -1,6 +1,7 @@
 #include "flare/FlareReader.h"
 
 #include "flare/BigEndian.h"
+#include "flare/ElementFieldBounds.h"
 #include "flare/FlareDamage.h"
 #include "flare/FlareFormat.h"
 #include "flare/QFElementType.h"
@@ -410,6 +411,16 @@ void fixUpGlowBalls(QFFlareRecord& flare) noexcept
     }
 }
 
+/// Holds the values of the elements a read filled, slots `first` on, to
+/// what the editor can make of them: a small file must not ask for more
+/// work than the editor's largest flare.
+void holdReadElements(QFFlareRecord& flare, std::int32_t first) noexcept
+{
+    for (std::int32_t i = first; i < flare.count; ++i) {
+        holdElementToBounds(flare.elements[i]);
+    }
+}
+
 template <class Source>
 bool readFlare(QFFlareRecord& flare, Source& in, bool append, FlareDamageReport* report)
 {
@@ -437,6 +448,7 @@ bool readFlare(QFFlareRecord& flare, Source& in, bool append, FlareDamageReport*
     for (std::int32_t i = 0; i < toFill; ++i) {
         FlareElementRecordBytes bytes;
         if (!in.read(bytes.data(), bytes.size())) {
+            holdReadElements(flare, first);
             return log.note(FlareDamageKind::RecordCutShort, i);
         }
         QFElementRecord& element = flare.elements[first + i];
@@ -447,11 +459,13 @@ bool readFlare(QFFlareRecord& flare, Source& in, bool append, FlareDamageReport*
     }
     const auto excess = static_cast<std::uint64_t>(n - toFill);
     if (!in.skip(excess * kFlareElementRecordBytes)) {
+        holdReadElements(flare, first);
         return log.note(FlareDamageKind::RecordCutShort);
     }
 
     readChunks(in, FilledSlots{flare, first, toFill}, log);
     fixUpGlowBalls(flare);
+    holdReadElements(flare, first);
     return true;
 }
 

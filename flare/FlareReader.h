@@ -11,8 +11,11 @@
 /// outside 0 to kMaxElements or data too short for them; false, holding the
 /// elements read completely so far, when the element records are cut short.
 /// A damaged or truncated chunk area ends the reading with true and keeps
-/// everything read before it. With a `report`, what could not be read is
-/// added to it (what the record takes does not change).
+/// everything read before it. The numeric values of every element read are
+/// held to what the flare editor allows for its type (holdElementToBounds),
+/// so that a small file cannot ask for more work than the editor's largest
+/// flare. With a `report`, what could not be read is added to it (what the
+/// record takes does not change).
 bool readFlareFromStream(QFFlareRecord& flare, FlareStreamReader& in, FlareDamageReport* report = nullptr);
 
 /// As readFlareFromStream, from memory. With `append` the elements are added

@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to both flare readers (replace and append mode) and
-// checks that the record they leave is sound, that the stream and memory
-// readers agree, that a damage report changes nothing they take, and that
-// whatever parses survives a flatten and re-read unchanged and whole.
+// checks that the record they leave is sound (every element value within
+// the editor's bounds), that the stream and memory readers agree, that a
+// damage report changes nothing they take, and that whatever parses
+// survives a flatten and re-read unchanged and whole.
 
+#include "flare/ElementFieldBounds.h"
 #include "flare/FlareFormat.h"
 #include "flare/FlareReader.h"
 #include "flare/FlareWriter.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -23,14 +26,18 @@ void require(bool condition)
     }
 }
 
-/// Count within the slots, image fields that describe their block, and
-/// every pixel byte readable (the address sanitizer checks the block).
+/// Count within the slots, values within their bounds, image fields that
+/// describe their block, and every pixel byte readable (the address
+/// sanitizer checks the block).
 void checkSound(const QFFlareRecord& flare)
 {
     require(flare.count >= 0 && flare.count <= kMaxElements);
     for (std::int32_t i = 0; i < flare.count; ++i) {
         const QFElementRecord& element = flare.elements[i];
         require(element.textureId >= 0 && element.textureId <= kLastTextureId);
+        for (const FieldBound& bound : elementFieldBounds(element.type)) {
+            require(!(std::fabs(fieldValue(element, bound.field)) > bound.largest));
+        }
         const QFElementImage& image = element.image;
         if (image.imagePixels == nullptr) {
             continue;

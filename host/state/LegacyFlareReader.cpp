@@ -1,5 +1,6 @@
 #include "host/state/LegacyFlareReader.h"
 
+#include "flare/ElementFieldBounds.h"
 #include "flare/QFElementType.h"
 
 #include <algorithm>
@@ -75,6 +76,8 @@ void readSlot(const std::uint8_t* slot, const SlotLayout& layout, QFElementRecor
     std::memset(element.name, 0, sizeof(element.name));
     element.name[0] = length;
     std::memcpy(element.name + 1, name + 1, length);
+    // As for a preset: no more work than the editor's largest flare.
+    holdElementToBounds(element);
 }
 
 } // namespace
@@ -116,6 +119,7 @@ bool copyLegacyPremiereFlare(QFFlareRecord& record, const std::uint8_t* bytes, s
         std::memcpy(&type, slot + offsetof(QFElementRecord, type), sizeof(type));
         setElementDefaults(type, element);
         std::memcpy(static_cast<void*>(&element), slot, kLiveSlotFieldBytes);
+        holdElementToBounds(element);
     }
     return true;
 }

@@ -18,11 +18,12 @@ inline constexpr std::size_t kPremiereLiveBytes = 4 + 100 * 120 + 4 + 4 + 1;
 /// Reads an older flattened flare (`size` selects the layout). False,
 /// changing nothing, for another size or a count outside 0 to 100;
 /// otherwise the record is reset and takes the count's elements, flags as
-/// 0 or 1 and names of at most 63 characters.
+/// 0 or 1, names of at most 63 characters and values held as a preset's
+/// are (holdElementToBounds).
 bool readLegacyFlare(QFFlareRecord& record, const std::uint8_t* bytes, std::size_t size) noexcept;
 
 /// Reads the earlier Premiere Pro live layout: the centre offset, the count
 /// (kept within 0 to 100) and, for each element, the defaults of its type
-/// overlaid with the slot's fields as they are. False, changing nothing,
+/// overlaid with the slot's fields, held as a preset's are. False, changing nothing,
 /// when `size` is below kPremiereLiveBytes.
 bool copyLegacyPremiereFlare(QFFlareRecord& record, const std::uint8_t* bytes, std::size_t size) noexcept;

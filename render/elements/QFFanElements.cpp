@@ -5,10 +5,11 @@
 // gives their colour fringes. Their only randomness is the hash noise.
 //
 // Element records come from files: a renderer draws nothing when a value it
-// reads is not finite, and caps its counts (kMax... below) far above what
-// the editor makes, so that a damaged record cannot keep a render busy for
-// minutes. The lines themselves are cut to the frame before anything is
-// turned into integers.
+// reads is not finite, and caps its counts (kMax... below) at the most the
+// editor's ranges give, where the flare reader holds a file's values too, so
+// that no record, read or made, keeps a render busy longer than the largest
+// flare the editor can make. The lines themselves are cut to the frame
+// before anything is turned into integers.
 //
 // A seed, count, side count or colour byte divided by a constant is divided
 // as a float. In whole numbers most of these quotients (Chroma Fan's noise
@@ -24,6 +25,7 @@
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFRadialElements.h"
 #include "render/raster/QFLine.h"
+#include "render/raster/QFLineBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,18 +33,17 @@
 
 namespace {
 
-/// Segments of a Chroma Fan, rays × cycles, six lines each (the editor
-/// makes at most 480 × 100). Past the cap the fan keeps its angular extent
-/// with fewer rays.
-constexpr int kMaxChromaFanSegments = 65536;
-/// Steps of a Chroma Hoop, two spokes of three lines each (the editor makes
-/// at most 2500).
-constexpr int kMaxHoopSteps = 16384;
-/// Spokes of one aperture fan (the editor's spread makes at most 250).
-constexpr int kMaxApertureSpokes = 4096;
-/// Pairs of fans of a Random Fan, each of up to 384 rays (the editor makes
-/// at most 100).
-constexpr int kMaxRandomFans = 1024;
+/// Segments of a Chroma Fan, rays × cycles, six lines each: 30 rays per
+/// unit of density up to 16, and up to 100 cycles. Past the cap the fan
+/// keeps its angular extent with fewer rays.
+constexpr int kMaxChromaFanSegments = 16 * 30 * 100;
+/// Steps of a Chroma Hoop, two spokes of three lines each: 25 per unit of
+/// density up to 100.
+constexpr int kMaxHoopSteps = 25 * 100;
+/// Spokes of one aperture fan: 5 per unit of spread up to 50.
+constexpr int kMaxApertureSpokes = 5 * 50;
+/// Pairs of fans of a Random Fan, each of up to 384 rays.
+constexpr int kMaxRandomFans = 100;
 
 using Colour = QFLineColour;
 
@@ -83,11 +84,10 @@ QFLine fanLine(float x0, float y0, float x1, float y1, const Colour& colour, std
 // ---- Chroma Fan ----------------------------------------------------------------------
 
 /// Draws the segment from p + a to p + b and its mirror image through p.
-void drawMirroredPair(QFCentre p, float ax, float ay, float bx, float by, const Colour& colour,
-                      QFRenderContext& context)
+void drawMirroredPair(QFCentre p, float ax, float ay, float bx, float by, const Colour& colour, QFLineBatch& lines)
 {
-    drawWideLine(fanLine(p.x + ax, p.y + ay, p.x + bx, p.y + by, colour, kFadeFromMiddle), context);
-    drawWideLine(fanLine(p.x - ax, p.y - ay, p.x - bx, p.y - by, colour, kFadeFromMiddle), context);
+    lines.draw(fanLine(p.x + ax, p.y + ay, p.x + bx, p.y + by, colour, kFadeFromMiddle));
+    lines.draw(fanLine(p.x - ax, p.y - ay, p.x - bx, p.y - by, colour, kFadeFromMiddle));
 }
 
 // ---- Chroma Hoop ---------------------------------------------------------------------
@@ -104,7 +104,7 @@ struct Hoop {
 
 /// One spoke at angle `turn` of the point q (relative to P): its green line
 /// at the place itself, red pulled in by the spread and blue pushed out.
-void drawHoopSpoke(const Hoop& hoop, float qx, float qy, float turn, float intensity, QFRenderContext& context)
+void drawHoopSpoke(const Hoop& hoop, float qx, float qy, float turn, float intensity, QFLineBatch& lines)
 {
     const float c = std::cos(turn);
     const float s = std::sin(turn);
@@ -120,11 +120,9 @@ void drawHoopSpoke(const Hoop& hoop, float qx, float qy, float turn, float inten
     const Colour green{0.0f, intensity * hoop.colour.green, 0.0f};
     const Colour red{intensity * hoop.colour.red, 0.0f, 0.0f};
     const Colour blue{0.0f, 0.0f, intensity * hoop.colour.blue};
-    drawWideLine(fanLine(lx + ux, ly + uy, lx + o * ux, ly + o * uy, green, kFadeFromMiddle), context);
-    drawWideLine(fanLine(lx + ux / hs, ly + uy / hs, lx + o * ux / hs, ly + o * uy / hs, red, kFadeFromMiddle),
-                 context);
-    drawWideLine(fanLine(lx + ux * hs, ly + uy * hs, lx + o * ux * hs, ly + o * uy * hs, blue, kFadeFromMiddle),
-                 context);
+    lines.draw(fanLine(lx + ux, ly + uy, lx + o * ux, ly + o * uy, green, kFadeFromMiddle));
+    lines.draw(fanLine(lx + ux / hs, ly + uy / hs, lx + o * ux / hs, ly + o * uy / hs, red, kFadeFromMiddle));
+    lines.draw(fanLine(lx + ux * hs, ly + uy * hs, lx + o * ux * hs, ly + o * uy * hs, blue, kFadeFromMiddle));
 }
 
 // ---- Aperture Reflection -------------------------------------------------------------
@@ -179,6 +177,7 @@ bool renderChromaFan(const QFElementRecord& element, QFRenderContext& context)
     const float fringe = element.softness / 100.0f;
     const float wide = element.check1 != 0 ? 2.0f : 1.0f;
     const bool taper = element.check2 != 0;
+    QFLineBatch lines(context);
 
     for (int i = 0; i < rays; ++i) {
         const auto ray = static_cast<float>(i);
@@ -200,9 +199,9 @@ bool renderChromaFan(const QFElementRecord& element, QFRenderContext& context)
             const float ay = sy + near * vy;
             const float bx = sx + far * vx;
             const float by = sy + far * vy;
-            drawMirroredPair(p, ax - fx, ay - fy, bx - fx, by - fy, {colour.red * t * weight, 0.0f, 0.0f}, context);
-            drawMirroredPair(p, ax, ay, bx, by, {0.0f, colour.green * t * weight, 0.0f}, context);
-            drawMirroredPair(p, ax + fx, ay + fy, bx + fx, by + fy, {0.0f, 0.0f, colour.blue * t * weight}, context);
+            drawMirroredPair(p, ax - fx, ay - fy, bx - fx, by - fy, {colour.red * t * weight, 0.0f, 0.0f}, lines);
+            drawMirroredPair(p, ax, ay, bx, by, {0.0f, colour.green * t * weight, 0.0f}, lines);
+            drawMirroredPair(p, ax + fx, ay + fy, bx + fx, by + fy, {0.0f, 0.0f, colour.blue * t * weight}, lines);
         }
     }
     return true;
@@ -241,7 +240,7 @@ bool renderChromaHoop(const QFElementRecord& element, QFRenderContext& context)
                     length,
                     chroma * length + (1.0f - chroma),
                     element.check1 != 0};
-
+    QFLineBatch lines(context);
     for (int e = 0; e < steps; ++e) {
         const float remaining = static_cast<float>(steps - e) / half;
         const float fade = static_cast<float>(e) > half ? 0.2f * (remaining * remaining) : 0.2f;
@@ -251,9 +250,9 @@ bool renderChromaHoop(const QFElementRecord& element, QFRenderContext& context)
         const float qy = n * toCentreY;
         const float base = static_cast<float>(e) * arcStep + halfStep;
         const int g = 1001 + 2 * e;
-        drawHoopSpoke(hoop, qx, qy, hashNoise(g - 1) * halfStep * k + base, (hashNoise(e) * k + 1.0f) * fade, context);
+        drawHoopSpoke(hoop, qx, qy, hashNoise(g - 1) * halfStep * k + base, (hashNoise(e) * k + 1.0f) * fade, lines);
         drawHoopSpoke(hoop, qx, qy, -(hashNoise(g) * halfStep * k + base), (hashNoise(e + 6000) * k + 1.0f) * fade,
-                      context);
+                      lines);
     }
     return true;
 }
@@ -276,6 +275,7 @@ bool drawApertureSpokes(float length, std::int16_t count, float gain, float orig
     const float place = (originX + originY) / static_cast<float>(context.width) * 600.0f;
     const float spacing = width * (reach / static_cast<float>(count));
     const float squared[3] = {red * red, green * green, blue * blue};
+    QFLineBatch lines(context);
     for (int i = 0; i < count; ++i) {
         const float jitter = smoothNoise(static_cast<float>(i - first + 801) + angle + place) * noise + 1.0f;
         const float offset = static_cast<float>(i) - t;
@@ -288,9 +288,8 @@ bool drawApertureSpokes(float length, std::int16_t count, float gain, float orig
         const float level = tent * tent * gain;
         const Colour colour{unitLimit(level * squared[0] * jitter), unitLimit(level * squared[1] * jitter),
                             unitLimit(level * squared[2] * jitter)};
-        drawWideLine(fanLine(sx, sy, sx + -std::sin(spoke) * reachOfSpoke, sy + std::cos(spoke) * reachOfSpoke,
-                             colour, kFadeFromStart),
-                     context);
+        lines.draw(fanLine(sx, sy, sx + -std::sin(spoke) * reachOfSpoke, sy + std::cos(spoke) * reachOfSpoke,
+                           colour, kFadeFromStart));
     }
     return true;
 }
@@ -359,6 +358,11 @@ bool drawRandomFanRays(QFRenderContext& context, float length, std::int16_t coun
     // between rays.
     const float base = angle * 0.0174407958984375f;
     const Colour colour{context.baseR, context.baseG, context.baseB};
+    // In frames that take the polygon path the rays go through one batch,
+    // which leaves out what a ray cannot change (a fan's bright rays soon
+    // turn the frame around their origin white).
+    const bool polygons = context.width > kNarrowScanMaxSize || context.height > kNarrowScanMaxSize;
+    QFLineBatch lines(context);
     for (int k = 0; k < rays; ++k) {
         const float theta = static_cast<float>(k - middle) * 0.0043487548828125f + base;
         const float tent = std::fabs(1.0f - std::fabs(static_cast<float>(middle - k) / halfWidth));
@@ -367,7 +371,9 @@ bool drawRandomFanRays(QFRenderContext& context, float length, std::int16_t coun
         const float weight = twinkle * hashNoiseAbs(truncToInt(pick)) * strength * (tent * tent);
         const QFLine ray = fanLine(x, y, x + std::sin(theta) * reach, y + std::cos(theta) * reach,
                                    colour.scaled(weight), kFadeFromStart);
-        if (!drawLine(ray, context)) {
+        if (polygons) {
+            lines.draw(ray);
+        } else if (!drawLine(ray, context)) {
             return false;
         }
     }

@@ -15,9 +15,9 @@
 
 namespace {
 
-/// The most sub-elements a spread draws: ten times the editor's largest
-/// count. It bounds the work that a damaged file can ask for.
-constexpr int kMaxSubElements = 1000;
+/// The most sub-elements a spread draws: the editor's largest count, to
+/// which the flare reader also holds a file's count.
+constexpr int kMaxSubElements = 100;
 /// Every shape is filled at full strength.
 constexpr int kFullAlpha = 256;
 

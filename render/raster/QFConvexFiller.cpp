@@ -342,6 +342,17 @@ void QFConvexFiller::fillGradient(std::span<const QFPoint3> points, std::span<co
                      });
 }
 
+void QFConvexFiller::fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                                  QFRenderContext& context, const QFLineGradient& callback)
+{
+    // A copy of the gradient on the stack: the output pixels cannot alias
+    // it, so its fields stay in registers across the pixel loop.
+    fillGradientWith(points, colour, context,
+                     [gradient = callback](float t, float x, float y, std::span<std::uint8_t, 4> out) {
+                         gradient.QFLineGradient::colourAt(t, x, y, out);
+                     });
+}
+
 void QFConvexFiller::fillLineGradients(std::span<const LinePolygon> polygons, QFRenderContext& context)
 {
     if (!fitFrame(context, false)) {

@@ -53,6 +53,10 @@ public:
     /// handed to the callback. Same preconditions as fill.
     void fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
                       QFRenderContext& context, const QFGradient& callback);
+    /// fillGradient for a line's gradient, whose colourAt the pixel loop
+    /// calls directly instead of through the virtual table.
+    void fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
+                      QFRenderContext& context, const QFLineGradient& callback);
     /// A polygon to fill with a line's gradient.
     struct LinePolygon {
         std::span<const QFPoint3> points;

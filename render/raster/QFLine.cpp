@@ -5,6 +5,7 @@
 #include "render/base/QFHypot.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/QFPixelTraits.h"
+#include "render/raster/QFLineBatch.h"
 #include "render/raster/QFLineGradient.h"
 #include "render/raster/QFSegmentClip.h"
 
@@ -106,6 +107,35 @@ private:
     float blue_ = 0.0f;
 };
 
+/// Major steps [first, last] of the narrow scan.
+struct StepRange {
+    int first;
+    int last;
+};
+
+/// The steps of `steps` whose pixels can lie in the minor range [low, high)
+/// of the clip rectangle. Step i writes only within 2 pixels of its minor
+/// coordinate c = (i − first) × slope + minorStart (worked out in float, a
+/// fraction of a pixel off the exact value even a million pixels out), so
+/// the steps whose c lies more than 3 pixels outside the range write
+/// nothing: a band of a pass, or a frame the line only grazes, is scanned
+/// for the steps that reach it, not for the line's whole length.
+StepRange stepsReaching(StepRange steps, int first, float slope, float minorStart, int low, int high) noexcept
+{
+    constexpr double kReach = 3.0;
+    const double below = static_cast<double>(low) - kReach - static_cast<double>(minorStart);
+    const double above = static_cast<double>(high) + kReach - static_cast<double>(minorStart);
+    if (slope == 0.0f) {
+        return below <= 0.0 && above >= 0.0 ? steps : StepRange{steps.first, steps.first - 1};
+    }
+    const double a = static_cast<double>(first) + below / static_cast<double>(slope);
+    const double b = static_cast<double>(first) + above / static_cast<double>(slope);
+    const double from = std::floor(std::min(a, b)) - 1.0;
+    const double to = std::ceil(std::max(a, b)) + 1.0;
+    return {static_cast<int>(std::max(static_cast<double>(steps.first), from)),
+            static_cast<int>(std::min(static_cast<double>(steps.last), to))};
+}
+
 bool lineIsFinite(const QFLine& line) noexcept
 {
     return allFinite(line.startX, line.startY, line.endX, line.endY, line.red, line.green, line.blue,
@@ -171,9 +201,13 @@ void scanLine(const QFLine& line, const QFRenderContext& context) noexcept
         return;
     }
 
+    const StepRange steps =
+        stepsReaching({start, stop}, first, slope, minorStart, xMajor ? context.clipTop : context.clipLeft,
+                      xMajor ? context.clipBottom : context.clipRight);
+
     constexpr float kFull = kFullCoverage<T>;
     ScanWriter<T> writer(output, context, xMajor);
-    for (int i = start; i <= stop; ++i) {
+    for (int i = steps.first; i <= steps.last; ++i) {
         // The minor coordinate is measured from the first pixel column (or
         // row), not from the exact start: the system's sub-pixel offset.
         const float c = static_cast<float>(i - first) * slope + minorStart;
@@ -261,13 +295,14 @@ bool drawRayFan(float length, int count, float gain, float cx, float cy, float t
     const float red = fr * fr;
     const float green = fg * fg;
     const float blue = fb * fb;
+    QFLineBatch lines(context);
     for (int i = 0; i < count; ++i) {
         const float angle = static_cast<float>(i) / 255.0f + turn * kTwoPi;
         const float tent = 1.0f - std::fabs(static_cast<float>(middle - i) / half);
         const float w = gain * (tent * tent);
         const QFLine ray{cx, cy, cx + std::sin(angle) * reach, cy + std::cos(angle) * reach,
                          unitClamp(w * red), 1.8f, unitClamp(w * green), unitClamp(w * blue), 1};
-        drawWideLine(ray, context);
+        lines.draw(ray);
     }
     return true;
 }

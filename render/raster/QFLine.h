@@ -42,7 +42,8 @@ bool drawLineFloat(const QFLine& line, QFRenderContext& context);
 /// plus `turn` whole turns, of length trunc(length × gain + length × 10) / 2
 /// (integer division), brightest in the middle of the fan: ray i has the
 /// colour w × (fr², fg², fb²) limited to 0..1, with w = gain × (1 −
-/// |(⌊count / 2⌋ − i) / (count / 2)|)². Nothing for count ≤ 0; true.
+/// |(⌊count / 2⌋ − i) / (count / 2)|)², each with the bytes of drawWideLine
+/// (through one QFLineBatch). Nothing for count ≤ 0; true.
 bool drawRayFan(float length, int count, float gain, float cx, float cy, float turn, QFRenderContext& context,
                 float fr, float fg, float fb);
 

@@ -11,9 +11,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include <emmintrin.h>
-#include <vector>
 
 namespace {
 
@@ -85,12 +85,7 @@ void QFLineGradient::rowColours(int first, int count, float y, std::uint8_t* out
     }
 }
 
-namespace {
-
-/// The hexagon drawLineAsPolygon fills for the line; false when the line
-/// draws nothing (a value that is not finite, no length, or nothing near the
-/// clip rectangle).
-bool lineHexagon(const QFLine& line, const QFRenderContext& context, std::array<QFPoint3, 6>& hexagon)
+bool linePolygon(const QFRenderContext& context, const QFLine& line, std::array<QFPoint3, 6>& hexagon) noexcept
 {
     if (!allFinite(line.startX, line.startY, line.endX, line.endY, line.red, line.green, line.blue, line.lineWidth)) {
         return false;
@@ -121,11 +116,16 @@ bool lineHexagon(const QFLine& line, const QFRenderContext& context, std::array<
     return true;
 }
 
-} // namespace
-
 void drawLineAsPolygon(QFRenderContext& context, const QFLine& line)
 {
-    drawLinesAsPolygons(std::span(&line, 1), context);
+    std::array<QFPoint3, 6> hexagon;
+    if (!linePolygon(context, line, hexagon)) {
+        return;
+    }
+    const QFLineGradient gradient(line, context);
+    constexpr std::array<std::uint8_t, 4> kStart{0, 0, 0, 255};
+    QFConvexFiller filler;
+    filler.fillGradient(hexagon, kStart, context, gradient);
 }
 
 void drawLinesAsPolygons(std::span<const QFLine> lines, QFRenderContext& context)
@@ -136,7 +136,7 @@ void drawLinesAsPolygons(std::span<const QFLine> lines, QFRenderContext& context
     std::vector<QFConvexFiller::LinePolygon> polygons;
     polygons.reserve(lines.size());
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        if (lineHexagon(lines[k], context, hexagons[k])) {
+        if (linePolygon(context, lines[k], hexagons[k])) {
             gradients.emplace_back(lines[k], context);
             polygons.push_back({hexagons[k], nullptr});
         }

@@ -2,9 +2,11 @@
 
 #include "render/base/QFFloatToInt.h"
 #include "render/base/QFHypot.h"
+#include "render/base/QFPoint3.h"
 #include "render/raster/QFGradient.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -56,10 +58,16 @@ public:
     float length; ///< of the line; halved with fade mode 2
 };
 
-/// Draws the line as a hexagon of half-width 2 whose ends are pointed at the
-/// two end points, filled with 8 × 8 sub-samples per pixel and coloured by
-/// QFLineGradient, screened onto the output. A zero-length line, or one with
-/// a non-finite value, draws nothing.
+/// The polygon drawLineAsPolygon fills for `line` in `context`: a hexagon of
+/// half-width 2 whose ends are pointed at the two end points, built from the
+/// line cut to a band around the clip rectangle. False when it draws
+/// nothing: a zero-length line, one with a non-finite value, or one that
+/// misses the band.
+bool linePolygon(const QFRenderContext& context, const QFLine& line, std::array<QFPoint3, 6>& hexagon) noexcept;
+
+/// Draws the line as linePolygon's hexagon, filled with 8 × 8 sub-samples
+/// per pixel and coloured by QFLineGradient, screened onto the output. A
+/// zero-length line, or one with a non-finite value, draws nothing.
 void drawLineAsPolygon(QFRenderContext& context, const QFLine& line);
 
 /// drawLineAsPolygon for each of `lines` in turn, in one pass over the rows

@@ -204,7 +204,7 @@ TEST_F(LibraryPanes, OpeningAPresetReplacesOrAppendsUpToOneHundredElements)
         const std::vector<float> appended = active();
         EXPECT_EQ(appended[79], 79.0f);
         EXPECT_EQ(appended[80], 0.0f);
-        EXPECT_EQ(appended[99], 19.0f);
+        EXPECT_EQ(appended[99], 19.0f / 20.0f);
 
         presets->appendCheckbox()->checkbox()->setValue(false);
         presets->openPresetItem(&event);

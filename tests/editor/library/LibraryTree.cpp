@@ -40,7 +40,7 @@ void writePreset(const std::filesystem::path& path, int elements)
     auto flare = std::make_unique<QFFlareRecord>();
     for (int i = 0; i < elements; ++i) {
         setElementDefaults(kQFGlowBall, flare->elements[i]);
-        flare->elements[i].brightness = static_cast<float>(i);
+        flare->elements[i].brightness = static_cast<float>(i) / 20.0f;
     }
     flare->count = elements;
     ASSERT_TRUE(writeFlareFile(*flare, path)) << path;

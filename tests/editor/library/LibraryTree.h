@@ -41,8 +41,9 @@ private:
     void (*previousHandler_)(int) = nullptr;
 };
 
-/// Writes a preset of `elements` Glow Balls (brightness 0, 1, 2, ...),
-/// making its folders.
+/// Writes a preset of `elements` Glow Balls numbered by their brightness
+/// (0, 0.05, 0.1, ...: element i has i / 20, within what the editor allows,
+/// so that the flare reader takes it as stored), making its folders.
 void writePreset(const std::filesystem::path& path, int elements = 1);
 
 /// Writes `text` as a file, making its folders.
