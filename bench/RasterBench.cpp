@@ -179,7 +179,7 @@ void ditherFan(benchmark::State& state)
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(ditherFan)->ArgName("lanes")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(ditherFan)->ArgName("lanes")->Arg(1)->Arg(4)->Arg(8)->Arg(12)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

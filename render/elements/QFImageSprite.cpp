@@ -8,7 +8,9 @@
 #include "render/base/QFSetupKinds.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/elements/QFRadialElements.h"
+#include "render/elements/QFSpriteVisibleSource.h"
 #include "render/pixels/QFBlend.h"
+#include "render/pixels/QFPartialResize.h"
 #include "render/pixels/QFPixelTraits.h"
 #include "render/pixels/QFSpriteKernels.h"
 
@@ -17,13 +19,16 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <numbers>
 #include <span>
-#include <vector>
 #include <type_traits>
+#include <vector>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -83,82 +88,127 @@ int blurPasses(float blur) noexcept
     return blur >= 1.0f ? 4 * static_cast<int>(std::floor(std::min(blur, kMaxSpriteBlur))) : 0;
 }
 
-/// The S × S canvas of one sprite. Only the part of it that can hold
-/// anything but zeros is kept in memory: the resized image where it lands
-/// after the rotation, grown by the reach of the blur passes (and two pixels
-/// more for the filter to read). Every kernel gives its pixels there exactly
-/// the values it gives them on the whole canvas; everywhere else the canvas
-/// is zero.
+/// The S × S canvas of one sprite and the parts of it a picture is made
+/// for. The canvas can hold anything but zeros only where the resized image
+/// lands after the turn, grown by the reach of the blur passes: its kept
+/// part. A picture is made for a part of that, its region; every kernel
+/// gives the pixels there exactly the values it gives them on the whole
+/// canvas.
 class SpriteCanvas {
 public:
-    /// A canvas whose kept part is held whole in memory only when the blur
-    /// needs it (`whole`); otherwise it is written window by window.
     SpriteCanvas(const QFSpriteGeometry& geometry, double angle, int passes) noexcept
         : side_(geometry.canvasSide), left_((side_ - geometry.resizedWidth) / 2),
-          top_((side_ - geometry.resizedHeight) / 2), angle_(angle), passes_(passes), region_(keptRegion(geometry)),
-          buffer_(passes > 0 && !region_.empty() ? region_.width() : 0, passes > 0 && !region_.empty() ? region_.height() : 0)
+          top_((side_ - geometry.resizedHeight) / 2), resizedWidth_(geometry.resizedWidth),
+          resizedHeight_(geometry.resizedHeight), angle_(angle), passes_(passes), kept_(keptPart())
     {
     }
 
-    /// False when the sprite leaves nothing but zeros, or the kept part that
-    /// the blur needs cannot be allocated.
-    bool ready() const noexcept { return !region_.empty() && (passes_ == 0 || static_cast<bool>(buffer_)); }
-    /// True when the kept part is held whole (for the blur).
-    bool whole() const noexcept { return passes_ > 0; }
+    /// Where the canvas can hold anything but zeros (canvas coordinates).
+    const Box& kept() const noexcept { return kept_; }
+    std::int64_t side() const noexcept { return side_; }
+    int passes() const noexcept { return passes_; }
 
-    /// The kept part, in canvas coordinates.
-    const Box& region() const noexcept { return region_; }
-    QFFloatImage pixels() const noexcept { return buffer_.view(); }
-
-    /// Writes rows [first, first + window.height) of the kept part into
-    /// `window` (region-wide): the resized image centred on the canvas,
-    /// turned by the angle about the canvas point (S / 2, S / 2). When
-    /// `written` is given (a span per window row), it tells where each row
-    /// may hold other than zeros.
-    void placeRows(const QFFloatImage& resized, int first, const QFFloatImage& window,
-                   std::span<QFColumnSpan> written = {}) const noexcept
+    /// The canvas pixels that pixels of `part` of the resized image can
+    /// reach through the turn and the blur.
+    Box reachOf(const Box& part) const noexcept
     {
-        const int left = static_cast<int>(left_ - region_.left);
-        const int top = static_cast<int>(top_ - region_.top) - first;
+        Box reach = placedBox(part);
+        if (passes_ > 0) {
+            reach = reach.grown(2 * std::int64_t{passes_}).meet(blurWindow());
+        }
+        return reach.meet(kept_);
+    }
+
+    /// The canvas pixels that must be made, turned and blurred for the
+    /// pixels of `region` to get their values: the region itself, or grown
+    /// by the blur's reach (two pixels a pass, and two for the filter to
+    /// read) within the kept part.
+    Box workFor(const Box& region) const noexcept
+    {
+        if (passes_ == 0) {
+            return region;
+        }
+        return region.grown(2 * std::int64_t{passes_} + 2).meet(kept_);
+    }
+
+    /// The part of the resized image whose pixels the canvas pixels of
+    /// `work` are made from (before any blur): the image under them, or,
+    /// turned, every pixel a tap of their cubic samples reads.
+    Box sourceOf(const Box& work) const noexcept
+    {
+        const Box image{0, 0, resizedWidth_, resizedHeight_};
+        if (work.empty()) {
+            return {0, 0, 0, 0};
+        }
+        if (angle_ == 0.0) {
+            return Box{work.left - left_, work.top - top_, work.right - left_, work.bottom - top_}.meet(image);
+        }
+        // A canvas pixel samples the image at its point turned back about the
+        // canvas centre, with taps from one before to two after it.
+        const double centre = static_cast<double>(side_ / 2);
+        double lowU = std::numeric_limits<double>::infinity();
+        double lowV = lowU;
+        double highU = -lowU;
+        double highV = -lowU;
+        for (const std::int64_t x : {work.left, work.right - 1}) {
+            for (const std::int64_t y : {work.top, work.bottom - 1}) {
+                const double dx = static_cast<double>(x) - centre;
+                const double dy = static_cast<double>(y) - centre;
+                const double u = centre - static_cast<double>(left_) + (dx * cosine() - dy * sine());
+                const double v = centre - static_cast<double>(top_) + (dx * sine() + dy * cosine());
+                lowU = std::min(lowU, u);
+                lowV = std::min(lowV, v);
+                highU = std::max(highU, u);
+                highV = std::max(highV, v);
+            }
+        }
+        return Box{static_cast<std::int64_t>(std::floor(lowU)) - 2, static_cast<std::int64_t>(std::floor(lowV)) - 2,
+                   static_cast<std::int64_t>(std::floor(highU)) + 4, static_cast<std::int64_t>(std::floor(highV)) + 4}
+            .meet(image);
+    }
+
+    /// Writes the canvas pixels of `window` (canvas coordinates; `pixels`
+    /// holds them) from `resized`, the part of the resized image from
+    /// (resizedLeft, resizedTop) on: the resized image centred on the
+    /// canvas, turned by the angle about the canvas point (S / 2, S / 2).
+    /// When `written` is given (a span per window row), it tells where each
+    /// row may hold other than zeros.
+    void place(const QFFloatImage& resized, int resizedLeft, int resizedTop, const Box& window,
+               const QFFloatImage& pixels, std::span<QFColumnSpan> written = {}) const noexcept
+    {
+        const int left = static_cast<int>(left_ - window.left);
+        const int top = static_cast<int>(top_ - window.top);
         if (angle_ != 0.0) {
             // Rotating the plane that holds the resized image on zeros is
             // the rotation of the bordered canvas, without building it; a
-            // window of its rows has all points moved up.
+            // window of it has all points moved by whole pixels.
             const double centre = static_cast<double>(side_ / 2);
-            rotateAboutCentre(resized, left, top, window, angle_, centre - static_cast<double>(region_.left),
-                              centre - static_cast<double>(region_.top) - first, written);
+            rotateAboutCentre(resized, left, top, pixels, angle_, centre - static_cast<double>(window.left),
+                              centre - static_cast<double>(window.top), written, resizedLeft, resizedTop);
         } else {
-            copyWithBorder(resized, left, top, window, written);
+            copyWithBorder(resized, left + resizedLeft, top + resizedTop, pixels, written);
         }
     }
 
-    /// The whole kept part written, in parts of rows on the pass's threads.
-    void place(const QFFloatImage& resized, const QFRenderContext& context) const
-    {
-        const QFFloatImage all = pixels();
-        forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
-            const int first = part * kRowsPerPart;
-            placeRows(resized, first, all.part(0, first, all.width, std::min(kRowsPerPart, all.height - first)));
-        });
-    }
-
-    /// The blur passes; false when a pass cannot get its row buffer.
-    bool blur() const noexcept
+    /// The blur passes over `pixels`, which hold the canvas's `work` part
+    /// (as workFor gives it); false when a pass cannot get its row buffer.
+    bool blur(const QFFloatImage& pixels, const Box& work) const noexcept
     {
         if (passes_ == 0) {
             return true;
         }
-        // Inside the kept part the filter's window is the canvas's, kept two
-        // pixels from the part's edges; what lies between is zero on the
-        // whole canvas too.
-        const Box window = blurWindow().meet(region_.grown(-2));
+        // Inside the part the filter's window is the canvas's, kept two
+        // pixels from the part's edges: what lies between is zero on the
+        // whole canvas too, or, inside the kept part, more than the blur's
+        // reach away from the region the part was made for.
+        const Box window = blurWindow().meet(work.grown(-2));
         if (window.empty()) {
-            multiplyChannels(pixels(), {0.0f, 0.0f, 0.0f, 0.0f});
+            multiplyChannels(pixels, {0.0f, 0.0f, 0.0f, 0.0f});
             return true;
         }
         for (int pass = 0; pass < passes_; ++pass) {
-            if (!gaussian5x5Window(pixels(), static_cast<int>(window.left - region_.left),
-                                   static_cast<int>(window.top - region_.top), window.width(), window.height())) {
+            if (!gaussian5x5Window(pixels, static_cast<int>(window.left - work.left),
+                                   static_cast<int>(window.top - work.top), window.width(), window.height())) {
                 return false;
             }
         }
@@ -166,9 +216,13 @@ public:
     }
 
 private:
-    Box keptRegion(const QFSpriteGeometry& geometry) const noexcept
+    double radians() const noexcept { return angle_ * (std::numbers::pi / 180.0); }
+    double cosine() const noexcept { return std::cos(radians()); }
+    double sine() const noexcept { return std::sin(radians()); }
+
+    Box keptPart() const noexcept
     {
-        Box content = imageBox(geometry);
+        Box content = placedBox({0, 0, resizedWidth_, resizedHeight_});
         if (passes_ > 0) {
             content = content.grown(2 * std::int64_t{passes_}).meet(blurWindow()).grown(2);
         }
@@ -179,30 +233,28 @@ private:
     /// lower than the canvas.
     Box blurWindow() const noexcept { return {8, 4, side_ - 8, side_ - 12}; }
 
-    /// Where the placed (and rotated) image can be other than zero.
-    Box imageBox(const QFSpriteGeometry& geometry) const noexcept
+    /// Where `part` of the resized image, placed on the canvas (and
+    /// turned), can make canvas pixels other than zero.
+    Box placedBox(const Box& part) const noexcept
     {
-        const Box image{left_, top_, left_ + geometry.resizedWidth, top_ + geometry.resizedHeight};
-        if (angle_ == 0.0) {
+        const Box image{left_ + part.left, top_ + part.top, left_ + part.right, top_ + part.bottom};
+        if (angle_ == 0.0 || image.empty()) {
             return image;
         }
         // A canvas pixel is not zero only when its source point lies within
         // the cubic's two-pixel reach of the image; turn that area's corners
         // forward and take their bounds, with a pixel to spare.
-        const double radians = angle_ * (std::numbers::pi / 180.0);
-        const double cosine = std::cos(radians);
-        const double sine = std::sin(radians);
         const double centre = static_cast<double>(side_ / 2);
-        double lowX = centre;
-        double lowY = centre;
-        double highX = centre;
-        double highY = centre;
+        double lowX = std::numeric_limits<double>::infinity();
+        double lowY = lowX;
+        double highX = -lowX;
+        double highY = -lowX;
         for (const std::int64_t u : {image.left - 2, image.right + 1}) {
             for (const std::int64_t v : {image.top - 2, image.bottom + 1}) {
                 const double du = static_cast<double>(u) - centre;
                 const double dv = static_cast<double>(v) - centre;
-                const double x = centre + du * cosine + dv * sine;
-                const double y = centre - du * sine + dv * cosine;
+                const double x = centre + du * cosine() + dv * sine();
+                const double y = centre - du * sine() + dv * cosine();
                 lowX = std::min(lowX, x);
                 lowY = std::min(lowY, y);
                 highX = std::max(highX, x);
@@ -216,21 +268,24 @@ private:
     std::int64_t side_;
     std::int64_t left_;
     std::int64_t top_;
+    std::int64_t resizedWidth_;
+    std::int64_t resizedHeight_;
     double angle_;
     int passes_;
-    Box region_;
-    QFFloatImageBuffer buffer_;
+    Box kept_;
 };
 
 // ---- The sprite's picture ----------------------------------------------------------
 
-/// The sprite as it is blended: the kept part of its canvas (`region`, in
-/// canvas coordinates; the canvas is zero elsewhere) with the level applied,
-/// in the channels of the output depth (blue, green, red, alpha; 8 and 16
-/// bits converted, float as it is), each row held only from its first to
-/// its last pixel that is not all zeros. It depends on the picture, the
-/// tint, the frame's size, the scales, the angle, the blur and the level,
-/// not on where the sprite is placed: a moving light reuses it.
+/// The sprite as it is blended: the part of its canvas it was made for
+/// (`region`, in canvas coordinates: where it lands in the frame and can
+/// change pixels; everywhere else the canvas blends as zeros do) with the
+/// level applied, in the channels of the output depth (blue, green, red,
+/// alpha; 8 and 16 bits converted, float as it is), each row held only from
+/// its first to its last pixel that is not all zeros. It depends on the
+/// picture, the tint, the frame's size, the scales, the angle, the blur and
+/// the level, and on where the sprite is placed only while its canvas
+/// crosses the frame's edge: a moving light inside the frame reuses it.
 class SpritePicture : public QFSetup {
 public:
     enum class Outcome { drawn, nothing, sourceMissing };
@@ -239,7 +294,8 @@ public:
     struct Row {
         int first = 0;
         int count = 0;
-        std::size_t offset = 0; ///< bytes into the picture's values
+        std::size_t offset = 0;               ///< bytes into the values of the part that made it
+        const std::uint8_t* values = nullptr; ///< its values, once the picture has them
     };
 
     explicit SpritePicture(Outcome outcome) noexcept : outcome_(outcome) {}
@@ -256,26 +312,28 @@ public:
     template <typename T>
     const T* values(const Row& row) const noexcept
     {
-        return reinterpret_cast<const T*>(values_.data() + row.offset);
+        return reinterpret_cast<const T*>(row.values);
     }
 
     /// Takes the rows [first, first + rows.size()) made by one part, with
-    /// their values (offsets relative to `values`).
-    void addRows(int first, const std::vector<Row>& rows, const std::vector<std::uint8_t>& values)
+    /// their values (offsets relative to `values`), which the picture keeps
+    /// as they are: the parts hand theirs in side by side.
+    void addRows(int first, const std::vector<Row>& rows, std::vector<std::uint8_t>&& values)
     {
         const std::lock_guard lock(mutex_);
-        const std::size_t base = values_.size();
-        values_.insert(values_.end(), values.begin(), values.end());
+        parts_.push_back(std::move(values));
+        const std::vector<std::uint8_t>& kept = parts_.back();
+        valueBytes_ += kept.size();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             Row row = rows[i];
-            row.offset += base;
+            row.values = kept.data() + row.offset;
             rows_[static_cast<std::size_t>(first) + i] = row;
         }
     }
 
     std::size_t byteSize() const noexcept override
     {
-        return outcome_ == Outcome::drawn ? values_.size() + rows_.size() * sizeof(Row) : 0;
+        return outcome_ == Outcome::drawn ? valueBytes_ + rows_.size() * sizeof(Row) : 0;
     }
     bool worthKeeping() const noexcept override { return outcome_ == Outcome::drawn; }
 
@@ -284,7 +342,8 @@ private:
     Box region_{};
     int depth_ = 0;
     std::vector<Row> rows_;
-    std::vector<std::uint8_t> values_;
+    std::vector<std::vector<std::uint8_t>> parts_; ///< the values of each part's rows
+    std::size_t valueBytes_ = 0;
     std::mutex mutex_;
 };
 
@@ -362,7 +421,7 @@ void keepRows(const QFFloatImage& window, int first, float level, SpritePicture&
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(converted.data() + static_cast<std::ptrdiff_t>(begin) * 4);
         values.insert(values.end(), bytes, bytes + static_cast<std::size_t>(row.count) * 4u * sizeof(T));
     }
-    picture.addRows(first, rows, values);
+    picture.addRows(first, rows, std::move(values));
 }
 
 // ---- Blending ---------------------------------------------------------------------
@@ -432,6 +491,42 @@ bool zeroLeavesPixels(QFBlendMode mode, const QFRenderContext& context) noexcept
     }
 }
 
+/// The screen of the 16-bit and float outputs, called directly rather
+/// than through a blend callback, so that the pixel loop inlines it: a
+/// sprite screens even its zeros over the whole box at these depths.
+struct DeepScreen {
+    int operator()(int destination, int source, int destinationAlpha, int coverage) const noexcept
+    {
+        return screenBlend16(destination, source, destinationAlpha, coverage, 1.0f);
+    }
+    float operator()(float destination, float source, float destinationAlpha, float coverage) const noexcept
+    {
+        return screenBlendF(destination, source, destinationAlpha, coverage, 1.0f);
+    }
+};
+
+/// The float screen of `count` canvas pixels (blue, green, red, alpha;
+/// `sourceStep` floats apart) over output pixels of alpha, red, green, blue
+/// from `pixel` on, four channels to a register: each colour channel is
+/// screenBlendF's arithmetic, lane for lane, and alpha is kept.
+void screenFloatRun(float* pixel, const float* source, std::int64_t count, std::ptrdiff_t sourceStep) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    for (std::int64_t i = 0; i < count; ++i, source += sourceStep, pixel += 4) {
+        const __m128 canvas = _mm_loadu_ps(source);
+        const __m128 output = _mm_loadu_ps(pixel);
+        // Lanes alpha, red, green, blue of the canvas; its alpha is the
+        // coverage of all three colours.
+        const __m128 colours = _mm_shuffle_ps(canvas, canvas, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128 coverage = _mm_shuffle_ps(canvas, canvas, _MM_SHUFFLE(3, 3, 3, 3));
+        // min(x, 1) as std::min(x, 1.0f): one < x ? one : x, x itself when NaN.
+        const __m128 lifted = _mm_sub_ps(one, _mm_min_ps(one, _mm_mul_ps(coverage, colours)));
+        const __m128 kept = _mm_sub_ps(one, _mm_min_ps(one, output));
+        const __m128 screened = _mm_sub_ps(one, _mm_mul_ps(lifted, kept));
+        _mm_storeu_ps(pixel, _mm_move_ss(screened, output));
+    }
+}
+
 /// Blends the visible part of the sprite's canvas (frame coordinates; the
 /// canvas's top-left pixel at canvasLeft, canvasTop) into the output channel
 /// by channel: source = the canvas's red, green or blue, coverage = its
@@ -453,6 +548,12 @@ bool blendCanvasWith(QFRenderContext& context, const SpritePicture& picture, con
     const std::ptrdiff_t pixelStep = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
     const T zero[4] = {};
     const auto blendRun = [&](T* colour, const T* source, std::int64_t count, std::ptrdiff_t sourceStep) {
+        if constexpr (std::is_same_v<T, float> && std::is_same_v<Blend, DeepScreen>) {
+            if (hasAlpha && pixelStep == 4) {
+                screenFloatRun(colour - 1, source, count, sourceStep);
+                return;
+            }
+        }
         for (std::int64_t i = 0; i < count; ++i, source += sourceStep, colour += pixelStep) {
             const T alpha = hasAlpha ? colour[-1] : QFPixelTraits<T>::kWhite;
             // Canvas channels are blue, green, red, alpha; output red, green, blue.
@@ -484,20 +585,6 @@ bool blendCanvasWith(QFRenderContext& context, const SpritePicture& picture, con
     return true;
 }
 
-/// The screen of the 16-bit and float outputs, called directly rather
-/// than through a blend callback, so that the pixel loop inlines it: a
-/// sprite screens even its zeros over the whole box at these depths.
-struct DeepScreen {
-    int operator()(int destination, int source, int destinationAlpha, int coverage) const noexcept
-    {
-        return screenBlend16(destination, source, destinationAlpha, coverage, 1.0f);
-    }
-    float operator()(float destination, float source, float destinationAlpha, float coverage) const noexcept
-    {
-        return screenBlendF(destination, source, destinationAlpha, coverage, 1.0f);
-    }
-};
-
 template <typename T>
 bool blendCanvas(QFRenderContext& context, const SpritePicture& picture, const Box& visible, std::int64_t canvasLeft,
                  std::int64_t canvasTop, QFBlendMode mode) noexcept
@@ -520,25 +607,6 @@ QFBlendMode spriteBlendMode(int blendMode) noexcept
     }
 }
 
-/// The tinted float copy of the embedded image resized to the geometry, or
-/// null. `sourceMissing` tells the caller that the first buffer failed.
-FreeImageBitmap tintedResizedImage(const QFElementImage& image, const std::uint8_t tint[3],
-                                   const QFSpriteGeometry& geometry, bool& sourceMissing) noexcept
-{
-    const QFPagedFloatBitmap source(image.imageWidth, image.imageHeight);
-    sourceMissing = !source;
-    if (sourceMissing) {
-        return nullptr;
-    }
-    const QFFloatImage sourceView = floatBitmapView(source.get());
-    convertBgra8ToFloat(image.imagePixels, image.imageRowBytes, sourceView);
-    if (tint[0] != 255 || tint[1] != 255 || tint[2] != 255) {
-        multiplyChannels(sourceView, {static_cast<float>(tint[2]) / 255.0f, static_cast<float>(tint[1]) / 255.0f,
-                                      static_cast<float>(tint[0]) / 255.0f, 1.0f});
-    }
-    return resizeCubicBSpline(source.get(), geometry.resizedWidth, geometry.resizedHeight);
-}
-
 /// What a sprite's picture depends on, besides its placement.
 struct SpriteInputs {
     const QFElementImage& image;
@@ -549,11 +617,65 @@ struct SpriteInputs {
     std::uint8_t tint[3];
 };
 
-QFSetupKey spriteKey(const SpriteInputs& inputs, const QFRenderContext& context)
+/// The part of the embedded image `resize` reads, tinted, as floats; null
+/// when its buffer cannot be had.
+QFFloatImageBuffer tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
+{
+    QFFloatImageBuffer source(part.width(), part.height());
+    if (!source) {
+        return source;
+    }
+    const QFFloatImage values = source.view();
+    convertBgra8ToFloat(image.imagePixels + static_cast<std::ptrdiff_t>(part.top) * image.imageRowBytes +
+                            static_cast<std::ptrdiff_t>(part.left) * 4,
+                        image.imageRowBytes, values);
+    if (tint[0] != 255 || tint[1] != 255 || tint[2] != 255) {
+        multiplyChannels(values, {static_cast<float>(tint[2]) / 255.0f, static_cast<float>(tint[1]) / 255.0f,
+                                  static_cast<float>(tint[0]) / 255.0f, 1.0f});
+    }
+    return source;
+}
+
+/// The canvas pixels (canvas coordinates) a picture has to be made for:
+/// those of the kept part inside `frame` that a part of the source able to
+/// change an output pixel can reach. Empty when no canvas pixel there can
+/// blend otherwise than a zero.
+Box changingRegion(const SpriteInputs& inputs, const SpriteCanvas& canvas, const Box& frame, QFBlendMode mode,
+                   const QFRenderContext& context)
+{
+    const Box wanted = canvas.kept().meet(frame);
+    if (wanted.empty()) {
+        return wanted;
+    }
+    const QFSpriteLight light{{inputs.tint[0], inputs.tint[1], inputs.tint[2]}, inputs.level, inputs.angle != 0.0,
+                              context.bitDepth, mode};
+    const QFChangingSource source = changingSource(QFBgraBlockMaxima(inputs.image), light, inputs.image.imageWidth,
+                                                   inputs.image.imageHeight);
+    if (source.none()) {
+        return {0, 0, 0, 0};
+    }
+    // A source pixel reaches the resized pixels whose filter windows hold
+    // it: at most the filter's reach (two source pixels, or two output
+    // pixels when shrinking) and a pixel more each way.
+    const auto resizedPart = [&](const QFPixelRect& part) {
+        const double scaleX = static_cast<double>(inputs.geometry.resizedWidth) / inputs.image.imageWidth;
+        const double scaleY = static_cast<double>(inputs.geometry.resizedHeight) / inputs.image.imageHeight;
+        const double reachX = (scaleX < 1.0 ? 2.0 / scaleX : 2.0) + 2.0;
+        const double reachY = (scaleY < 1.0 ? 2.0 / scaleY : 2.0) + 2.0;
+        return Box{static_cast<std::int64_t>(std::floor((part.left - reachX) * scaleX)) - 1,
+                   static_cast<std::int64_t>(std::floor((part.top - reachY) * scaleY)) - 1,
+                   static_cast<std::int64_t>(std::ceil((part.right + reachX) * scaleX)) + 1,
+                   static_cast<std::int64_t>(std::ceil((part.bottom + reachY) * scaleY)) + 1}
+            .meet({0, 0, inputs.geometry.resizedWidth, inputs.geometry.resizedHeight});
+    };
+    return wanted.meet(canvas.reachOf(resizedPart(source.colour))).meet(canvas.reachOf(resizedPart(source.coverage)));
+}
+
+QFSetupKey spriteKey(const SpriteInputs& inputs, const Box& region, const QFRenderContext& context)
 {
     QFSetupKey key(kSpriteCanvasSetup);
     key.add(context.bitDepth).add(inputs.geometry).add(inputs.angle).add(inputs.passes).add(inputs.level);
-    key.add(inputs.tint).add(inputs.image.imageWidth).add(inputs.image.imageHeight);
+    key.add(inputs.tint).add(inputs.image.imageWidth).add(inputs.image.imageHeight).add(region);
     // The picture's pixels by their digest: a copy of every sprite's picture
     // in its key would be kept as long as its set-up.
     const std::size_t rowBytes = static_cast<std::size_t>(inputs.image.imageWidth) * 4u;
@@ -565,25 +687,41 @@ QFSetupKey spriteKey(const SpriteInputs& inputs, const QFRenderContext& context)
     return key;
 }
 
-std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& inputs, const QFRenderContext& context)
+/// The sprite's picture over `region` of its canvas.
+std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& inputs, const SpriteCanvas& canvas,
+                                                       const Box& region, const QFRenderContext& context)
 {
     using Outcome = SpritePicture::Outcome;
-    bool sourceMissing = false;
-    FreeImageBitmap resized = tintedResizedImage(inputs.image, inputs.tint, inputs.geometry, sourceMissing);
-    if (sourceMissing) {
-        return std::make_shared<SpritePicture>(Outcome::sourceMissing);
+    auto picture = std::make_shared<SpritePicture>(region, context.bitDepth);
+    const Box work = canvas.workFor(region);
+    const Box needed = canvas.sourceOf(work);
+    if (needed.empty()) {
+        // Nothing of the resized image reaches the region: it holds zeros.
+        return picture;
     }
-    if (resized == nullptr) {
+    // Only the part of the resized image the region's pixels are made from,
+    // from only the part of the source that part reads.
+    const QFPartialResize resize(inputs.image.imageWidth, inputs.image.imageHeight, inputs.geometry.resizedWidth,
+                                 inputs.geometry.resizedHeight,
+                                 {static_cast<int>(needed.left), static_cast<int>(needed.top),
+                                  static_cast<int>(needed.right), static_cast<int>(needed.bottom)});
+    QFFloatImageBuffer resized(resize.part().width(), resize.part().height());
+    if (!resized) {
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
-    const SpriteCanvas canvas(inputs.geometry, inputs.angle, inputs.passes);
-    if (!canvas.ready()) {
-        return std::make_shared<SpritePicture>(Outcome::nothing);
+    {
+        const QFFloatImageBuffer source = tintedSource(inputs.image, inputs.tint, resize.sourcePart());
+        if (!source) {
+            return std::make_shared<SpritePicture>(Outcome::sourceMissing);
+        }
+        if (!resize.resize(context, source.view(), resized.view())) {
+            return std::make_shared<SpritePicture>(Outcome::nothing);
+        }
     }
-    const QFFloatImage image = floatBitmapView(resized.get());
-    auto picture = std::make_shared<SpritePicture>(canvas.region(), context.bitDepth);
-    const int width = canvas.region().width();
-    const int height = canvas.region().height();
+    const int resizedLeft = static_cast<int>(needed.left);
+    const int resizedTop = static_cast<int>(needed.top);
+    const int width = region.width();
+    const int height = region.height();
     std::atomic<bool> complete{true};
     const auto keep = [&](const QFFloatImage& window, int first, std::span<const QFColumnSpan> written) {
         visitDepth(context, 0, [&](auto channel) {
@@ -591,18 +729,31 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
             return 0;
         });
     };
-    if (canvas.whole()) {
-        // The blur reads the whole kept part.
-        canvas.place(image, context);
-        // The canvas now holds all the blur reads: the resized image goes
-        // before the blur's own buffers and the kept rows are made.
-        resized.reset();
-        if (!canvas.blur()) {
+    if (canvas.passes() > 0) {
+        // The blur reads the whole of its work part.
+        const QFFloatImageBuffer buffer(work.width(), work.height());
+        if (!buffer) {
             return std::make_shared<SpritePicture>(Outcome::nothing);
         }
+        const QFFloatImage all = buffer.view();
+        forEachPart(context, (all.height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
+            const int first = part * kRowsPerPart;
+            const int rows = std::min(kRowsPerPart, all.height - first);
+            canvas.place(resized.view(), resizedLeft, resizedTop,
+                         {work.left, work.top + first, work.right, work.top + first + rows},
+                         all.part(0, first, all.width, rows));
+        });
+        // The work part now holds all the blur reads: the resized image goes
+        // before the blur's own buffers and the kept rows are made.
+        resized = {};
+        if (!canvas.blur(all, work)) {
+            return std::make_shared<SpritePicture>(Outcome::nothing);
+        }
+        const QFFloatImage kept = all.part(static_cast<int>(region.left - work.left),
+                                           static_cast<int>(region.top - work.top), width, height);
         forEachPart(context, (height + kRowsPerPart - 1) / kRowsPerPart, [&](int part) {
             const int first = part * kRowsPerPart;
-            keep(canvas.pixels().part(0, first, width, std::min(kRowsPerPart, height - first)), first, {});
+            keep(kept.part(0, first, width, std::min(kRowsPerPart, height - first)), first, {});
         });
     } else {
         // Window by window: only the rows in work are in memory.
@@ -617,7 +768,9 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
             }
             std::array<QFColumnSpan, kRowsPerPart> spans;
             const std::span<QFColumnSpan> written(spans.data(), static_cast<std::size_t>(rows));
-            canvas.placeRows(image, first, window.view(), written);
+            canvas.place(resized.view(), resizedLeft, resizedTop,
+                         {region.left, region.top + first, region.right, region.top + first + rows}, window.view(),
+                         written);
             keep(window.view(), first, written);
         });
     }
@@ -625,6 +778,58 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
     return picture;
+}
+
+/// A picture one band of the pass (or of its sharing pass) has found for
+/// the sprite already, or null.
+std::shared_ptr<const SpritePicture> pictureOfPass(const QFPass* pass, const void* owner)
+{
+    if (pass == nullptr) {
+        return nullptr;
+    }
+    std::shared_ptr<const QFSetup> found = pass->preparedFor(owner);
+    if (found == nullptr && pass->sharing != nullptr) {
+        found = pass->sharing->preparedFor(owner);
+    }
+    return std::static_pointer_cast<const SpritePicture>(found);
+}
+
+/// Keeps a picture made without the set-ups for the other bands of the
+/// pass and of its sharing pass.
+void rememberForPass(const QFPass* pass, const void* owner, const std::shared_ptr<const SpritePicture>& picture)
+{
+    if (pass != nullptr) {
+        pass->rememberOnce(owner, picture);
+        if (pass->sharing != nullptr) {
+            pass->sharing->rememberOnce(owner, picture);
+        }
+    }
+}
+
+/// The sprite's picture: from the pass or the set-ups when they have it,
+/// else made for the part of its canvas inside `frame` (canvas
+/// coordinates) where it can change pixels. A sprite that can change none
+/// gets a picture of zeros and no set-up at all.
+std::shared_ptr<const SpritePicture> spritePicture(const SpriteInputs& inputs, const Box& frame, QFBlendMode mode,
+                                                   const QFRenderContext& context)
+{
+    const void* const owner = &inputs.image;
+    if (std::shared_ptr<const SpritePicture> found = pictureOfPass(context.pass, owner)) {
+        return found;
+    }
+    const SpriteCanvas canvas(inputs.geometry, inputs.angle, inputs.passes);
+    if (canvas.kept().empty()) {
+        return std::make_shared<SpritePicture>(SpritePicture::Outcome::nothing);
+    }
+    const Box region = changingRegion(inputs, canvas, frame, mode, context);
+    if (region.empty()) {
+        auto zeros = std::make_shared<SpritePicture>(Box{0, 0, 0, 0}, context.bitDepth);
+        rememberForPass(context.pass, owner, zeros);
+        return zeros;
+    }
+    return findClipFreeSetup<SpritePicture>(
+        context.pass, owner, [&] { return spriteKey(inputs, region, context); },
+        [&] { return makeSpritePicture(inputs, canvas, region, context); });
 }
 
 } // namespace
@@ -687,11 +892,14 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
     // from files meaningful.
     SpriteInputs inputs{image, *geometry, std::fmod(static_cast<double>(rotation), 360.0), blurPasses(blur), level,
                         {tint[0], tint[1], tint[2]}};
+    const QFBlendMode mode = spriteBlendMode(blendMode);
+    // The frame in canvas coordinates: the picture is made for no pixel
+    // beyond it.
+    const Box frame{-canvasLeft, -canvasTop, std::int64_t{context.width} - canvasLeft,
+                    std::int64_t{context.height} - canvasTop};
     std::shared_ptr<const SpritePicture> picture;
     try {
-        picture = findClipFreeSetup<SpritePicture>(
-            context.pass, &image, [&] { return spriteKey(inputs, context); },
-            [&] { return makeSpritePicture(inputs, context); });
+        picture = spritePicture(inputs, frame, mode, context);
     } catch (const std::bad_alloc&) {
         return true;
     }
@@ -704,7 +912,6 @@ bool drawSprite(QFRenderContext& context, float scaleX, float scaleY, float rota
     if (picture->outcome() == SpritePicture::Outcome::nothing || visible.empty()) {
         return true;
     }
-    const QFBlendMode mode = spriteBlendMode(blendMode);
     visitDepth(context, false, [&](auto zero) {
         return blendCanvas<decltype(zero)>(context, *picture, visible, canvasLeft, canvasTop, mode);
     });

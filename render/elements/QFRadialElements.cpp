@@ -92,7 +92,7 @@ bool gpuPathOn() noexcept
     return oglIsEnabled(kOglGpu);
 }
 
-// ---- Profiles shared by the passes of one sub-frame --------------------------
+// ---- Profiles shared by the bands of a pass and the passes of one sub-frame ---
 
 /// An element's built profile: the entries of the context's depth that its
 /// builds left other than zero (every entry from `length` on is zero), and
@@ -157,12 +157,17 @@ private:
 };
 
 /// Runs `build` (which fills the context's profile and returns the extent)
-/// or, for the motion-blur tiles of one sub-frame (QFPass::sharing), puts
-/// the profile another tile built for the element back into the context.
+/// or puts the profile that another band of the pass drawn on several
+/// threads, or another motion-blur tile of the sub-frame (QFPass::sharing),
+/// built for the element back into the context.
 template <typename Build>
 float buildOrShareProfile(const QFElementRecord& element, QFRenderContext& context, Build&& build)
 {
-    const QFPass* const sharing = context.pass != nullptr ? context.pass->sharing : nullptr;
+    const QFPass* const pass = context.pass;
+    const QFPass* sharing = nullptr;
+    if (pass != nullptr) {
+        sharing = pass->sharing != nullptr ? pass->sharing : (pass->workers > 1 ? pass : nullptr);
+    }
     if (sharing == nullptr) {
         return build();
     }
@@ -176,7 +181,7 @@ float buildOrShareProfile(const QFElementRecord& element, QFRenderContext& conte
     try {
         sharing->rememberOnce(&element, std::make_shared<const BuiltProfile>(context, extent));
     } catch (const std::bad_alloc&) {
-        // The other tiles build it themselves.
+        // The other bands and tiles build it themselves.
     }
     return extent;
 }

@@ -22,6 +22,7 @@
 #include "render/elements/QFRadialElements.h"
 #include "render/base/QFSetupKinds.h"
 #include "render/raster/QFLine.h"
+#include "render/raster/QFLineGradient.h"
 #include "render/raster/QFDitheredFill.h"
 #include "render/raster/QFPolygon.h"
 
@@ -280,9 +281,9 @@ struct DitheredSpike : QFSetup {
     }
 };
 
-/// Triangles each part of the dither takes, dithered kQFDitherLanes side
-/// by side: twice the lanes keeps them busy while the parts stay small
-/// enough to spread evenly over the pass's threads.
+/// Triangles each part of the dither takes at least, dithered
+/// kQFDitherLanes side by side: twice the lanes keeps them busy to near the
+/// part's end.
 constexpr int kTrianglesPerPart = 2 * kQFDitherLanes;
 
 std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& shape, const QFRenderContext& context)
@@ -291,19 +292,26 @@ std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& sha
     const int count = shape.count;
     dithered->triangles.resize(static_cast<std::size_t>(count));
     std::vector<char> failed(static_cast<std::size_t>(count), 0);
-    const int parts = (count + kTrianglesPerPart - 1) / kTrianglesPerPart;
+    // No more parts than the pass's threads can take two each of: on one
+    // thread all triangles share the lanes, and fewer lanes run dry.
+    const int threads = context.pass != nullptr && context.pass->pool != nullptr ? context.pass->workers : 1;
+    const int parts = std::clamp(std::min(2 * threads, count / kTrianglesPerPart), 1, count);
+    const int perPart = (count + parts - 1) / parts;
     forEachPart(context, parts, [&](int part) {
-        // The dither writes through scratch rows of its own, sized for the
-        // clip rectangle, a set for each triangle dithered at a time.
+        // The dither writes through scratch cells of its own, sized for the
+        // clip rectangle, a row of them for each triangle dithered at a time.
         const QFSmoothFillRows rows(context, kQFDitherLanes);
-        const int first = part * kTrianglesPerPart;
+        const int first = part * perPart;
+        const int end = std::min(count, first + perPart);
+        if (first >= end) {
+            return;
+        }
         if (!rows) {
             failed[static_cast<std::size_t>(first)] = 1;
             return;
         }
         SpikeTriangle triangle(shape.centre, shape.centreColour, shape.fourth);
-        std::array<QFPolygon, kTrianglesPerPart> polygons;
-        const int end = std::min(count, first + kTrianglesPerPart);
+        std::vector<QFPolygon> polygons(static_cast<std::size_t>(end - first));
         const float* const x = shape.xs.get();
         const float* const y = shape.ys.get();
         for (int h = first; h < end; ++h) {
@@ -311,9 +319,8 @@ std::shared_ptr<const DitheredSpike> makeDitheredSpike(const PolySpikeShape& sha
             polygons[static_cast<std::size_t>(h - first)] = triangle.withCorners(x[h], y[h], x[next], y[next]);
         }
         const auto taken = static_cast<std::size_t>(end - first);
-        const std::size_t done =
-            ditherPolygonsSmoothF(std::span(polygons).first(taken), context, &rows,
-                                  std::span(dithered->triangles).subspan(static_cast<std::size_t>(first), taken));
+        const std::size_t done = ditherPolygonsSmoothF(
+            polygons, context, &rows, std::span(dithered->triangles).subspan(static_cast<std::size_t>(first), taken));
         if (done < taken) {
             failed[static_cast<std::size_t>(first) + done] = 1;
         }
@@ -505,6 +512,15 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
         std::clamp(element.softness / 10.0f * static_cast<float>(context.width / 50), 1.0f, kMaxStripeLines);
     const int tent = truncToInt(count);
     const IndexRange visible = visibleStripeLines(count, q, sinPhi, cosPhi, context);
+    // Lines drawn as polygons (turned, or in a frame too large for the
+    // narrow scan) are drawn in one pass over the rows they cover, each
+    // pixel getting them in their order.
+    const bool asPolygons =
+        rotated || context.width > kNarrowScanMaxSize || context.height > kNarrowScanMaxSize;
+    std::vector<QFLine> lines;
+    if (asPolygons && visible.first <= visible.last) {
+        lines.reserve(static_cast<std::size_t>(visible.last - visible.first + 1));
+    }
     for (int i = visible.first; i <= visible.last; ++i) {
         const float w = tentWeight(static_cast<float>(i), tent);
         const Colour colour{std::min(1.0f, w * outer.red), std::min(1.0f, w * outer.green),
@@ -513,10 +529,13 @@ bool renderStripe(const QFElementRecord& element, QFRenderContext& context)
         const QFLine line = elementLine(e * cosPhi - d * sinPhi + q.x, d * cosPhi + e * sinPhi + q.y,
                                         -e * cosPhi - d * sinPhi + q.x, d * cosPhi - e * sinPhi + q.y, colour,
                                         kFadeFromMiddle);
-        if (!drawStripeLine(line, rotated, context)) {
+        if (asPolygons) {
+            lines.push_back(line);
+        } else if (!drawStripeLine(line, rotated, context)) {
             return false;
         }
     }
+    drawLinesAsPolygons(lines, context);
     if (element.check2 == 0) {
         return true;
     }

@@ -25,11 +25,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <span>
 #include <type_traits>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -208,10 +211,12 @@ PixelBox shapeBox(const StarShapes& shapes, int width, int height) noexcept
 /// frame's edges, so any part of the frame gets the values of the whole.
 class StarLayer : public QFSetup {
 public:
+    /// The layer's pixels are not set: each drawing part zeros its own
+    /// rows (zeroRows), side by side on the pass's threads.
     StarLayer(PixelBox box, int depth) : box_(box), depth_(depth)
     {
         if (!box_.empty()) {
-            bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]());
+            bytes_.reset(new (std::nothrow) std::uint8_t[byteSize()]);
         }
     }
 
@@ -224,6 +229,13 @@ public:
     int depth() const noexcept { return depth_; }
     std::int32_t rowBytes() const noexcept { return std::max(0, box_.width()) * (depth_ / 8) * 3; }
     std::uint8_t* pixels() const noexcept { return bytes_.get(); }
+
+    /// Rows [top, bottom) of the layer to zero.
+    void zeroRows(int top, int bottom) const noexcept
+    {
+        std::memset(bytes_.get() + static_cast<std::ptrdiff_t>(top - box_.top) * rowBytes(), 0,
+                    static_cast<std::size_t>(rowBytes()) * static_cast<std::size_t>(bottom - top));
+    }
 
     /// A copy of `frame` that draws into rows [top, bottom) of the layer.
     QFRenderContext drawingContext(const QFRenderContext& frame, int top, int bottom) const noexcept
@@ -250,10 +262,11 @@ private:
 constexpr int kFillRows = 64;
 
 /// Fills the rays and the centre into rows [top, bottom) of the layer, in
-/// the star's order: the rays blend into one another there.
+/// the star's order (the rays blend into one another there), over zeros.
 void fillStarRows(const Star& star, const StarShapes& shapes, const StarLayer& layer, const QFRenderContext& frame,
                   int top, int bottom)
 {
+    layer.zeroRows(top, bottom);
     QFRenderContext context = layer.drawingContext(frame, top, bottom);
     QFConvexFiller filler;
     filler.init(3);
@@ -324,6 +337,56 @@ QFSetupKey starKey(const Star& star, const QFRenderContext& context)
     return key;
 }
 
+/// Float screens of `count` pixels of alpha, red, green, blue from `pixel`
+/// on, a pixel's three colours side by side in one SSE register, alpha
+/// kept: by the layer's values from `from` on (three to a pixel), or by
+/// zeros when `from` is null, each lane QFPixelTraits<float>::screen's
+/// arithmetic.
+void screenFloatPixels(float* pixel, const float* from, int count) noexcept
+{
+    const __m128 one = _mm_set1_ps(1.0f);
+    if (from == nullptr) {
+        for (int i = 0; i < count; ++i, pixel += 4) {
+            const __m128 output = _mm_loadu_ps(pixel);
+            // 1 − (1 − 0) × (1 − output): the product by one is exact.
+            const __m128 screened = _mm_sub_ps(one, _mm_mul_ps(one, _mm_sub_ps(one, output)));
+            _mm_storeu_ps(pixel, _mm_move_ss(screened, output));
+        }
+        return;
+    }
+    for (int i = 0; i < count; ++i, pixel += 4, from += 3) {
+        const __m128 output = _mm_loadu_ps(pixel);
+        // The three values in lanes 1 to 3: the float before them (lane 0)
+        // is never used. The first pixel of a row has none before it.
+        const __m128 values = i > 0 ? _mm_loadu_ps(from - 1) : _mm_setr_ps(0.0f, from[0], from[1], from[2]);
+        const __m128 screened = _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(one, values), _mm_sub_ps(one, output)));
+        _mm_storeu_ps(pixel, _mm_move_ss(screened, output));
+    }
+}
+
+/// screenLayer over four-channel float pixels, alpha first.
+void screenFloatLayer(const StarLayer& layer, const QFOutputPixels<float>& output, const QFRenderContext& context) noexcept
+{
+    const PixelBox& box = layer.box();
+    const int left = context.clipLeft;
+    const int right = context.clipRight;
+    const int innerLeft = std::clamp(box.left, left, right);
+    const int innerRight = std::clamp(box.right, innerLeft, right);
+    for (int y = context.clipTop; y < context.clipBottom; ++y) {
+        float* const row = output.colourAt(left, y) - 1;
+        if (y < box.top || y >= box.bottom || innerLeft == innerRight) {
+            screenFloatPixels(row, nullptr, right - left);
+            continue;
+        }
+        screenFloatPixels(row, nullptr, innerLeft - left);
+        const float* const from =
+            reinterpret_cast<const float*>(layer.pixels() + static_cast<std::ptrdiff_t>(y - box.top) * layer.rowBytes()) +
+            static_cast<std::ptrdiff_t>(innerLeft - box.left) * 3;
+        screenFloatPixels(row + static_cast<std::ptrdiff_t>(innerLeft - left) * 4, from, innerRight - innerLeft);
+        screenFloatPixels(row + static_cast<std::ptrdiff_t>(innerRight - left) * 4, nullptr, right - innerRight);
+    }
+}
+
 /// Screens the layer over the context's clip rectangle; pixels outside the
 /// layer's box screen a zero, which leaves 8-bit pixels as they are and
 /// still rounds 16-bit and float ones.
@@ -350,6 +413,12 @@ void screenLayer(const StarLayer& layer, QFRenderContext& context) noexcept
             }
         }
     };
+    if constexpr (std::is_same_v<T, float>) {
+        if (output.firstChannel == 1 && output.bytesPerPixel == 4 * static_cast<std::ptrdiff_t>(sizeof(float))) {
+            screenFloatLayer(layer, output, context);
+            return;
+        }
+    }
     const int left = context.clipLeft;
     const int right = context.clipRight;
     const int innerLeft = std::clamp(box.left, left, right);

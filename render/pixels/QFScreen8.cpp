@@ -16,28 +16,35 @@ constexpr std::array<std::uint8_t, kScreenTableSize> kFormulaTable = [] {
 }();
 
 /// The formula on eight 16-bit lanes holding 0..255. ⌊x / 255⌋ for
-/// x ≤ 255 × 255 is (x + 1 + (x >> 8)) >> 8, exact over that range; no sum
-/// leaves 16 bits.
+/// x ≤ 255 × 255 is (x × 0x8081) >> 23, exact over that range: the high
+/// half of the 16-bit product shifted by 7.
 inline __m128i screenLanes(__m128i output, __m128i value) noexcept
 {
     const __m128i white = _mm_set1_epi16(255);
     const __m128i product = _mm_mullo_epi16(_mm_sub_epi16(white, output), _mm_sub_epi16(white, value));
-    const __m128i quotient =
-        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(product, _mm_set1_epi16(1)), _mm_srli_epi16(product, 8)), 8);
+    const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(product, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
     return _mm_sub_epi16(white, quotient);
 }
 
-/// Four pixels' values as the bytes they screen: 0 for alpha, then the
-/// three colour values.
+/// Four pixels' values as the 16-bit lanes they screen, two pixels to a
+/// register: 0 for alpha, then the three colour values.
 template <int Step>
-__m128i valueBytes(const std::uint8_t* values) noexcept
+void valueLanes(const std::uint8_t* values, __m128i& low, __m128i& high) noexcept
 {
+    const __m128i zero = _mm_setzero_si128();
     if constexpr (Step == 1) {
         std::int32_t four = 0;
         std::memcpy(&four, values, sizeof four);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i lanes = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero);
-        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(lanes, 8), _mm_slli_epi32(lanes, 16)), _mm_slli_epi32(lanes, 24));
+        // v0 v0 v1 v1 v2 v2 v3 v3, then each pixel's value in its four lanes.
+        const __m128i words = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        const __m128i pairs = _mm_unpacklo_epi16(words, words);
+        const __m128i colours = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+        low = _mm_and_si128(_mm_unpacklo_epi32(pairs, pairs), colours);
+        high = _mm_and_si128(_mm_unpackhi_epi32(pairs, pairs), colours);
+    } else if constexpr (Step == 4) {
+        const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values));
+        low = _mm_unpacklo_epi8(packed, zero);
+        high = _mm_unpackhi_epi8(packed, zero);
     } else {
         alignas(16) std::uint8_t bytes[16];
         for (int i = 0; i < 4; ++i) {
@@ -46,7 +53,9 @@ __m128i valueBytes(const std::uint8_t* values) noexcept
             bytes[i * 4 + 2] = values[i * 3 + 1];
             bytes[i * 4 + 3] = values[i * 3 + 2];
         }
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+        const __m128i packed = _mm_load_si128(reinterpret_cast<const __m128i*>(bytes));
+        low = _mm_unpacklo_epi8(packed, zero);
+        high = _mm_unpackhi_epi8(packed, zero);
     }
 }
 
@@ -64,18 +73,22 @@ void screenPixelsByFormula(const std::uint8_t* values, int count, std::uint8_t* 
     int i = 0;
     for (; i + 4 <= count; i += 4, values += 4 * Step, pixels += 16) {
         const __m128i output = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
-        const __m128i value = valueBytes<Step>(values);
+        __m128i valueLow;
+        __m128i valueHigh;
+        valueLanes<Step>(values, valueLow, valueHigh);
         // A zero value keeps its byte: alpha comes back as it was.
-        const __m128i low = screenLanes(_mm_unpacklo_epi8(output, zero), _mm_unpacklo_epi8(value, zero));
-        const __m128i high = screenLanes(_mm_unpackhi_epi8(output, zero), _mm_unpackhi_epi8(value, zero));
+        const __m128i low = screenLanes(_mm_unpacklo_epi8(output, zero), valueLow);
+        const __m128i high = screenLanes(_mm_unpackhi_epi8(output, zero), valueHigh);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(low, high));
     }
     for (; i < count; ++i, values += Step, pixels += 4) {
         for (int c = 0; c < 3; ++c) {
-            pixels[1 + c] = screenTableEntry(pixels[1 + c], values[Step == 3 ? c : 0]);
+            const std::uint8_t value = Step == 1 ? values[0] : Step == 3 ? values[c] : values[1 + c];
+            pixels[1 + c] = screenTableEntry(pixels[1 + c], value);
         }
     }
 }
 
 template void screenPixelsByFormula<1>(const std::uint8_t*, int, std::uint8_t*) noexcept;
 template void screenPixelsByFormula<3>(const std::uint8_t*, int, std::uint8_t*) noexcept;
+template void screenPixelsByFormula<4>(const std::uint8_t*, int, std::uint8_t*) noexcept;

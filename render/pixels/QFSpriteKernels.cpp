@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <new>
 #include <numbers>
 #include <utility>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -22,16 +23,34 @@ std::array<float, 4> catmullRomWeights(float t) noexcept
             (-3.0f * t3 + 4.0f * t2 + t) * 0.5f, (t3 - t2) * 0.5f};
 }
 
-/// The cubic sample of `source` at (u, v) in its own pixel coordinates,
-/// reading zeros outside it, into `out`.
-void sampleCubic(const QFFloatImage& source, double u, double v, float* out) noexcept
+/// The cubic sample at (u, v) of an image of which `source` holds the
+/// part from column `sourceLeft` and row `sourceTop` on, reading zeros
+/// outside that part, into `out`. The weights come from (u, v) themselves,
+/// so a part gives the values of the whole image wherever it holds every
+/// tap.
+void sampleCubic(const QFFloatImage& source, int sourceLeft, int sourceTop, double u, double v, float* out) noexcept
 {
     const double floorU = std::floor(u);
     const double floorV = std::floor(v);
-    const int column = static_cast<int>(floorU) - 1;
-    const int row = static_cast<int>(floorV) - 1;
+    const int column = static_cast<int>(floorU) - 1 - sourceLeft;
+    const int row = static_cast<int>(floorV) - 1 - sourceTop;
     const std::array<float, 4> wx = catmullRomWeights(static_cast<float>(u - floorU));
     const std::array<float, 4> wy = catmullRomWeights(static_cast<float>(v - floorV));
+    if (column >= 0 && row >= 0 && column + 4 <= source.width && row + 4 <= source.height) {
+        // Every tap in the part: the same sums, the four channels side by
+        // side in one register.
+        __m128 sum = _mm_setzero_ps();
+        for (int j = 0; j < 4; ++j) {
+            const float* pixel = source.row(row + j) + static_cast<std::ptrdiff_t>(column) * kChannels;
+            __m128 rowSum = _mm_setzero_ps();
+            for (int i = 0; i < 4; ++i, pixel += kChannels) {
+                rowSum = _mm_add_ps(rowSum, _mm_mul_ps(_mm_set1_ps(wx[static_cast<std::size_t>(i)]), _mm_loadu_ps(pixel)));
+            }
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(wy[static_cast<std::size_t>(j)]), rowSum));
+        }
+        _mm_storeu_ps(out, sum);
+        return;
+    }
     float sum[kChannels] = {};
     for (int j = 0; j < 4; ++j) {
         const int y = row + j;
@@ -95,13 +114,6 @@ void convertFloatImage(const float* source, std::ptrdiff_t sourceRowBytes, Targe
     }
 }
 
-/// Bytes of a row of `width` packed float RGBA pixels; 0 for a width that
-/// is not positive.
-std::size_t floatRowBytes(int width) noexcept
-{
-    return width > 0 ? static_cast<std::size_t>(width) * std::size_t{kChannels} * sizeof(float) : 0;
-}
-
 } // namespace
 
 QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
@@ -115,21 +127,6 @@ QFFloatImageBuffer::QFFloatImageBuffer(int width, int height) noexcept
         width_ = width;
         height_ = height;
     }
-}
-
-QFPagedFloatBitmap::QFPagedFloatBitmap(int width, int height) noexcept
-{
-    // FreeImage takes the pitch as an int: larger rows are not made.
-    const std::size_t pitch = floatRowBytes(width);
-    if (height <= 0 || pitch > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return;
-    }
-    pages_ = platform::PageBuffer(pitch * static_cast<std::size_t>(height));
-    if (!pages_) {
-        return;
-    }
-    bitmap_.reset(FreeImage_ConvertFromRawBitsEx(FALSE, static_cast<BYTE*>(pages_.data()), FIT_RGBAF, width, height,
-                                                 static_cast<int>(pitch), 128, 0, 0, 0, FALSE));
 }
 
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept
@@ -240,16 +237,17 @@ QFColumnSpan columnsWithin(double base, double slope, double low, double high, d
 } // namespace
 
 void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas, double degrees,
-                       double centreX, double centreY, std::span<QFColumnSpan> written) noexcept
+                       double centreX, double centreY, std::span<QFColumnSpan> written, int sourceLeft,
+                       int sourceTop) noexcept
 {
     const double radians = degrees * (std::numbers::pi / 180.0);
     const double cosine = std::cos(radians);
     const double sine = std::sin(radians);
     // A sample whose four taps all miss the source reads only zeros.
-    const double lowU = -2.0;
-    const double lowV = -2.0;
-    const double highU = static_cast<double>(source.width) + 1.0;
-    const double highV = static_cast<double>(source.height) + 1.0;
+    const double lowU = static_cast<double>(sourceLeft) - 2.0;
+    const double lowV = static_cast<double>(sourceTop) - 2.0;
+    const double highU = static_cast<double>(sourceLeft) + static_cast<double>(source.width) + 1.0;
+    const double highV = static_cast<double>(sourceTop) + static_cast<double>(source.height) + 1.0;
     // The source offset from the centre is a whole number, so the sample
     // position does not depend on where the canvas's pixels start: a canvas
     // that is a window of a larger one gets the same values there.
@@ -281,7 +279,7 @@ void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFl
                 std::fill_n(out, kChannels, 0.0f);
                 continue;
             }
-            sampleCubic(source, u, v, out);
+            sampleCubic(source, sourceLeft, sourceTop, u, v, out);
         }
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/PageBuffer.h"
 #include "render/pixels/FreeImageBitmap.h"
 
 #include <array>
@@ -32,6 +31,7 @@ struct QFFloatImage {
 /// An owned float image of packed rows, its pixels not initialised.
 class QFFloatImageBuffer {
 public:
+    QFFloatImageBuffer() noexcept = default;
     /// Null (check with operator bool) when the pixels cannot be allocated
     /// or a size is not positive.
     QFFloatImageBuffer(int width, int height) noexcept;
@@ -47,24 +47,6 @@ private:
 
 /// A FreeImage float RGBA bitmap of the size, or null.
 FreeImageBitmap allocateFloatBitmap(int width, int height) noexcept;
-
-/// A FreeImage float RGBA bitmap over pixels of a page buffer it owns (rows
-/// packed), for a sprite's source, which lives only while it is resized:
-/// sprites are made side by side on the pass's threads, and memory from the
-/// allocator would stay with each thread after it.
-class QFPagedFloatBitmap {
-public:
-    /// Null (check with operator bool) when the pixels cannot be allocated
-    /// or a size is not positive.
-    QFPagedFloatBitmap(int width, int height) noexcept;
-
-    explicit operator bool() const noexcept { return bitmap_ != nullptr; }
-    FIBITMAP* get() const noexcept { return bitmap_.get(); }
-
-private:
-    platform::PageBuffer pages_;
-    FreeImageBitmap bitmap_; ///< the header only: the pixels are the pages
-};
 
 /// The pixels of a float RGBA bitmap. Scanline y is row y: the kernels
 /// treat every row alike, so FreeImage's bottom-up order never matters.
@@ -94,17 +76,21 @@ struct QFColumnSpan {
 void copyWithBorder(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas,
                     std::span<QFColumnSpan> written = {}) noexcept;
 
-/// Writes all of `canvas`: the plane that holds `source` with its top-left
+/// Writes all of `canvas`: the plane that holds an image with its top-left
 /// pixel at (left, top) and zeros everywhere else, rotated by `degrees`
 /// about the point (centreX, centreY) of canvas pixel coordinates, sampled
 /// with Catmull-Rom cubic interpolation. A positive angle turns the picture
-/// counter-clockwise as seen on screen (rows running down). The canvas may
-/// be a window of a larger one (all three points moved by whole pixels):
+/// counter-clockwise as seen on screen (rows running down). `source` holds
+/// the image, or the part of it from column `sourceLeft` and row
+/// `sourceTop` on: canvas pixels whose taps all fall in the part get the
+/// values of the whole image, the others read zeros outside it. The canvas
+/// may be a window of a larger one (all three points moved by whole pixels):
 /// its values are those of the larger canvas there. When `written` is given
 /// (one span per canvas row), each row's span tells where it may hold other
 /// than zeros.
 void rotateAboutCentre(const QFFloatImage& source, int left, int top, const QFFloatImage& canvas, double degrees,
-                       double centreX, double centreY, std::span<QFColumnSpan> written = {}) noexcept;
+                       double centreX, double centreY, std::span<QFColumnSpan> written = {}, int sourceLeft = 0,
+                       int sourceTop = 0) noexcept;
 
 /// One pass of the fixed 5 × 5 Gaussian (the binomial 1 4 6 4 1 / 16 in
 /// both directions) over `image` in place: pixels inside the window of

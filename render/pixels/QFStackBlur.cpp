@@ -9,6 +9,9 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <type_traits>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -92,6 +95,71 @@ struct Workspace {
 // the incoming to the outgoing half, in that order, so that float sums are
 // formed step for step as the stack forms them.
 
+// Where the buffer holds zeros the blur has nothing to add: a window of
+// zeros sums to zero, and so does every running sum that has only ever held
+// zeros (in float as well: 0 − 0 + 0 is exactly 0). A line therefore starts
+// at the last place whose window holds only zeros before its first value
+// that is not zero, with the sums at zero, and values before that place are
+// left as they are (zeros, blurred to zeros). At the integer depths a line
+// also stops where its window has passed its last such value; float sums
+// keep a residue once they have held a value, so a float line runs on to its
+// end.
+
+/// True when the pixel's three values are zero.
+template <typename T>
+bool isZeroPixel(const T* pixel) noexcept
+{
+    return pixel[0] == T{} && pixel[1] == T{} && pixel[2] == T{};
+}
+
+/// A stretch [first, last] of a line to work over.
+struct Stretch {
+    std::size_t first;
+    std::size_t last;
+};
+
+/// The stretch that starts before value `x` (the first that is not zero
+/// after only zeros, or after the window has passed the last): the last
+/// place whose window holds only zeros, or the line's start.
+inline std::size_t stretchStart(std::size_t x, std::size_t radius) noexcept
+{
+    return x > radius + 1 ? x - radius - 1 : 0;
+}
+
+/// The stretches of a line of `count` places that the blur must work over,
+/// `zero(i)` telling whether place i holds only zeros; `work(stretch)` is
+/// called for each, in order. With `split`, values further apart than the
+/// window's span go in stretches of their own (integer depths only: the
+/// places between them are left alone, and a stretch reads the line as it
+/// was only within itself).
+template <typename T, typename Zero, typename Work>
+void forStretches(std::size_t count, std::size_t radius, bool split, Zero zero, Work work)
+{
+    std::size_t x = 0;
+    while (x < count) {
+        while (x < count && zero(x)) {
+            ++x;
+        }
+        if (x == count) {
+            return;
+        }
+        const std::size_t first = stretchStart(x, radius);
+        if (std::is_floating_point_v<T>) {
+            work(Stretch{first, count - 1});
+            return;
+        }
+        std::size_t lastValue = x;
+        for (++x; x < count; ++x) {
+            if (!zero(x)) {
+                lastValue = x;
+            } else if (split && x - lastValue > 2 * radius + 1) {
+                break;
+            }
+        }
+        work(Stretch{first, std::min(count - 1, lastValue + radius)});
+    }
+}
+
 /// The horizontal pass over rows [firstRow, endRow), in place: each row is
 /// read from its padded copy.
 template <typename T, typename Acc, typename Average>
@@ -103,49 +171,62 @@ void blurRows(T* pixels, T* padded, std::size_t width, std::size_t firstRow, std
     for (std::size_t y = firstRow; y < endRow; ++y) {
         T* const target = pixels + y * rowValues;
         const T* const source = target;
-        // padded[(q + r) × 3 + c] is channel c of the pixel at x = q, clamped.
-        for (std::size_t q = 0; q < radius; ++q) {
-            std::copy_n(source, kChannels, padded + q * kChannels);
-        }
-        std::copy_n(source, rowValues, padded + radius * kChannels);
-        for (std::size_t q = radius + width; q < width + window; ++q) {
-            std::copy_n(source + rowValues - kChannels, kChannels, padded + q * kChannels);
-        }
-
-        Acc sum[kChannels] = {};
-        Acc outSum[kChannels] = {};
-        Acc inSum[kChannels] = {};
-        for (std::size_t q = 0; q < window; ++q) {
-            const Acc weight = static_cast<Acc>(q <= radius ? q + 1 : window - q);
-            for (std::size_t c = 0; c < kChannels; ++c) {
-                const Acc value = static_cast<Acc>(padded[q * kChannels + c]);
-                sum[c] += value * weight;
-                (q <= radius ? outSum[c] : inSum[c]) += value;
+        bool copied = false;
+        forStretches<T>(width, radius, true, [&](std::size_t x) { return isZeroPixel(source + x * kChannels); },
+                        [&](const Stretch& stretch) {
+            const std::size_t first = stretch.first;
+            const std::size_t last = stretch.last;
+            if (!copied) {
+                // padded[(q + r) × 3 + c] is channel c of the pixel at x = q,
+                // clamped.
+                for (std::size_t q = 0; q < radius; ++q) {
+                    std::copy_n(source, kChannels, padded + q * kChannels);
+                }
+                std::copy_n(source, rowValues, padded + radius * kChannels);
+                for (std::size_t q = radius + width; q < width + window; ++q) {
+                    std::copy_n(source + rowValues - kChannels, kChannels, padded + q * kChannels);
+                }
+                copied = true;
             }
-        }
-        // The three channels run side by side: three independent chains.
-        for (std::size_t x = 0; x < width; ++x) {
-            const T* const oldest = padded + x * kChannels;
-            const T* const newest = padded + (x + window) * kChannels;
-            const T* const centre = padded + (x + radius + 1) * kChannels;
-            for (std::size_t c = 0; c < kChannels; ++c) {
-                target[x * kChannels + c] = average(sum[c]);
-                sum[c] -= outSum[c];
-                outSum[c] -= static_cast<Acc>(oldest[c]);
-                inSum[c] += static_cast<Acc>(newest[c]);
-                sum[c] += inSum[c];
-                outSum[c] += static_cast<Acc>(centre[c]);
-                inSum[c] -= static_cast<Acc>(centre[c]);
+            Acc sum[kChannels] = {};
+            Acc outSum[kChannels] = {};
+            Acc inSum[kChannels] = {};
+            if (first == 0) {
+                for (std::size_t q = 0; q < window; ++q) {
+                    const Acc weight = static_cast<Acc>(q <= radius ? q + 1 : window - q);
+                    for (std::size_t c = 0; c < kChannels; ++c) {
+                        const Acc value = static_cast<Acc>(padded[q * kChannels + c]);
+                        sum[c] += value * weight;
+                        (q <= radius ? outSum[c] : inSum[c]) += value;
+                    }
+                }
             }
-        }
+            // The three channels run side by side: three independent chains.
+            for (std::size_t x = first; x <= last; ++x) {
+                const T* const oldest = padded + x * kChannels;
+                const T* const newest = padded + (x + window) * kChannels;
+                const T* const centre = padded + (x + radius + 1) * kChannels;
+                for (std::size_t c = 0; c < kChannels; ++c) {
+                    target[x * kChannels + c] = average(sum[c]);
+                    sum[c] -= outSum[c];
+                    outSum[c] -= static_cast<Acc>(oldest[c]);
+                    inSum[c] += static_cast<Acc>(newest[c]);
+                    sum[c] += inSum[c];
+                    outSum[c] += static_cast<Acc>(centre[c]);
+                    inSum[c] -= static_cast<Acc>(centre[c]);
+                }
+            }
+        });
     }
 }
 
 /// The vertical pass over the values [firstValue, endValue) of every row
-/// (three per pixel column), in place. Row y is overwritten once its value
-/// has been taken into the sums; the rows above it that the window still
-/// needs (at most r + 1 of them) are kept as they were in `ring`, slot y mod
-/// ringRows, so the pass needs no second copy of the buffer.
+/// (three per pixel column), in place, over the rows of the strip's one
+/// stretch (forStretches without splitting, a row being zero when all its
+/// values in the strip are). Row y is overwritten once its value has been taken into the
+/// sums; the rows above it that the window still needs (at most r + 1 of
+/// them) are kept as they were in `ring`, slot y mod ringRows, so the pass
+/// needs no second copy of the buffer.
 template <typename T, typename Acc, typename Average>
 void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_t width, std::size_t height,
                  std::size_t firstValue, std::size_t endValue, std::size_t radius, Average average) noexcept
@@ -155,45 +236,75 @@ void blurColumns(T* pixels, T* ring, std::size_t ringRows, Acc* sums, std::size_
     Acc* const sum = sums;
     Acc* const outSum = sums + values;
     Acc* const inSum = sums + 2 * values;
-    std::fill_n(sums, values * 3, Acc{});
     const auto clampRow = [height](std::ptrdiff_t y) {
         return static_cast<std::size_t>(std::clamp<std::ptrdiff_t>(y, 0, static_cast<std::ptrdiff_t>(height) - 1));
     };
     const auto r = static_cast<std::ptrdiff_t>(radius);
     T* const strip = pixels + firstValue;
-    for (std::ptrdiff_t i = -r; i <= r; ++i) {
-        const T* const row = strip + clampRow(i) * rowValues;
-        const Acc weight = static_cast<Acc>(r + 1 - (i < 0 ? -i : i));
-        Acc* const half = i <= 0 ? outSum : inSum;
-        for (std::size_t j = 0; j < values; ++j) {
-            sum[j] += static_cast<Acc>(row[j]) * weight;
-            half[j] += static_cast<Acc>(row[j]);
+    const auto rowIsZero = [&](std::size_t y) {
+        const T* const row = strip + y * rowValues;
+        return std::all_of(row, row + values, [](T v) { return v == T{}; });
+    };
+    forStretches<T>(height, radius, false, rowIsZero, [&](const Stretch& stretch) {
+        const std::size_t firstRow = stretch.first;
+        const std::size_t lastRow = stretch.last;
+        std::fill_n(sums, values * 3, Acc{});
+        if (firstRow == 0) {
+            for (std::ptrdiff_t i = -r; i <= r; ++i) {
+                const T* const row = strip + clampRow(i) * rowValues;
+                const Acc weight = static_cast<Acc>(r + 1 - (i < 0 ? -i : i));
+                Acc* const half = i <= 0 ? outSum : inSum;
+                for (std::size_t j = 0; j < values; ++j) {
+                    sum[j] += static_cast<Acc>(row[j]) * weight;
+                    half[j] += static_cast<Acc>(row[j]);
+                }
+            }
         }
-    }
-    // Row by row, every column of the strip at once: the inner loop runs
-    // over contiguous memory and has no dependence between columns.
-    for (std::size_t y = 0; y < height; ++y) {
-        T* const target = strip + y * rowValues;
-        T* const kept = ring + (y % ringRows) * values;
-        std::copy_n(target, values, kept);
-        // Rows up to y are read from the ring, the ones below from the buffer.
-        const auto original = [=](std::size_t row) -> const T* {
-            return row <= y ? ring + (row % ringRows) * values : strip + row * rowValues;
-        };
-        const auto at = static_cast<std::ptrdiff_t>(y);
-        const T* const oldest = original(clampRow(at - r));
-        const T* const newest = original(clampRow(at + r + 1));
-        const T* const centre = original(clampRow(at + 1));
-        for (std::size_t j = 0; j < values; ++j) {
-            target[j] = average(sum[j]);
-            sum[j] -= outSum[j];
-            outSum[j] -= static_cast<Acc>(oldest[j]);
-            inSum[j] += static_cast<Acc>(newest[j]);
-            sum[j] += inSum[j];
-            outSum[j] += static_cast<Acc>(centre[j]);
-            inSum[j] -= static_cast<Acc>(centre[j]);
+        // Row by row, every column of the strip at once: the inner loop runs
+        // over contiguous memory and has no dependence between columns.
+        for (std::size_t y = firstRow; y <= lastRow; ++y) {
+            T* const target = strip + y * rowValues;
+            T* const kept = ring + (y % ringRows) * values;
+            std::copy_n(target, values, kept);
+            // Rows of the stretch up to y are read from the ring, the others
+            // (zeros before it) from the buffer.
+            const auto original = [=](std::size_t row) -> const T* {
+                return row <= y && row >= firstRow ? ring + (row % ringRows) * values : strip + row * rowValues;
+            };
+            const auto at = static_cast<std::ptrdiff_t>(y);
+            const T* const oldest = original(clampRow(at - r));
+            const T* const newest = original(clampRow(at + r + 1));
+            const T* const centre = original(clampRow(at + 1));
+            std::size_t j = 0;
+            if constexpr (std::is_same_v<T, float> && std::is_same_v<Acc, float>) {
+                // Four columns at a time, each value's steps as below.
+                const __m128 divisor = _mm_set1_ps(average.divisor);
+                for (; j + 4 <= values; j += 4) {
+                    __m128 total = _mm_loadu_ps(sum + j);
+                    __m128 outgoing = _mm_loadu_ps(outSum + j);
+                    __m128 incoming = _mm_loadu_ps(inSum + j);
+                    const __m128 middle = _mm_loadu_ps(centre + j);
+                    _mm_storeu_ps(target + j, _mm_div_ps(total, divisor));
+                    total = _mm_sub_ps(total, outgoing);
+                    outgoing = _mm_sub_ps(outgoing, _mm_loadu_ps(oldest + j));
+                    incoming = _mm_add_ps(incoming, _mm_loadu_ps(newest + j));
+                    total = _mm_add_ps(total, incoming);
+                    _mm_storeu_ps(sum + j, total);
+                    _mm_storeu_ps(outSum + j, _mm_add_ps(outgoing, middle));
+                    _mm_storeu_ps(inSum + j, _mm_sub_ps(incoming, middle));
+                }
+            }
+            for (; j < values; ++j) {
+                target[j] = average(sum[j]);
+                sum[j] -= outSum[j];
+                outSum[j] -= static_cast<Acc>(oldest[j]);
+                inSum[j] += static_cast<Acc>(newest[j]);
+                sum[j] += inSum[j];
+                outSum[j] += static_cast<Acc>(centre[j]);
+                inSum[j] -= static_cast<Acc>(centre[j]);
+            }
         }
-    }
+    });
 }
 
 /// One part of a blur: rows [first, end) of the horizontal pass, or pixel

@@ -3,11 +3,13 @@
 #include "flare/QFElementRecord.h"
 #include "render/base/QFApproxLength.h"
 #include "render/gl/OGLFlag.h"
+#include "render/pixels/QFScreen8.h"
 #include "render/radial/QFSweep.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include <emmintrin.h>
 
@@ -85,6 +87,43 @@ void nearRowIndices(const DiscGeometry& geometry, int first, int count, int rowD
     }
 }
 
+/// Sweeps of at least this many pixels check whether the 8-bit screen table
+/// is the formula's (which reads the whole table).
+constexpr std::int64_t kFormulaCheckPixels = 4096;
+
+/// Whether the sweep screens by the formula, four pixels at a time: 8 bits,
+/// pixels of alpha and three colours, enough of them, and the formula's own
+/// table.
+template <typename T>
+bool screensByFormula(const QFSweepTarget<T>& target, std::int64_t pixels) noexcept
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        return target.output.bytesPerPixel == 4 && target.output.firstChannel == 1 && pixels >= kFormulaCheckPixels &&
+               isFormulaScreenTable(target.table);
+    } else {
+        return false;
+    }
+}
+
+/// Screens entries indices[0 .. count) onto `count` pixels from the colour
+/// channels at `pixel` on (alpha before them) by the formula: the profile's
+/// three values of each laid out as the pixels are, then screened together.
+void screenEntriesByFormula(const QFSweepTarget<std::uint8_t>& target, const std::uint32_t* indices, int count,
+                            std::uint8_t* pixel) noexcept
+{
+    alignas(16) std::uint8_t values[kIndexChunk * 4];
+    const QFProfileView<std::uint8_t>& profile = target.profile;
+    for (int k = 0; k < count; ++k) {
+        const std::size_t index = indices[k];
+        std::uint8_t* const value = values + static_cast<std::ptrdiff_t>(k) * 4;
+        value[0] = 0;
+        value[1] = profile.at(profile.red, index);
+        value[2] = profile.at(profile.green, index);
+        value[3] = profile.at(profile.blue, index);
+    }
+    screenPixelsByFormula<4>(values, count, pixel - 1);
+}
+
 DiscGeometry discGeometry(float x, float y, float radius, bool wide, const QFRenderContext& context) noexcept
 {
     DiscGeometry geometry;
@@ -113,6 +152,7 @@ bool sweepDiscAt(float x, float y, float radius, bool wide, const QFRenderContex
     const int columns = geometry.columns.size();
     const bool nearColumns = geometry.nearColumns();
     const QFPixelSpan band = bandPart(geometry.rows, context);
+    const bool byFormula = screensByFormula(target, static_cast<std::int64_t>(columns) * band.size());
     for (int i = band.begin; i < band.end; ++i) {
         const int rowDistance = geometry.rowDistance(i);
         T* pixel = target.output.colourAt(geometry.columns.begin, geometry.rows.begin + i);
@@ -121,6 +161,13 @@ bool sweepDiscAt(float x, float y, float radius, bool wide, const QFRenderContex
             for (int first = 0; first < columns; first += kIndexChunk) {
                 const int count = std::min(kIndexChunk, columns - first);
                 nearRowIndices(geometry, first, count, rowDistance, indices);
+                if constexpr (std::is_same_v<T, std::uint8_t>) {
+                    if (byFormula) {
+                        screenEntriesByFormula(target, indices, count, pixel);
+                        pixel += static_cast<std::ptrdiff_t>(count) * 4;
+                        continue;
+                    }
+                }
                 for (int k = 0; k < count; ++k, pixel = nextPixel(pixel, target.output.bytesPerPixel)) {
                     target.screenEntry(pixel, indices[k]);
                 }

@@ -57,6 +57,17 @@ public:
     /// calls directly instead of through the virtual table.
     void fillGradient(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
                       QFRenderContext& context, const QFLineGradient& callback);
+    /// A polygon to fill with a line's gradient.
+    struct LinePolygon {
+        std::span<const QFPoint3> points;
+        const QFLineGradient* gradient;
+    };
+    /// fillGradient of each polygon with its line gradient (the starting
+    /// colour black) in turn, in one pass over the pixel rows they cover:
+    /// each row gets the polygons one after the other, so every pixel ends
+    /// as when each polygon is filled over the whole clip before the next.
+    /// The gradient's colourAt is worked out four pixels at a time.
+    void fillLineGradients(std::span<const LinePolygon> polygons, QFRenderContext& context);
 
 private:
     struct SpanCell {
@@ -65,26 +76,49 @@ private:
         std::int32_t x1;
     };
 
-    template <typename T, typename WriteRow>
+    /// The sub-pixel box of one polygon, right and bottom exclusive, and
+    /// its span cells: cells[y − minY] for sub-scanline y.
+    struct Spans {
+        std::int32_t minX = 0;
+        std::int32_t minY = 0;
+        std::int32_t maxX = 0;
+        std::int32_t maxY = 0;
+        SpanCell* cells = nullptr;
+    };
+
+    template <typename WriteRow>
     void coverRows(WriteRow&& writeRow);
+    /// Sums the spans of pixel row `row` into the coverage row and hands it
+    /// to writeRow(row, columnStart, columnEnd), where the two columns bound
+    /// what the row's spans reached. The differences row is zero before and
+    /// after.
+    template <typename WriteRow>
+    void coverRow(const Spans& spans, int row, WriteRow&& writeRow);
     template <typename ColourAt>
     void fillGradientWith(std::span<const QFPoint3> points, std::span<const std::uint8_t, 4> colour,
                           QFRenderContext& context, ColourAt colourAt);
+    /// Grows the buffers for the context's frame: the coverage rows, and
+    /// with `spanCells` the cells of every sub-scanline; false when they
+    /// cannot be had or the frame is empty.
+    bool fitFrame(const QFRenderContext& context, bool spanCells);
+    /// The box of `points` clamped to the clip rectangle within the frame;
+    /// false when it is empty or a point is not finite.
+    bool boxFor(std::span<const QFPoint3> points, const QFRenderContext& context, Spans& spans) const noexcept;
+    /// The spans of the polygon's edges in its box's cells.
+    void addEdges(std::span<const QFPoint3> points, Spans& spans) const noexcept;
     bool prepare(std::span<const QFPoint3> points, const QFRenderContext& context);
-    void addEdge(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) noexcept;
-    void addCrossing(std::int32_t x, std::int32_t y) noexcept;
+    void addEdge(Spans& spans, std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) const noexcept;
+    static void addCrossing(Spans& spans, std::int32_t x, std::int32_t y) noexcept;
 
     std::int32_t targetWidth = 0;  ///< allocated size in sub-pixels
     std::int32_t targetHeight = 0;
     std::unique_ptr<SpanCell[]> cells;           ///< one per sub-scanline of the target
     std::unique_ptr<std::uint8_t[]> coverageRow; ///< one byte per pixel column, by absolute column
     std::unique_ptr<std::int32_t[]> deltaRow;    ///< the row's coverage being summed, as differences
+    std::int32_t rowWidth = 0;                   ///< columns of the two rows, when they outgrow the target
     std::int32_t shift = 3;
     std::int32_t scale = 8;
     std::int32_t mask = 7;
     std::int32_t coverageUnit = 4; ///< 256 / 4^shift, 255 at shift 0
-    std::int32_t minX = 0;         ///< sub-pixel box of the current polygon, right and bottom exclusive
-    std::int32_t minY = 0;
-    std::int32_t maxX = 0;
-    std::int32_t maxY = 0;
+    Spans current;                 ///< the polygon being filled; its cells are those of the target
 };

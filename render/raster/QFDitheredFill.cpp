@@ -29,252 +29,44 @@ using qfpolygon::vertexCount;
 namespace {
 
 // ---- Dithered smooth fill at 8 bits ---------------------------------------------
+//
+// Each polygon (each colour channel of a coloured one) is dithered row by
+// row, serpentine, with Floyd–Steinberg diffusion; its values depend only on
+// its own rows, so many are dithered at once, each in a lane of SSE
+// registers: the chains of additions from pixel to pixel, which bound the
+// speed of one dither, then overlap. A lane keeps two rows of cells, one
+// its current row reads and one it writes for its next row, both in the
+// order in which the row that reads them visits its pixels: cell i holds
+// the value of the row's pixel i (its quantised level once dithered) and the
+// error pixel i + 1 takes in from the row above (cell −1 the first pixel's).
+// So every lane reads its cells forwards and writes its next row's cells
+// backwards, whichever way its rows run, and the lanes' cells can be
+// loaded and stored side by side. A row running left to right works out
+// its own values as it goes and, pixel for pixel, those of the next row
+// (which runs the other way and needs them in hand); each sum is the one a
+// row of values stepped from its first pixel gives.
 
-/// A row of diffusion errors (`stride` per column, one for each channel
-/// dithered) and the columns written since it was last cleared, so that
-/// clearing costs what a span touched rather than the whole box.
-class ErrorRow {
-public:
-    explicit ErrorRow(float* values, int stride = 3) noexcept : values_(values), stride_(stride) {}
-
-    float* data() const noexcept { return values_; }
-
-    void touch(int begin, int end) noexcept
-    {
-        if (begin >= end) {
-            return;
-        }
-        dirtyBegin_ = dirtyBegin_ < dirtyEnd_ ? std::min(dirtyBegin_, begin) : begin;
-        dirtyEnd_ = std::max(dirtyEnd_, end);
-    }
-
-    void clear() noexcept
-    {
-        if (dirtyBegin_ < dirtyEnd_) {
-            std::fill(values_ + dirtyBegin_ * stride_, values_ + dirtyEnd_ * stride_, 0.0f);
-        }
-        dirtyBegin_ = dirtyEnd_ = 0;
-    }
-
-private:
-    float* values_;
-    int stride_;
-    int dirtyBegin_ = 0;
-    int dirtyEnd_ = 0;
-};
-
-/// A float in lane 0 of an SSE register, the other lanes 0: the dither's
-/// chain from pixel to pixel stays in such registers. (A float made into one
-/// afresh costs a trip through an integer register on the chain.)
-using Lane = __m128;
-
-inline Lane laneOf(const float* value) noexcept
-{
-    return _mm_load_ss(value);
-}
-
-inline float valueOf(Lane lane) noexcept
-{
-    return _mm_cvtss_f32(lane);
-}
+constexpr int kGroupLanes = 4; ///< lanes in one SSE register
 
 /// Sets `byte` to clamp(trunc(v × 255), 0, 255) and returns what v loses
 /// to it, v − byte × 0.0039 (0.0039 standing for 1/255). Limiting v × 255 to
 /// 0 .. 255 before truncating gives the same byte (NaN gives 0 either way).
-/// Every lane but the first stays 0.
-inline Lane quantiseByte(Lane value, std::uint8_t& byte) noexcept
+inline __m128 quantise(__m128 value, __m128& level) noexcept
 {
-    const __m128 white = _mm_set_ss(255.0f);
-    // maxss gives its second operand, 0, when the first is NaN.
-    const __m128 limited = _mm_min_ss(_mm_max_ss(_mm_mul_ss(value, white), _mm_setzero_ps()), white);
-    const __m128i whole = _mm_cvttps_epi32(limited);
-    byte = static_cast<std::uint8_t>(_mm_cvtsi128_si32(whole));
-    return _mm_sub_ss(value, _mm_mul_ss(_mm_cvtepi32_ps(whole), _mm_set_ss(0.0039f)));
+    const __m128 white = _mm_set1_ps(255.0f);
+    // maxps gives its second operand, 0, where the first is NaN.
+    const __m128 limited = _mm_min_ps(_mm_max_ps(_mm_mul_ps(value, white), _mm_setzero_ps()), white);
+    level = _mm_cvtepi32_ps(_mm_cvttps_epi32(limited));
+    return _mm_sub_ps(value, _mm_mul_ps(level, _mm_set1_ps(0.0039f)));
 }
 
-/// The dither of one span in progress: the pixels first .. first + count −
-/// 1 of a row, visited in direction `dir`, `Channels` colour channels at a
-/// time (three, or one for a grey fill), into `out`; the values (from
-/// pixel `first` on) and the error rows hold `Channels` floats a column.
-/// Each pixel's error goes 7/16 to the next pixel of the row and 3/16, 5/16
-/// and 1/16 to the pixels behind, below and ahead of it in the next row; a
-/// neighbour's share is kept only when the neighbour's column lies in
-/// 0 .. boxWidth − 1. The error carried
-/// along the row stays in registers, and each slot of the next row's errors
-/// is summed in registers in the order the pixels reach it, ((0 + ahead
-/// share) + own share) + behind share, then written once.
-template <int Channels>
-struct SpanDither {
-    const float* values;
-    const float* errorIn;
-    float* errorOut;
-    std::uint8_t* out;
-    int first;
-    int boxWidth;
-    int dir;
-    int count;
-    int done;      ///< pixels dithered
-    int x;         ///< the column of the next pixel
-    int middleEnd; ///< where the pixels that stepMiddles may take end
-    Lane carry[Channels];
-    float ownSlot[Channels];    ///< the next row's slot below pixel x
-    float behindSlot[Channels]; ///< and the one below the pixel before it
-
-    bool inBox(int column) const noexcept { return column >= 0 && column < boxWidth; }
-    /// True when the n-th pixel has both neighbours in the box and one
-    /// after it: it then takes every branch of stepSpan the same way.
-    bool inMiddle(int n) const noexcept
-    {
-        const int column = (dir > 0 ? first : first + count - 1) + n * dir;
-        return n + 1 < count && inBox(column - dir) && inBox(column + dir);
-    }
-};
-
-template <int Channels>
-SpanDither<Channels> startSpan(const float* values, int first, int end, int boxWidth, const float* errorIn,
-                               float* errorOut, std::uint8_t* out, int dir) noexcept
+/// One scalar of quantise, with the same arithmetic.
+inline float quantise(float value, float& level) noexcept
 {
-    SpanDither<Channels> span{values, errorIn, errorOut, out, first, boxWidth, dir, end - first, 0,
-                              dir > 0 ? first : end - 1, 0, {}, {}, {}};
-    for (int c = 0; c < Channels; ++c) {
-        span.carry[c] = laneOf(&errorIn[span.x * Channels + c]);
-        span.ownSlot[c] = 0.0f;
-        span.behindSlot[c] = 0.0f;
-    }
-    return span;
-}
-
-/// Dithers the span's next pixel.
-template <int Channels>
-inline void stepSpan(SpanDither<Channels>& s) noexcept
-{
-    const int x = s.x;
-    const int dir = s.dir;
-    std::uint8_t* const quantised = s.out + static_cast<std::ptrdiff_t>(x - s.first) * Channels;
-    Lane errors[Channels];
-    float e[Channels];
-    for (int c = 0; c < Channels; ++c) {
-        // value + carry, as addition in either order gives the same bits.
-        errors[c] = quantiseByte(_mm_add_ss(laneOf(&s.values[(x - s.first) * Channels + c]), s.carry[c]), quantised[c]);
-        e[c] = valueOf(errors[c]);
-        s.ownSlot[c] += e[c] * 0.3125f;
-    }
-    const int behind = x - dir;
-    if (s.inBox(behind)) {
-        for (int c = 0; c < Channels; ++c) {
-            s.errorOut[behind * Channels + c] = s.behindSlot[c] + e[c] * 0.1875f;
-        }
-    } else if (s.done > 0) {
-        for (int c = 0; c < Channels; ++c) {
-            s.errorOut[behind * Channels + c] = s.behindSlot[c];
-        }
-    }
-    const int ahead = x + dir;
-    const bool aheadInBox = s.inBox(ahead);
-    for (int c = 0; c < Channels; ++c) {
-        s.behindSlot[c] = s.ownSlot[c];
-        s.ownSlot[c] = aheadInBox ? 0.0f + e[c] * 0.0625f : 0.0f;
-    }
-    if (s.done + 1 < s.count) {
-        for (int c = 0; c < Channels; ++c) {
-            const Lane below = laneOf(&s.errorIn[ahead * Channels + c]);
-            s.carry[c] = aheadInBox ? _mm_add_ss(below, _mm_mul_ss(errors[c], _mm_set_ss(0.4375f))) : below;
-        }
-    }
-    ++s.done;
-    s.x = ahead;
-}
-
-/// Writes the slots the span's last pixel left in registers.
-template <int Channels>
-void finishSpan(const SpanDither<Channels>& s) noexcept
-{
-    // x is now one past the last pixel.
-    for (int c = 0; c < Channels; ++c) {
-        s.errorOut[(s.x - s.dir) * Channels + c] = s.behindSlot[c];
-    }
-    if (s.inBox(s.x)) {
-        for (int c = 0; c < Channels; ++c) {
-            s.errorOut[s.x * Channels + c] = s.ownSlot[c];
-        }
-    }
-}
-
-constexpr int kDitherLanes = kQFDitherLanes;
-
-/// Steps the first `K` of `spans` on by `steps` pixels of their middles, a
-/// pixel of each in turn: their dithers are independent of each other, so
-/// the processor overlaps their chains from pixel to pixel. Every pixel
-/// takes stepSpan's path with both neighbours in the box, the arithmetic
-/// the same; the state is kept in locals, which stay in registers.
-template <int Channels, int K>
-void stepMiddles(const std::array<SpanDither<Channels>*, kDitherLanes>& spans, int steps) noexcept
-{
-    const float* values[K];
-    const float* below[K]; // the next pixel's slot of the errors taken in
-    float* behind[K];      // the slot of the errors passed on behind the pixel
-    std::uint8_t* out[K];
-    std::ptrdiff_t stride[K];
-    Lane carry[K][Channels];
-    float ownSlot[K][Channels];
-    float behindSlot[K][Channels];
-    for (int k = 0; k < K; ++k) {
-        const SpanDither<Channels>& s = *spans[static_cast<std::size_t>(k)];
-        values[k] = s.values + (s.x - s.first) * Channels;
-        below[k] = s.errorIn + (s.x + s.dir) * Channels;
-        behind[k] = s.errorOut + (s.x - s.dir) * Channels;
-        out[k] = s.out + (s.x - s.first) * Channels;
-        stride[k] = s.dir * Channels;
-        for (int c = 0; c < Channels; ++c) {
-            carry[k][c] = s.carry[c];
-            ownSlot[k][c] = s.ownSlot[c];
-            behindSlot[k][c] = s.behindSlot[c];
-        }
-    }
-    for (int step = 0; step < steps; ++step) {
-#pragma GCC unroll 4
-        for (int k = 0; k < K; ++k) {
-            Lane errors[Channels];
-            float e[Channels];
-            for (int c = 0; c < Channels; ++c) {
-                errors[c] = quantiseByte(_mm_add_ss(laneOf(&values[k][c]), carry[k][c]), out[k][c]);
-                e[c] = valueOf(errors[c]);
-                ownSlot[k][c] += e[c] * 0.3125f;
-                behind[k][c] = behindSlot[k][c] + e[c] * 0.1875f;
-                behindSlot[k][c] = ownSlot[k][c];
-                ownSlot[k][c] = 0.0f + e[c] * 0.0625f;
-                carry[k][c] = _mm_add_ss(laneOf(&below[k][c]), _mm_mul_ss(errors[c], _mm_set_ss(0.4375f)));
-            }
-            values[k] += stride[k];
-            below[k] += stride[k];
-            behind[k] += stride[k];
-            out[k] += stride[k];
-        }
-    }
-    for (int k = 0; k < K; ++k) {
-        SpanDither<Channels>& s = *spans[static_cast<std::size_t>(k)];
-        s.done += steps;
-        s.x += steps * s.dir;
-        for (int c = 0; c < Channels; ++c) {
-            s.carry[c] = carry[k][c];
-            s.ownSlot[c] = ownSlot[k][c];
-            s.behindSlot[c] = behindSlot[k][c];
-        }
-    }
-}
-
-/// True when the three colour channels of every vertex are equal: the
-/// channels then dither alike, value for value, and one of them serves all.
-bool greyFill(const QFPolygon& polygon) noexcept
-{
-    for (int k = 0; k < vertexCount(polygon); ++k) {
-        const float* const colour = polygon.vertices[k].rgbaF;
-        if (std::memcmp(&colour[0], &colour[1], sizeof(float)) != 0 ||
-            std::memcmp(&colour[0], &colour[2], sizeof(float)) != 0) {
-            return false;
-        }
-    }
-    return true;
+    __m128 levels;
+    const float error = _mm_cvtss_f32(quantise(_mm_set_ss(value), levels));
+    level = _mm_cvtss_f32(levels);
+    return error;
 }
 
 /// The polygon moved so that its box corner (minX, minY) is the origin: the
@@ -292,82 +84,42 @@ QFPolygon boxLocalCopy(const QFPolygon& polygon) noexcept
     return local;
 }
 
-/// The columns of one row of a polygon's 8-bit fill, in the polygon's local
-/// columns: begin .. end inclusive (none when end < begin).
-struct RowColumns {
-    int begin;
-    int end;
-
-    int count() const noexcept { return std::max(0, end - begin + 1); }
-};
-
-/// One row of a polygon's 8-bit fill: its columns and the value and slope
-/// of each channel at its first column.
-struct RowPlan {
-    int y;
-    RowColumns columns;
-    float value[3];
-    float slope[3];
-};
-
-/// Sets the float values of up to kQFValueRows of `plans`' rows, row r from
-/// `rows`' value row r of `lane` on, each stepping on from its first value
-/// by its slope, `Channels` a pixel. Rows are independent of each other,
-/// so they go side by side and their chains of additions overlap.
-template <int Channels>
-void fillRowValues(std::span<const RowPlan> plans, const QFSmoothFillRows& rows, int lane) noexcept
+/// True when the three colour channels of every vertex are equal: the
+/// channels then dither alike, value for value, and one of them serves all.
+bool greyFill(const QFPolygon& polygon) noexcept
 {
-    constexpr auto kSide = static_cast<std::size_t>(kQFValueRows);
-    for (std::size_t group = 0; group < plans.size(); group += kSide) {
-        const std::size_t count = std::min(kSide, plans.size() - group);
-        float* slots[kSide];
-        float value[kSide][Channels];
-        float slope[kSide][Channels];
-        int left[kSide];
-        int common = std::numeric_limits<int>::max();
-        for (std::size_t r = 0; r < count; ++r) {
-            const RowPlan& plan = plans[group + r];
-            slots[r] = rows.values(lane, static_cast<int>(r));
-            left[r] = plan.columns.count();
-            common = std::min(common, left[r]);
-            for (int c = 0; c < Channels; ++c) {
-                value[r][c] = plan.value[c];
-                slope[r][c] = plan.slope[c];
-            }
-        }
-        if (count == kSide) {
-            for (int n = 0; n < common; ++n) {
-                for (std::size_t r = 0; r < kSide; ++r) {
-                    for (int c = 0; c < Channels; ++c) {
-                        slots[r][c] = value[r][c];
-                        value[r][c] += slope[r][c];
-                    }
-                    slots[r] += Channels;
-                }
-            }
-            for (std::size_t r = 0; r < kSide; ++r) {
-                left[r] -= common;
-            }
-        }
-        for (std::size_t r = 0; r < count; ++r) {
-            for (int n = 0; n < left[r]; ++n) {
-                for (int c = 0; c < Channels; ++c) {
-                    slots[r][c] = value[r][c];
-                    value[r][c] += slope[r][c];
-                }
-                slots[r] += Channels;
-            }
+    for (int k = 0; k < vertexCount(polygon); ++k) {
+        const float* const colour = polygon.vertices[k].rgbaF;
+        if (std::memcmp(&colour[0], &colour[1], sizeof(float)) != 0 ||
+            std::memcmp(&colour[0], &colour[2], sizeof(float)) != 0) {
+            return false;
         }
     }
+    return true;
 }
 
-/// The 8-bit smooth fill of one polygon, dithered row by row into its fill
-/// through one lane of the scratch rows. The box is clipped to the clip
-/// rectangle first (its rows to the pass's), so the scratch rows need only
-/// the clip's width; the dither then runs over the visible columns only.
-class PolygonDither {
+/// One row of a polygon's 8-bit fill in box columns: pixels b .. e (none
+/// when e < b), the first value and slope of each channel, and where its
+/// dithered values go.
+struct RowPlan {
+    int b;
+    int e;
+    int dir; ///< +1 left to right, −1 right to left
+    float value[3];
+    float slope[3];
+    std::uint8_t* out;
+
+    int count() const noexcept { return std::max(0, e - b + 1); }
+    /// The column of pixel 0, the first the row visits.
+    int x0() const noexcept { return dir > 0 ? b : e; }
+};
+
+/// The 8-bit smooth fill of one polygon planned row by row: its box cut to
+/// the clip rectangle's columns and the pass's rows, and the rows its span
+/// crosses, each already given its row (of its exact size) in the fill.
+class PolygonPlan {
 public:
-    PolygonDither(const QFPolygon& polygon, const QFRenderContext& context) noexcept
+    PolygonPlan(const QFPolygon& polygon, const QFRenderContext& context) noexcept
         : polygon_(&polygon), boxLeft_(std::max<int>(polygon.minX, context.clipLeft)),
           boxWidth_(std::min<int>(polygon.maxX, context.clipRight - 1) - boxLeft_),
           firstRow_(std::max<int>(polygon.minY, passClipTop(context))),
@@ -387,102 +139,26 @@ public:
     {
         return rows != nullptr && *rows && rows->columns() >= boxWidth_ + 1;
     }
-
-    /// Readies the dither of a polygon that is not empty into `out`, whose
-    /// rows and values are allocated once at their exact sizes, through lane
-    /// `lane` of `rows`, which fit: plans every row its span crosses into
-    /// `plans`.
-    template <int Channels>
-    void start(const QFSmoothFillRows& rows, int lane, std::vector<RowPlan>& plans, QFDitheredFill& out)
-    {
-        const QFPolygon local = boxLocalCopy(*polygon_);
-        offset_ = boxLeft_ - polygon_->minX;
-        rows_ = &rows;
-        lane_ = lane;
-        plans_ = &plans;
-        out_ = &out;
-        const std::size_t pixels = planRows(local, Channels);
-        out.clear();
-        out.setChannels(Channels);
-        out.reserve(plans.size(), pixels * Channels);
-        rowA_ = ErrorRow(rows.errorsA(lane), Channels);
-        rowB_ = ErrorRow(rows.errorsB(lane), Channels);
-        rowA_.touch(0, boxWidth_ + 1);
-        rowB_.touch(0, boxWidth_ + 1);
-        rowA_.clear();
-        rowB_.clear();
-        errorIn_ = &rowA_;
-        errorOut_ = &rowB_;
-        next_ = 0;
-    }
-
-    /// Moves on to the next row the polygon's span crosses: adds its row to
-    /// the fill and clears the errors it passes on; sets the values of the
-    /// next few rows when their value rows are used up. False when no row
-    /// is left.
-    template <int Channels>
-    bool nextRow()
-    {
-        const std::vector<RowPlan>& plans = *plans_;
-        if (next_ == plans.size()) {
-            return false;
-        }
-        const std::size_t slot = next_ % static_cast<std::size_t>(kQFValueRows);
-        if (slot == 0) {
-            fillRowValues<Channels>(std::span(plans).subspan(next_).first(
-                                        std::min(plans.size() - next_, static_cast<std::size_t>(kQFValueRows))),
-                                    *rows_, lane_);
-        }
-        const RowPlan& plan = plans[next_];
-        y_ = plan.y;
-        columns_ = plan.columns;
-        rowValues_ = rows_->values(lane_, static_cast<int>(slot));
-        quantised_ = out_->addRow(y_, boxLeft_ + columns_.begin - offset_, columns_.count());
-        errorOut_->clear();
-        return true;
-    }
-
-    /// True when the current row has pixels to dither.
-    bool rowHasPixels() const noexcept { return columns_.count() > 0; }
-
-    /// The current row's dither, serpentine: rows of odd parity (counted
-    /// from the polygon's top) left to right, even ones right to left.
-    template <int Channels>
-    SpanDither<Channels> rowSpan() const noexcept
-    {
-        const int dir = ((y_ - polygon_->minY) & 1) != 0 ? 1 : -1;
-        return startSpan<Channels>(rowValues_, columns_.begin - offset_, columns_.end - offset_ + 1, boxWidth_,
-                                   errorIn_->data(), errorOut_->data(), quantised_, dir);
-    }
-
-    /// Ends the current row once its span is dithered: its errors become
-    /// those the next row takes in.
-    void endRow() noexcept
-    {
-        if (rowHasPixels()) {
-            const int first = columns_.begin - offset_;
-            const int end = columns_.end - offset_ + 1;
-            errorOut_->touch(std::max(first - 1, 0), std::min(end + 1, boxWidth_ + 1));
-            errorIn_->touch(std::max(first - 1, 0), std::min(end + 1, boxWidth_ + 1));
-        }
-        std::swap(errorIn_, errorOut_);
-        ++next_;
-    }
-
-private:
-    /// The span's columns first .. last within the clipped box.
-    RowColumns clippedColumns(int first, int last) const noexcept
-    {
-        return {std::max(first, offset_), std::min(last, offset_ + boxWidth_)};
-    }
+    /// A neighbour column takes a share of a pixel's error only within the
+    /// box's first boxWidth columns.
+    bool inBox(int column) const noexcept { return column >= 0 && column < boxWidth_; }
+    /// The box's last column: columns 0 .. boxWidth() are dithered, and
+    /// the first boxWidth() of them take shares of their neighbours' errors.
+    int boxWidth() const noexcept { return boxWidth_; }
+    int channels() const noexcept { return channels_; }
+    const std::vector<RowPlan>& rows() const noexcept { return rows_; }
 
     /// Plans every row of the clipped box that the polygon's span crosses,
-    /// with the first value of each channel dithered: limited to 0 .. 1 at
-    /// the span's first pixel, then stepped on to the clip's first column.
-    std::size_t planRows(const QFPolygon& local, int channels)
+    /// with the first value of each channel: limited to 0 .. 1 at the
+    /// span's first pixel, then stepped on to the box's first column; and
+    /// gives each its row of `out`, allocated once at its exact size.
+    void plan(QFDitheredFill& out)
     {
-        std::vector<RowPlan>& plans = *plans_;
-        plans.clear();
+        channels_ = greyFill(*polygon_) ? 1 : 3;
+        const QFPolygon local = boxLocalCopy(*polygon_);
+        const int offset = boxLeft_ - polygon_->minX;
+        rows_.reserve(static_cast<std::size_t>(lastRow_ - firstRow_ + 1));
+        ys_.reserve(rows_.capacity());
         std::size_t pixels = 0;
         for (int y = firstRow_; y <= lastRow_; ++y) {
             float left = 0.0f;
@@ -494,191 +170,601 @@ private:
                 continue;
             }
             const SmoothSpan span = smoothSpan(left, right, leftColour, rightColour);
-            RowPlan plan{y, clippedColumns(span.first, span.last), {}, {}};
-            for (int c = 0; c < channels; ++c) {
-                plan.value[c] = std::clamp(
+            const int begin = std::max(span.first, offset);
+            const int end = std::min(span.last, offset + boxWidth_);
+            RowPlan row{begin - offset, end - offset, ((y - polygon_->minY) & 1) != 0 ? 1 : -1, {}, {}, nullptr};
+            for (int c = 0; c < channels_; ++c) {
+                row.value[c] = std::clamp(
                     leftColour[c] + span.slope[c] * (static_cast<float>(span.first) - span.left), 0.0f, 1.0f);
-                if (plan.columns.begin > span.first) {
-                    plan.value[c] += span.slope[c] * static_cast<float>(plan.columns.begin - span.first);
+                if (begin > span.first) {
+                    row.value[c] += span.slope[c] * static_cast<float>(begin - span.first);
                 }
-                plan.slope[c] = span.slope[c];
+                row.slope[c] = span.slope[c];
             }
-            plans.push_back(plan);
-            pixels += static_cast<std::size_t>(plan.columns.count());
+            rows_.push_back(row);
+            ys_.push_back(y);
+            pixels += static_cast<std::size_t>(row.count());
         }
-        return pixels;
+        out.clear();
+        out.setChannels(channels_);
+        out.reserve(rows_.size(), pixels * static_cast<std::size_t>(channels_));
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            rows_[r].out = out.addRow(ys_[r], boxLeft_ + rows_[r].b, rows_[r].count());
+        }
     }
 
+private:
     const QFPolygon* polygon_;
     int boxLeft_;
     int boxWidth_;
     int firstRow_;
     int lastRow_;
-    int y_ = 0;
-    int offset_ = 0; ///< box column 0 in the polygon's local columns
-    const QFSmoothFillRows* rows_ = nullptr;
-    int lane_ = 0;
-    std::vector<RowPlan>* plans_ = nullptr;
-    std::size_t next_ = 0; ///< the plan of the current row
-    QFDitheredFill* out_ = nullptr;
-    const float* rowValues_ = nullptr;
-    ErrorRow rowA_{nullptr};
-    ErrorRow rowB_{nullptr};
-    ErrorRow* errorIn_ = nullptr;
-    ErrorRow* errorOut_ = nullptr;
-    RowColumns columns_{0, -1};
-    std::uint8_t* quantised_ = nullptr;
+    int channels_ = 1;
+    std::vector<RowPlan> rows_;
+    std::vector<int> ys_;
 };
 
-/// One lane of the dither: the polygon it works on and the span of that
-/// polygon's current row.
-template <int Channels>
-struct DitherLane {
-    std::optional<PolygonDither> polygon;
-    SpanDither<Channels> span;
-    std::vector<RowPlan> plans; ///< of its polygon's rows
+/// What the lanes dither: one channel of one polygon.
+struct DitherJob {
+    std::size_t polygon;
+    int channel;
 };
 
-/// Dithers the polygons of `polygons` with `Channels` channels to dither
-/// (one: grey) into the fills of the same index, taken in the order of
-/// `order`, one polygon to a lane of `rows`. The middles of the lanes' spans
-/// go side by side; a lane whose span is done goes on to its polygon's next
-/// row, or to the next polygon, on its own, so that the lanes stay full
-/// until the polygons run out. Every polygon's values come out as when it
-/// is dithered alone. Each polygon must fit the rows.
-template <int Channels>
-void ditherPolygons(std::span<const QFPolygon> polygons, std::span<const std::size_t> order,
-                    const QFRenderContext& context, const QFSmoothFillRows& rows, std::span<QFDitheredFill> fills)
-{
-    std::size_t next = 0;
-    // Gives the lane the next polygon it can dither; false when none is left.
-    const auto takePolygon = [&](DitherLane<Channels>& lane, int index) {
-        while (next < order.size()) {
-            const std::size_t k = order[next++];
-            const QFPolygon& polygon = polygons[k];
-            if (greyFill(polygon) != (Channels == 1)) {
-                continue;
-            }
-            lane.polygon.emplace(polygon, context);
-            if (!lane.polygon->empty()) {
-                lane.polygon->template start<Channels>(rows, index, lane.plans, fills[k]);
-                return true;
-            }
+/// The state of four lanes, one value each, as the registers that dither
+/// them side by side load it; each lane's own code works on its column.
+struct alignas(16) LaneGroup {
+    float carry[kGroupLanes];      ///< the error the next pixel takes in
+    float ownSlot[kGroupLanes];    ///< the next row's error below the pixel being dithered
+    float behindSlot[kGroupLanes]; ///< and below the pixel before it
+    float ownValue[kGroupLanes];   ///< the next pixel's value, for rows worked out as they run
+    float ownSlope[kGroupLanes];
+    float nextValue[kGroupLanes];  ///< the next row's value at the current column
+    float nextSlope[kGroupLanes];
+    std::int32_t readsValues[kGroupLanes]; ///< all ones: the values are in the cells
+    std::int32_t nextColumn[kGroupLanes];  ///< the current column less the next row's first
+    QFDitherCell* read[kGroupLanes];       ///< the current pixel's cell
+    QFDitherCell* write[kGroupLanes];      ///< the cell of the error it leaves behind
+};
+
+/// One lane: the job it works on, the row it is in, and the state of that
+/// row's dither (in its column of a LaneGroup).
+class DitherLane {
+public:
+    /// `cells` are the lane's three rows of scratch cells (the third for
+    /// standing idle), `columns` the scratch's columns.
+    DitherLane(std::array<QFDitherCell*, 3> cells, int columns, LaneGroup& group, int index) noexcept
+        : cells_(cells), columns_(columns), group_(&group), k_(index)
+    {
+        standIdle();
+    }
+
+    bool busy() const noexcept { return plan_ != nullptr; }
+
+    /// Takes up a job: the polygon's first row, its cells set as the row
+    /// above would leave them (no errors, and values when it runs right to
+    /// left).
+    void start(const PolygonPlan& plan, int channel) noexcept
+    {
+        plan_ = &plan;
+        channel_ = channel;
+        row_ = 0;
+        const RowPlan& first = plan.rows().front();
+        QFDitherCell* const cells = cells_[0];
+        clearCells(cells, first.count());
+        if (first.dir < 0) {
+            writeValuesRightToLeft(cells, first, first.b, first.e, first.value[channel]);
         }
-        lane.polygon.reset();
-        return false;
-    };
-    // Ends the lane's span and row.
-    const auto endRow = [](DitherLane<Channels>& lane) {
-        SpanDither<Channels>& span = lane.span;
-        while (span.done < span.count) {
-            stepSpan(span);
+        startRow();
+    }
+
+    /// True while the current row has a pixel left to dither.
+    bool inRow() const noexcept { return i_ < row().count(); }
+    /// True when the lane's next pixel is the first of a run the lanes take
+    /// side by side.
+    bool atSideBySide() const noexcept { return i_ >= sideBegin_ && i_ < sideEnd_; }
+    int sideStepsLeft() const noexcept { return sideEnd_ - i_; }
+
+    /// Sets the lane's column of the group for the run side by side that
+    /// starts at its next pixel.
+    void enterSideBySide() noexcept
+    {
+        const RowPlan& row = this->row();
+        const int x = row.x0() + i_ * row.dir;
+        group_->read[k_] = &read_[i_];
+        // The cell of the error this pixel leaves behind it.
+        group_->write[k_] = &write_[(x - row.dir - next().x0()) * next().dir - 1];
+        group_->readsValues[k_] = row.dir < 0 ? -1 : 0;
+        group_->nextColumn[k_] = x - next().b;
+    }
+
+    /// Takes back the lane after `steps` pixels side by side.
+    void tookSteps(int steps) noexcept { i_ += steps; }
+
+    /// Dithers the current row's next pixel on its own, with every rule of
+    /// the box's edges.
+    void step() noexcept
+    {
+        const RowPlan& row = this->row();
+        const int x = row.x0() + i_ * row.dir;
+        QFDitherCell& cell = read_[i_];
+        float value = cell.value;
+        if (row.dir > 0) {
+            value = ownValue();
+            ownValue() += row.slope[channel_];
         }
-        finishSpan(span);
-        lane.polygon->endRow();
-    };
-    // Moves the lane on to the next span with pixels for stepMiddles, its
-    // first pixels dithered and the rows without such pixels done on the
-    // way; false when no polygon is left.
-    const auto nextMiddle = [&](DitherLane<Channels>& lane, int index) {
-        for (;;) {
-            if (!lane.polygon && !takePolygon(lane, index)) {
-                return false;
-            }
-            if (!lane.polygon->template nextRow<Channels>()) {
-                lane.polygon.reset();
-                continue;
-            }
-            if (!lane.polygon->rowHasPixels()) {
-                lane.polygon->endRow();
-                continue;
-            }
-            SpanDither<Channels>& span = lane.span;
-            span = lane.polygon->template rowSpan<Channels>();
-            while (span.done < span.count && !span.inMiddle(span.done)) {
-                stepSpan(span);
-            }
-            // The middle pixels run on from here (a few checks from the end).
-            int last = span.count - 1;
-            while (last >= span.done && !span.inMiddle(last)) {
-                --last;
-            }
-            span.middleEnd = last + 1;
-            if (span.middleEnd > span.done) {
-                return true;
-            }
-            endRow(lane);
+        float level = 0.0f;
+        const float e = quantise(value + carry(), level);
+        const float below = cell.error;
+        cell.value = level;
+        ownSlot() += e * 0.3125f;
+        const int behind = x - row.dir;
+        if (plan_->inBox(behind)) {
+            writeError(behind, behindSlot() + e * 0.1875f);
+        } else if (i_ > 0) {
+            writeError(behind, behindSlot());
         }
-    };
-    const int laneCount = std::clamp(rows.lanes(), 1, kDitherLanes);
-    std::array<DitherLane<Channels>, kDitherLanes> lanes;
-    std::array<int, kDitherLanes> active{}; // the lanes with middle pixels left
-    int count = 0;
-    for (int index = 0; index < laneCount; ++index) {
-        if (nextMiddle(lanes[static_cast<std::size_t>(index)], index)) {
-            active[static_cast<std::size_t>(count++)] = index;
+        const bool aheadInBox = plan_->inBox(x + row.dir);
+        behindSlot() = ownSlot();
+        ownSlot() = aheadInBox ? 0.0f + e * 0.0625f : 0.0f;
+        if (i_ + 1 < row.count()) {
+            carry() = aheadInBox ? below + e * 0.4375f : below;
+        }
+        if (nextValues_ && x >= next().b && x <= next().e) {
+            write_[next().e - x].value = nextValue();
+            nextValue() += next().slope[channel_];
+        }
+        ++i_;
+    }
+
+    /// Ends the current row once its pixels are dithered: the errors its
+    /// last pixel left, the next row's values still missing, its levels
+    /// into the fill; then goes on to the next row, or ends the job.
+    void endRow() noexcept
+    {
+        const RowPlan& row = this->row();
+        const int count = row.count();
+        if (count > 0) {
+            const int last = row.x0() + (count - 1) * row.dir;
+            writeError(last, behindSlot());
+            if (plan_->inBox(last + row.dir)) {
+                writeError(last + row.dir, ownSlot());
+            }
+            if (nextValues_) {
+                // The next row's pixels right of this one's.
+                nextValue() = writeValuesRightToLeft(write_, next(), std::max(row.e + 1, next().b), next().e,
+                                                     nextValue());
+            }
+            writeLevels(row, count);
+        }
+        ++row_;
+        if (row_ == static_cast<int>(plan_->rows().size())) {
+            plan_ = nullptr;
+            standIdle();
+            return;
+        }
+        startRow();
+    }
+
+    /// Puts the lane's pointers back on its idle cells after a run side by
+    /// side it stood out of.
+    void standIdle() noexcept
+    {
+        group_->read[k_] = cells_[2];
+        group_->write[k_] = cells_[2] + columns_;
+        group_->carry[k_] = group_->ownSlot[k_] = group_->behindSlot[k_] = 0.0f;
+        group_->ownValue[k_] = group_->ownSlope[k_] = group_->nextValue[k_] = group_->nextSlope[k_] = 0.0f;
+        group_->readsValues[k_] = 0;
+        group_->nextColumn[k_] = 0;
+    }
+
+private:
+    const RowPlan& row() const noexcept { return plan_->rows()[static_cast<std::size_t>(row_)]; }
+    const RowPlan& next() const noexcept { return plan_->rows()[static_cast<std::size_t>(row_ + 1)]; }
+    bool hasNext() const noexcept { return row_ + 1 < static_cast<int>(plan_->rows().size()); }
+
+    float& carry() noexcept { return group_->carry[k_]; }
+    float& ownSlot() noexcept { return group_->ownSlot[k_]; }
+    float& behindSlot() noexcept { return group_->behindSlot[k_]; }
+    float& ownValue() noexcept { return group_->ownValue[k_]; }
+    float& nextValue() noexcept { return group_->nextValue[k_]; }
+
+    /// Cells −1 .. count − 1 of a row to zero.
+    static void clearCells(QFDitherCell* cells, int count) noexcept
+    {
+        // Zero bits are zero floats.
+        std::memset(static_cast<void*>(cells - 1), 0, static_cast<std::size_t>(std::max(count, 0) + 1) * sizeof(QFDitherCell));
+    }
+
+    /// Zeros the errors the next row takes in at the columns this row
+    /// leaves no error at: every column of its own, one each side where it
+    /// lies in the box, and nothing for a row without pixels.
+    void clearUnwrittenErrors(const RowPlan& row, const RowPlan& following) noexcept
+    {
+        int written = row.b;
+        int writtenEnd = row.b - 1;
+        if (row.count() > 0) {
+            written = plan_->inBox(row.b - 1) ? row.b - 1 : row.b;
+            writtenEnd = plan_->inBox(row.e + 1) ? row.e + 1 : row.e;
+        }
+        const auto clear = [&](int from, int to) {
+            for (int column = from; column <= to; ++column) {
+                write_[(column - following.x0()) * following.dir - 1].error = 0.0f;
+            }
+        };
+        if (writtenEnd < written) {
+            clear(following.b, following.e);
+            return;
+        }
+        clear(following.b, std::min(following.e, written - 1));
+        clear(std::max(following.b, writtenEnd + 1), following.e);
+    }
+
+    /// The values of `row`'s columns from..to, stepped left to right from
+    /// `value` at column `from`, into the cells of a row that runs right to
+    /// left. Returns the value at column to + 1.
+    float writeValuesRightToLeft(QFDitherCell* cells, const RowPlan& row, int from, int to, float value) const noexcept
+    {
+        for (int column = from; column <= to; ++column) {
+            cells[row.e - column].value = value;
+            value += row.slope[channel_];
+        }
+        return value;
+    }
+
+    /// The error the next row takes in at `column`, into its cell when the
+    /// next row reads it.
+    void writeError(int column, float error) noexcept
+    {
+        if (!hasNext()) {
+            return;
+        }
+        const int j = (column - next().x0()) * next().dir - 1;
+        if (j >= -1 && j <= next().count() - 2) {
+            write_[j].error = error;
         }
     }
-    while (count > 0) {
-        std::array<SpanDither<Channels>*, kDitherLanes> spans{};
-        int steps = std::numeric_limits<int>::max();
-        for (int k = 0; k < count; ++k) {
-            SpanDither<Channels>& span = lanes[static_cast<std::size_t>(active[static_cast<std::size_t>(k)])].span;
-            spans[static_cast<std::size_t>(k)] = &span;
-            steps = std::min(steps, span.middleEnd - span.done);
-        }
-        switch (count) {
-        case 1:
-            stepMiddles<Channels, 1>(spans, steps);
-            break;
-        case 2:
-            stepMiddles<Channels, 2>(spans, steps);
-            break;
-        case 3:
-            stepMiddles<Channels, 3>(spans, steps);
-            break;
-        default:
-            stepMiddles<Channels, 4>(spans, steps);
-            break;
-        }
-        int kept = 0;
-        for (int k = 0; k < count; ++k) {
-            const int index = active[static_cast<std::size_t>(k)];
-            DitherLane<Channels>& lane = lanes[static_cast<std::size_t>(index)];
-            if (lane.span.done == lane.span.middleEnd) {
-                endRow(lane);
-                if (!nextMiddle(lane, index)) {
-                    continue;
+
+    /// The row's levels, from its cells in the order it ran, into its row
+    /// of the fill in column order.
+    void writeLevels(const RowPlan& row, int count) const noexcept
+    {
+        const int channels = plan_->channels();
+        std::uint8_t* const out = row.out + channel_;
+        int i = 0;
+        if (channels == 1) {
+            // Eight cells at a time: their levels as bytes, turned round
+            // for a row that ran right to left.
+            const auto levelsOf = [&](int first) {
+                const __m128 low = _mm_loadu_ps(&read_[first].value);
+                const __m128 high = _mm_loadu_ps(&read_[first + 2].value);
+                return _mm_cvttps_epi32(_mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+            };
+            for (; i + 8 <= count; i += 8) {
+                __m128i words = _mm_packs_epi32(levelsOf(i), levelsOf(i + 4));
+                int column = i;
+                if (row.dir < 0) {
+                    words = _mm_shufflehi_epi16(_mm_shufflelo_epi16(words, _MM_SHUFFLE(0, 1, 2, 3)), _MM_SHUFFLE(0, 1, 2, 3));
+                    words = _mm_shuffle_epi32(words, _MM_SHUFFLE(1, 0, 3, 2));
+                    column = count - 8 - i;
                 }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(out + column), _mm_packus_epi16(words, words));
             }
-            active[static_cast<std::size_t>(kept++)] = index;
         }
-        count = kept;
+        for (; i < count; ++i) {
+            const int column = row.dir > 0 ? i : count - 1 - i;
+            out[column * channels] = static_cast<std::uint8_t>(read_[i].value);
+        }
+    }
+
+    void startRow() noexcept
+    {
+        const RowPlan& row = this->row();
+        read_ = cells_[static_cast<std::size_t>(row_ & 1)];
+        write_ = cells_[static_cast<std::size_t>((row_ + 1) & 1)];
+        i_ = 0;
+        carry() = read_[-1].error;
+        ownSlot() = 0.0f;
+        behindSlot() = 0.0f;
+        ownValue() = row.value[channel_];
+        group_->ownSlope[k_] = row.dir > 0 ? row.slope[channel_] : 0.0f;
+        nextValue() = 0.0f;
+        group_->nextSlope[k_] = 0.0f;
+        nextValues_ = false;
+        sideBegin_ = sideEnd_ = 0;
+        if (!hasNext()) {
+            return;
+        }
+        const RowPlan& following = next();
+        clearUnwrittenErrors(row, following);
+        if (following.dir < 0 && following.count() > 0) {
+            if (row.dir > 0 && row.count() > 0) {
+                // Worked out pixel by pixel as this row runs; first those
+                // left of it.
+                nextValues_ = true;
+                nextValue() = writeValuesRightToLeft(write_, following, following.b,
+                                                     std::min(row.b - 1, following.e), following.value[channel_]);
+                group_->nextSlope[k_] = following.slope[channel_];
+            } else {
+                writeValuesRightToLeft(write_, following, following.b, following.e, following.value[channel_]);
+            }
+        }
+        if (following.dir != -row.dir) {
+            return;
+        }
+        // Side by side: the pixels with both neighbours in the box whose
+        // error behind lands in a cell of the scratch row (the next row's,
+        // or the padding round it). The last pixel is one of them: the error
+        // it would carry on is never taken in.
+        const int width = plan_->boxWidth();
+        int begin = 0;
+        int end = row.count();
+        const auto keep = [&](int first, int last) {
+            begin = std::max(begin, first);
+            end = std::min(end, last);
+        };
+        constexpr int kReach = kQFDitherCellPad - 1;
+        if (row.dir > 0) {
+            keep(1 - row.b, width - 1 - row.b);
+            keep(0, following.e + kReach - row.b + 1);
+        } else {
+            keep(row.e - width + 2, row.e);
+            keep(0, row.e - (following.b - kReach) + 1);
+        }
+        if (begin < end) {
+            sideBegin_ = begin;
+            sideEnd_ = end;
+        }
+    }
+
+    std::array<QFDitherCell*, 3> cells_;
+    int columns_;
+    LaneGroup* group_;
+    int k_;
+    const PolygonPlan* plan_ = nullptr;
+    int channel_ = 0;
+    int row_ = 0;
+    QFDitherCell* read_ = nullptr;
+    QFDitherCell* write_ = nullptr;
+    int i_ = 0;               ///< the current row's next pixel
+    bool nextValues_ = false; ///< this row works out the next row's values
+    int sideBegin_ = 0;       ///< pixels [sideBegin_, sideEnd_) go side by side
+    int sideEnd_ = 0;
+};
+
+/// Dithers `steps` pixels of every lane of `groups` side by side, a group
+/// of four lanes to a register: every pixel takes the path of
+/// DitherLane::step with both neighbours in the box and a next pixel after
+/// it, in the same arithmetic, lane for lane. Idle lanes dither zeros.
+template <int Groups>
+void stepSideBySide(std::array<LaneGroup, Groups>& groups, int steps) noexcept
+{
+    struct Live {
+        __m128 carry;
+        __m128 ownSlot;
+        __m128 behindSlot;
+        __m128 ownValue;
+        __m128 ownSlope;
+        __m128 nextValue;
+        __m128 nextSlope;
+        __m128 readsValues;
+        __m128i nextColumn;
+    };
+    std::array<Live, Groups> live;
+    for (int g = 0; g < Groups; ++g) {
+        const LaneGroup& group = groups[static_cast<std::size_t>(g)];
+        live[static_cast<std::size_t>(g)] = {_mm_load_ps(group.carry),
+                                             _mm_load_ps(group.ownSlot),
+                                             _mm_load_ps(group.behindSlot),
+                                             _mm_load_ps(group.ownValue),
+                                             _mm_load_ps(group.ownSlope),
+                                             _mm_load_ps(group.nextValue),
+                                             _mm_load_ps(group.nextSlope),
+                                             _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(group.readsValues))),
+                                             _mm_load_si128(reinterpret_cast<const __m128i*>(group.nextColumn))};
+    }
+    const __m128 ownShare = _mm_set1_ps(0.3125f);
+    const __m128 behindShare = _mm_set1_ps(0.1875f);
+    const __m128 aheadBelowShare = _mm_set1_ps(0.0625f);
+    const __m128 aheadShare = _mm_set1_ps(0.4375f);
+    const __m128i before = _mm_set1_epi32(-1);
+    const __m128i one = _mm_set1_epi32(1);
+    const auto load = [](const QFDitherCell* cell) {
+        return _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(cell)));
+    };
+    const auto storeLow = [](QFDitherCell* cell, __m128 pair) { _mm_storel_pi(reinterpret_cast<__m64*>(cell), pair); };
+    const auto storeHigh = [](QFDitherCell* cell, __m128 pair) { _mm_storeh_pi(reinterpret_cast<__m64*>(cell), pair); };
+    // The cells' pointers in hand: stores to cells cannot change them.
+    std::array<std::array<QFDitherCell*, kGroupLanes>, Groups> reads;
+    std::array<std::array<QFDitherCell*, kGroupLanes>, Groups> writes;
+    for (int g = 0; g < Groups; ++g) {
+        for (int k = 0; k < kGroupLanes; ++k) {
+            reads[static_cast<std::size_t>(g)][static_cast<std::size_t>(k)] = groups[static_cast<std::size_t>(g)].read[k];
+            writes[static_cast<std::size_t>(g)][static_cast<std::size_t>(k)] = groups[static_cast<std::size_t>(g)].write[k];
+        }
+    }
+    const auto step = [&](int s) {
+#pragma GCC unroll 4
+        for (int g = 0; g < Groups; ++g) {
+            const std::array<QFDitherCell*, kGroupLanes>& read = reads[static_cast<std::size_t>(g)];
+            const std::array<QFDitherCell*, kGroupLanes>& write = writes[static_cast<std::size_t>(g)];
+            Live& lane = live[static_cast<std::size_t>(g)];
+            // The four lanes' cells: values and the errors below ahead.
+            const __m128 first = _mm_unpacklo_ps(load(read[0] + s), load(read[1] + s));
+            const __m128 second = _mm_unpacklo_ps(load(read[2] + s), load(read[3] + s));
+            const __m128 cellValues = _mm_movelh_ps(first, second);
+            const __m128 below = _mm_movehl_ps(second, first);
+            const __m128 value =
+                _mm_or_ps(_mm_and_ps(lane.readsValues, cellValues), _mm_andnot_ps(lane.readsValues, lane.ownValue));
+            lane.ownValue = _mm_add_ps(lane.ownValue, lane.ownSlope);
+            __m128 level;
+            const __m128 e = quantise(_mm_add_ps(value, lane.carry), level);
+            lane.ownSlot = _mm_add_ps(lane.ownSlot, _mm_mul_ps(e, ownShare));
+            const __m128 behind = _mm_add_ps(lane.behindSlot, _mm_mul_ps(e, behindShare));
+            lane.behindSlot = lane.ownSlot;
+            lane.ownSlot = _mm_add_ps(_mm_setzero_ps(), _mm_mul_ps(e, aheadBelowShare));
+            lane.carry = _mm_add_ps(below, _mm_mul_ps(e, aheadShare));
+            // Each pixel's level into its own cell; the error it leaves
+            // behind, and the next row's value here, into the next row's.
+            const __m128 levelsLow = _mm_unpacklo_ps(level, below);
+            const __m128 levelsHigh = _mm_unpackhi_ps(level, below);
+            storeLow(read[0] + s, levelsLow);
+            storeHigh(read[1] + s, levelsLow);
+            storeLow(read[2] + s, levelsHigh);
+            storeHigh(read[3] + s, levelsHigh);
+            const __m128 nextLow = _mm_unpacklo_ps(lane.nextValue, behind);
+            const __m128 nextHigh = _mm_unpackhi_ps(lane.nextValue, behind);
+            storeLow(write[0] - s, nextLow);
+            storeHigh(write[1] - s, nextLow);
+            storeLow(write[2] - s, nextHigh);
+            storeHigh(write[3] - s, nextHigh);
+            // The next row's values step on from its first column.
+            const __m128 stepOn = _mm_castsi128_ps(_mm_cmpgt_epi32(lane.nextColumn, before));
+            lane.nextValue = _mm_or_ps(_mm_and_ps(stepOn, _mm_add_ps(lane.nextValue, lane.nextSlope)),
+                                       _mm_andnot_ps(stepOn, lane.nextValue));
+            lane.nextColumn = _mm_add_epi32(lane.nextColumn, one);
+        }
+    };
+    // Two steps at a time: each pointer loaded once for both.
+    int s = 0;
+    for (; s + 2 <= steps; s += 2) {
+        step(s);
+        step(s + 1);
+    }
+    if (s < steps) {
+        step(s);
+    }
+    for (int g = 0; g < Groups; ++g) {
+        LaneGroup& group = groups[static_cast<std::size_t>(g)];
+        const Live& lane = live[static_cast<std::size_t>(g)];
+        _mm_store_ps(group.carry, lane.carry);
+        _mm_store_ps(group.ownSlot, lane.ownSlot);
+        _mm_store_ps(group.behindSlot, lane.behindSlot);
+        _mm_store_ps(group.ownValue, lane.ownValue);
+        _mm_store_ps(group.nextValue, lane.nextValue);
+        _mm_store_si128(reinterpret_cast<__m128i*>(group.nextColumn), lane.nextColumn);
+        for (int k = 0; k < kGroupLanes; ++k) {
+            group.read[k] += steps;
+            group.write[k] -= steps;
+        }
     }
 }
 
-/// Dithers `polygons` into the fills of the same index, the grey ones and
-/// the others apart, several side by side. Each polygon must fit the rows.
+/// Dithers `jobs` into the fills of their polygons through the lanes of
+/// `rows`, `Groups` registers of kGroupLanes lanes: each lane takes the next
+/// job when its own is done, dithers on its own the pixels at its rows'
+/// ends, and the pixels between go side by side with the other lanes'.
+template <int Groups>
+void ditherJobs(std::span<const DitherJob> jobs, std::span<PolygonPlan> plans, std::span<QFDitheredFill> fills,
+                const QFSmoothFillRows& rows)
+{
+    constexpr int kLanes = Groups * kGroupLanes;
+    std::array<LaneGroup, Groups> groups{};
+    std::vector<DitherLane> lanes;
+    lanes.reserve(kLanes);
+    for (int l = 0; l < kLanes; ++l) {
+        lanes.emplace_back(std::array<QFDitherCell*, 3>{rows.cells(l, 0), rows.cells(l, 1), rows.cells(l, 2)},
+                           rows.columns(), groups[static_cast<std::size_t>(l / kGroupLanes)], l % kGroupLanes);
+    }
+    std::vector<char> planned(plans.size(), 0);
+    std::size_t nextJob = 0;
+    // Dithers the lane on its own until its next pixel goes side by side;
+    // false when no job is left for it.
+    const auto prepare = [&](DitherLane& lane) {
+        for (;;) {
+            if (!lane.busy()) {
+                if (nextJob == jobs.size()) {
+                    return false;
+                }
+                const DitherJob job = jobs[nextJob++];
+                PolygonPlan& plan = plans[job.polygon];
+                if (planned[job.polygon] == 0) {
+                    plan.plan(fills[job.polygon]);
+                    planned[job.polygon] = 1;
+                }
+                if (plan.rows().empty()) {
+                    continue;
+                }
+                lane.start(plan, job.channel);
+            }
+            if (!lane.inRow()) {
+                lane.endRow();
+            } else if (lane.atSideBySide()) {
+                lane.enterSideBySide();
+                return true;
+            } else {
+                lane.step();
+            }
+        }
+    };
+    // Steps are counted from the start: each busy lane leaves its run at
+    // step ends[l], idle lanes never; a run of steps goes to the first end.
+    constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+    std::array<std::int64_t, kLanes> ends{};
+    std::array<std::int64_t, kLanes> entered{};
+    std::int64_t now = 0;
+    int running = 0;
+    const auto enter = [&](int l) {
+        DitherLane& lane = lanes[static_cast<std::size_t>(l)];
+        if (prepare(lane)) {
+            entered[static_cast<std::size_t>(l)] = now;
+            ends[static_cast<std::size_t>(l)] = now + lane.sideStepsLeft();
+            return true;
+        }
+        ends[static_cast<std::size_t>(l)] = kNever;
+        return false;
+    };
+    for (int l = 0; l < kLanes; ++l) {
+        running += enter(l) ? 1 : 0;
+    }
+    while (running > 0) {
+        const std::int64_t next = *std::min_element(ends.begin(), ends.end());
+        stepSideBySide<Groups>(groups, static_cast<int>(next - now));
+        now = next;
+        for (int l = 0; l < kLanes; ++l) {
+            DitherLane& lane = lanes[static_cast<std::size_t>(l)];
+            if (ends[static_cast<std::size_t>(l)] == kNever) {
+                // Back to the start of its idle cells.
+                lane.standIdle();
+            } else if (ends[static_cast<std::size_t>(l)] == now) {
+                lane.tookSteps(static_cast<int>(now - entered[static_cast<std::size_t>(l)]));
+                running -= enter(l) ? 0 : 1;
+            }
+        }
+    }
+}
+
+/// Dithers `polygons` into the fills of the same index, the largest first
+/// so that the lanes run out of work at about the same time. Each polygon
+/// must fit the rows.
 void ditherPolygons(std::span<const QFPolygon> polygons, const QFRenderContext& context, const QFSmoothFillRows& rows,
                     std::span<QFDitheredFill> fills)
 {
-    if (polygons.size() == 1) {
-        const std::size_t only = 0;
-        ditherPolygons<1>(polygons, std::span(&only, 1), context, rows, fills);
-        ditherPolygons<3>(polygons, std::span(&only, 1), context, rows, fills);
-        return;
-    }
-    // The largest first, so that the lanes run out of work at about the
-    // same time rather than one lane finishing a large polygon alone.
-    std::vector<std::size_t> order(polygons.size());
-    std::vector<std::int64_t> areas(polygons.size());
+    std::vector<PolygonPlan> plans;
+    plans.reserve(polygons.size());
+    std::vector<std::size_t> order;
+    order.reserve(polygons.size());
     for (std::size_t k = 0; k < polygons.size(); ++k) {
-        order[k] = k;
-        areas[k] = PolygonDither(polygons[k], context).boxArea();
+        plans.emplace_back(polygons[k], context);
+        if (!plans.back().empty()) {
+            order.push_back(k);
+        }
     }
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return areas[a] > areas[b]; });
-    ditherPolygons<1>(polygons, order, context, rows, fills);
-    ditherPolygons<3>(polygons, order, context, rows, fills);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return plans[a].boxArea() > plans[b].boxArea(); });
+    std::vector<DitherJob> jobs;
+    jobs.reserve(order.size() * 3);
+    for (const std::size_t k : order) {
+        const int channels = greyFill(polygons[k]) ? 1 : 3;
+        for (int c = 0; c < channels; ++c) {
+            jobs.push_back({k, c});
+        }
+    }
+    static_assert(kQFDitherLanes == 2 * kGroupLanes);
+    if (rows.lanes() == kGroupLanes) {
+        ditherJobs<1>(jobs, plans, fills, rows);
+    } else {
+        ditherJobs<2>(jobs, plans, fills, rows);
+    }
 }
 
 /// The 8-bit smooth fill of one polygon from float colours into `out`.
@@ -686,11 +772,11 @@ bool ditherFill(const QFPolygon& polygon, const QFRenderContext& context, const 
                 QFDitheredFill& out)
 {
     out.clear();
-    const PolygonDither dither(polygon, context);
-    if (dither.empty()) {
+    const PolygonPlan plan(polygon, context);
+    if (plan.empty()) {
         return true;
     }
-    if (!dither.fits(rows)) {
+    if (!plan.fits(rows)) {
         return false;
     }
     ditherPolygons(std::span(&polygon, 1), context, *rows, std::span(&out, 1));
@@ -774,9 +860,16 @@ void screenFill(const QFDitheredFill& fill, const QFOutputPixels<std::uint8_t>& 
 // ---- Scratch rows -----------------------------------------------------------------------
 
 QFSmoothFillRows::QFSmoothFillRows(const QFRenderContext& context, int lanes)
-    : columns_(std::max(0, context.clipRight - context.clipLeft) + 1), lanes_(std::max(1, lanes)),
-      block_(static_cast<std::size_t>(columns_) * 3u * kRowsPerLane * static_cast<std::size_t>(lanes_))
+    : columns_(std::max(0, context.clipRight - context.clipLeft) + 1),
+      lanes_((std::clamp(lanes, 1, kQFDitherLanes) + kGroupLanes - 1) / kGroupLanes * kGroupLanes),
+      block_(rowCells() * kRowsPerLane * static_cast<std::size_t>(lanes_))
 {
+    // A lane without work dithers zeros in its third row.
+    if (block_) {
+        for (int lane = 0; lane < lanes_; ++lane) {
+            std::fill(cells(lane, 2) - kQFDitherCellPad, cells(lane, 2) + columns_ + kQFDitherCellPad, QFDitherCell{});
+        }
+    }
 }
 
 bool qfpolygon::fillDithered(const QFPolygon& polygon, const QFRenderContext& context, const QFSmoothFillRows* rows)
@@ -822,9 +915,9 @@ std::size_t ditherPolygonsSmoothF(std::span<const QFPolygon> polygons, const QFR
     std::size_t ready = 0;
     bool anyRows = false;
     for (; ready < polygons.size(); ++ready) {
-        const PolygonDither dither(polygons[ready], context);
-        if (!dither.empty()) {
-            if (!dither.fits(rows)) {
+        const PolygonPlan plan(polygons[ready], context);
+        if (!plan.empty()) {
+            if (!plan.fits(rows)) {
                 break;
             }
             anyRows = true;
@@ -879,9 +972,27 @@ void screenDitheredFills(std::span<const QFDitheredFill> fills, QFRenderContext&
 
 std::uint8_t* QFDitheredFill::addRow(int y, int first, int count)
 {
-    rows_.push_back({y, first, count, values_.size()});
-    values_.resize(values_.size() + static_cast<std::size_t>(count) * static_cast<std::size_t>(channels_));
-    return values_.data() + rows_.back().offset;
+    const std::size_t values = static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(channels_);
+    if (used_ + values > capacity_) {
+        reserve(rows_.size() + 1, std::max(used_ + values, 2 * capacity_));
+    }
+    rows_.push_back({y, first, count, used_});
+    used_ += values;
+    return values_.get() + rows_.back().offset;
+}
+
+void QFDitheredFill::reserve(std::size_t rows, std::size_t values)
+{
+    rows_.reserve(rows);
+    if (values > capacity_) {
+        // The dither writes every value it keeps room for: no need to clear.
+        std::unique_ptr<std::uint8_t[]> grown(new std::uint8_t[values]);
+        if (used_ > 0) {
+            std::memcpy(grown.get(), values_.get(), used_);
+        }
+        values_ = std::move(grown);
+        capacity_ = values;
+    }
 }
 
 std::span<const QFDitheredFill::Row> QFDitheredFill::rowsWithin(int top, int bottom) const noexcept

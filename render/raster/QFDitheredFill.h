@@ -9,23 +9,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 struct QFRenderContext;
 
-/// Polygons the 8-bit smooth fill dithers side by side at most: the lanes
-/// of scratch rows it can use.
-inline constexpr int kQFDitherLanes = 4;
+/// Polygons (colour channels of polygons) the 8-bit smooth fill dithers
+/// side by side at most: the lanes of scratch cells it can use.
+inline constexpr int kQFDitherLanes = 8;
 
-/// Rows of float values the 8-bit smooth fill of a polygon sets at a time.
-inline constexpr int kQFValueRows = 4;
+/// One column of a row of the dither's scratch: a pixel's value (its level
+/// once dithered) and an error taken in from the row above.
+struct QFDitherCell {
+    float value;
+    float error;
+};
 
-/// Scratch rows of the 8-bit smooth fill, three floats per column: for each
-/// of `lanes` polygons dithered side by side, kQFValueRows rows of colour
-/// values and two rows of diffusion errors, from the engine's allocation
-/// hook. Sized for the context's clip rectangle, so that any polygon fits
-/// once its box is clipped.
+/// Cells a row of the scratch holds beyond its columns on either side: a
+/// row's errors land there when its next row lies far off to one side.
+inline constexpr int kQFDitherCellPad = 64;
+
+/// Scratch of the 8-bit smooth fill: for each of `lanes` polygons dithered
+/// side by side (a whole number of groups of four), three rows of cells,
+/// from the engine's allocation hook. Sized for the context's clip
+/// rectangle, so that any polygon fits once its box is clipped.
 class QFSmoothFillRows {
 public:
     explicit QFSmoothFillRows(const QFRenderContext& context, int lanes = 1);
@@ -35,24 +43,23 @@ public:
     /// Columns each row holds.
     int columns() const noexcept { return columns_; }
     int lanes() const noexcept { return lanes_; }
-    /// Value row `row` (0 .. kQFValueRows − 1) of the lane.
-    float* values(int lane, int row) const noexcept { return rowOf(lane, row); }
-    float* errorsA(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows); }
-    float* errorsB(int lane = 0) const noexcept { return rowOf(lane, kQFValueRows + 1); }
-
-private:
-    static constexpr std::size_t kRowsPerLane = kQFValueRows + 2;
-
-    std::size_t rowFloats() const noexcept { return static_cast<std::size_t>(columns_) * 3u; }
-    float* rowOf(int lane, int row) const noexcept
+    /// Cell 0 of row `row` (0 .. 2) of the lane; cells from
+    /// −kQFDitherCellPad to columns() + kQFDitherCellPad − 1 exist.
+    QFDitherCell* cells(int lane, int row) const noexcept
     {
         return block_.get() + (static_cast<std::size_t>(lane) * kRowsPerLane + static_cast<std::size_t>(row)) *
-                                  rowFloats();
+                                  rowCells() +
+               kQFDitherCellPad;
     }
+
+private:
+    static constexpr std::size_t kRowsPerLane = 3;
+
+    std::size_t rowCells() const noexcept { return static_cast<std::size_t>(columns_) + 2 * kQFDitherCellPad; }
 
     int columns_;
     int lanes_;
-    QFHookArray<float> block_;
+    QFHookArray<QFDitherCell> block_;
 };
 
 /// The 8-bit smooth fill of a polygon dithered but not drawn: for each row
@@ -73,31 +80,29 @@ public:
     void clear() noexcept
     {
         rows_.clear();
-        values_.clear();
+        used_ = 0;
         channels_ = 3;
     }
     /// Values per pixel: 3, or 1 when the fill is grey (the same value for
     /// the three channels). Set before the first row.
     int channels() const noexcept { return channels_; }
     void setChannels(int channels) noexcept { channels_ = channels; }
-    /// Appends row y (rows come top to bottom) and returns its channels ×
-    /// count values.
+    /// Appends row y (rows come top to bottom) and returns room for its
+    /// channels × count values, which the caller writes.
     std::uint8_t* addRow(int y, int first, int count);
     /// The rows from `top` to `bottom` (exclusive).
     std::span<const Row> rowsWithin(int top, int bottom) const noexcept;
-    const std::uint8_t* valuesOf(const Row& row) const noexcept { return values_.data() + row.offset; }
+    const std::uint8_t* valuesOf(const Row& row) const noexcept { return values_.get() + row.offset; }
     /// Makes room for `rows` rows of `values` values in all, so that adding
     /// them allocates nothing more.
-    void reserve(std::size_t rows, std::size_t values)
-    {
-        rows_.reserve(rows);
-        values_.reserve(values);
-    }
-    std::size_t byteSize() const noexcept { return rows_.size() * sizeof(Row) + values_.size(); }
+    void reserve(std::size_t rows, std::size_t values);
+    std::size_t byteSize() const noexcept { return rows_.size() * sizeof(Row) + used_; }
 
 private:
     std::vector<Row> rows_;
-    std::vector<std::uint8_t> values_;
+    std::unique_ptr<std::uint8_t[]> values_; ///< `capacity_` values, the first `used_` of them in rows
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
     int channels_ = 3;
 };
 

@@ -41,6 +41,11 @@ public:
         return t;
     }
 
+    /// colourAt for the pixels (first + k, y), k below count, four bytes a
+    /// pixel into `out` (the fourth not written): the same values, worked
+    /// out four pixels at a time.
+    void rowColours(int first, int count, float y, std::uint8_t* out) const noexcept;
+
     const QFLine* line;
     QFRenderContext* context;
     float dx;
@@ -64,3 +69,8 @@ bool linePolygon(const QFRenderContext& context, const QFLine& line, std::array<
 /// per pixel and coloured by QFLineGradient, screened onto the output. A
 /// zero-length line, or one with a non-finite value, draws nothing.
 void drawLineAsPolygon(QFRenderContext& context, const QFLine& line);
+
+/// drawLineAsPolygon for each of `lines` in turn, in one pass over the rows
+/// they cover: every pixel ends as when the lines are drawn one after the
+/// other.
+void drawLinesAsPolygons(std::span<const QFLine> lines, QFRenderContext& context);

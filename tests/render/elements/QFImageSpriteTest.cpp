@@ -186,17 +186,22 @@ TEST(ImageSprite, DrawsAtEveryDepthOnlyInsideTheClipRectangle)
     }
 }
 
-/// The sprite drawn the plain way into a 16-bit four-channel output with
-/// the screen: the whole S × S canvas made with the kernels, then every
-/// canvas pixel inside the clip rectangle blended.
-void referenceSprite16(QFRenderContext& context, const QFElementImage& image, float rotation, int x, int y,
-                       float blur, float level)
+/// The sprite drawn the plain way into a four-channel output with the
+/// screen: the whole S × S canvas made with the kernels, then every canvas
+/// pixel inside the clip rectangle blended, at the output's depth.
+void referenceSprite(QFRenderContext& context, const QFElementImage& image, float rotation, int x, int y, float blur,
+                     float level, const std::uint8_t tint[3] = kWhiteTint)
 {
     const auto geometry = spriteGeometry(context.width, context.height, image.imageWidth, image.imageHeight, 1.0f, 1.0f);
     ASSERT_TRUE(geometry.has_value());
     const int side = geometry->canvasSide;
     const FreeImageBitmap source = allocateFloatBitmap(image.imageWidth, image.imageHeight);
     convertBgra8ToFloat(image.imagePixels, image.imageRowBytes, floatBitmapView(source.get()));
+    if (tint[0] != 255 || tint[1] != 255 || tint[2] != 255) {
+        multiplyChannels(floatBitmapView(source.get()), {static_cast<float>(tint[2]) / 255.0f,
+                                                         static_cast<float>(tint[1]) / 255.0f,
+                                                         static_cast<float>(tint[0]) / 255.0f, 1.0f});
+    }
     const FreeImageBitmap resized = resizeCubicBSpline(source.get(), geometry->resizedWidth, geometry->resizedHeight);
     std::vector<float> values(static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * 4);
     const QFFloatImage canvas{values.data(), side, side, side * 4};
@@ -218,13 +223,23 @@ void referenceSprite16(QFRenderContext& context, const QFElementImage& image, fl
             if (fx < context.clipLeft || fx >= context.clipRight || fy < context.clipTop || fy >= context.clipBottom) {
                 continue;
             }
-            auto* const pixel = reinterpret_cast<std::uint16_t*>(context.pixels + (fy - context.clipTop) * context.rowBytes +
-                                                                 (fx - context.clipLeft) * context.bytesPerPixel);
+            std::uint8_t* const at = context.pixels + (fy - context.clipTop) * context.rowBytes +
+                                     (fx - context.clipLeft) * context.bytesPerPixel;
             const float* const value = canvas.row(cy) + cx * 4;
-            const int coverage = unitToU16(value[3]);
             for (int c = 0; c < 3; ++c) {
-                pixel[1 + c] = static_cast<std::uint16_t>(
-                    screenBlend16(pixel[1 + c], unitToU16(value[2 - c]), pixel[0], coverage, 1.0f));
+                if (context.bitDepth == 8) {
+                    const int coverage = unitToByte(value[3]);
+                    at[1 + c] = static_cast<std::uint8_t>(
+                        screenBlend8(at[1 + c], unitToByte(value[2 - c]), at[0], coverage, 1.0f));
+                } else if (context.bitDepth == 16) {
+                    auto* const pixel = reinterpret_cast<std::uint16_t*>(at);
+                    const int coverage = unitToU16(value[3]);
+                    pixel[1 + c] = static_cast<std::uint16_t>(
+                        screenBlend16(pixel[1 + c], unitToU16(value[2 - c]), pixel[0], coverage, 1.0f));
+                } else {
+                    auto* const pixel = reinterpret_cast<float*>(at);
+                    pixel[1 + c] = screenBlendF(pixel[1 + c], value[2 - c], pixel[0], value[3], 1.0f);
+                }
             }
         }
     }
@@ -232,26 +247,139 @@ void referenceSprite16(QFRenderContext& context, const QFElementImage& image, fl
 
 TEST(ImageSprite, MatchesThePlainWholeCanvasPipeline)
 {
-    // Only the part of the canvas that can hold anything is kept; the rest
-    // is blended as zeros, which at 16 bits still lifts black by one.
-    const SpriteImage sprite(30, 12, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+    // Only the part of the canvas that lands in the frame and can change a
+    // pixel is made; the rest is blended as zeros, which at 16 bits still
+    // lifts black by one and in float rounds. Sprites here cross every edge
+    // of the frame, turned and blurred, and one is a bright core in a halo
+    // too faint to show at 8 and 16 bits.
+    const SpriteImage varied(30, 12, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+    const SpriteImage core(48, 40, [](int x, int y) { return x >= 20 && x < 26 && y >= 18 && y < 22 ? 255 : 1; });
     struct Case {
+        const SpriteImage* sprite;
         float rotation;
         float blur;
         int x, y;
+        float level;
     };
-    for (const Case c : {Case{0.0f, 0.0f, 150, 100}, Case{33.0f, 1.2f, 120, 80}, Case{-120.0f, 2.0f, 300, 20},
-                         Case{0.0f, 1.0f, 160, 190}}) {
-        TestFrame drawn(320, 200, 16);
-        TestFrame expected(320, 200, 16);
-        for (TestFrame* frame : {&drawn, &expected}) {
-            frame->setClip(20, 10, 310, 180);
+    const Case cases[] = {
+        {&varied, 0.0f, 0.0f, 150, 100, 1.25f},   {&varied, 33.0f, 1.2f, 120, 80, 1.25f},
+        {&varied, -120.0f, 2.0f, 300, 20, 1.25f}, {&varied, 0.0f, 1.0f, 160, 190, 1.25f},
+        {&varied, 71.0f, 1.0f, 2, 100, 1.25f},    {&varied, 0.0f, 0.0f, 318, 198, 1.25f},
+        {&varied, 200.0f, 0.0f, 160, 3, 1.25f},   {&varied, 8.0f, 0.0f, 1, 3, 1.25f},
+        {&varied, -9.0f, 1.0f, 318, 197, 1.25f},  {&core, 0.0f, 0.0f, 160, 100, 1.0f},
+        {&core, 15.0f, 1.0f, 12, 190, 0.5f},      {&core, -40.0f, 0.0f, 200, 110, 0.5f},
+    };
+    for (const int depth : {8, 16, 32}) {
+        for (const Case& c : cases) {
+            TestFrame drawn(320, 200, depth);
+            TestFrame expected(320, 200, depth);
+            if (c.y >= 10 && c.y < 180) {
+                for (TestFrame* frame : {&drawn, &expected}) {
+                    frame->setClip(0, 10, 320, 180);
+                }
+            }
+            ASSERT_TRUE(drawSprite(drawn.context(), 1.0f, 1.0f, c.rotation, c.x, c.y, kWhiteTint, c.blur, c.level, 0,
+                                   c.sprite->image()));
+            referenceSprite(expected.context(), c.sprite->image(), c.rotation, c.x, c.y, c.blur, c.level);
+            EXPECT_TRUE(drawn.samePixels(expected))
+                << depth << "-bit, " << c.rotation << " degrees, blur " << c.blur << " at " << c.x << ", " << c.y;
         }
-        ASSERT_TRUE(drawSprite(drawn.context(), 1.0f, 1.0f, c.rotation, c.x, c.y, kWhiteTint, c.blur, 1.25f, 0,
-                               sprite.image()));
-        referenceSprite16(expected.context(), sprite.image(), c.rotation, c.x, c.y, c.blur, 1.25f);
-        EXPECT_TRUE(drawn.samePixels(expected)) << c.rotation << " degrees, blur " << c.blur;
     }
+}
+
+TEST(ImageSprite, TheFloatScreenIsScreenBlendFOverAnyPixels)
+{
+    // Float pixels below, at and above white, a negative one and a NaN: the
+    // sprite's screen gives each colour channel what screenBlendF gives it,
+    // bit for bit, over the canvas and over the zeros round it.
+    const SpriteImage varied(30, 12, [](int x, int y) { return (x * 37 + y * 11) % 256; });
+    const float below[] = {0.0f, 0.1f, 0.5f, 0.99999994f, 1.0f, 1.75f, -0.25f, std::numeric_limits<float>::quiet_NaN(),
+                           3e-8f, 0.7f, 12.0f};
+    TestFrame drawn(160, 100, 32);
+    TestFrame expected(160, 100, 32);
+    for (TestFrame* frame : {&drawn, &expected}) {
+        QFRenderContext& context = frame->context();
+        for (int y = 0; y < frame->height(); ++y) {
+            auto* const row = reinterpret_cast<float*>(context.pixels + static_cast<std::ptrdiff_t>(y) * context.rowBytes);
+            for (int x = 0; x < frame->width(); ++x) {
+                for (int c = 1; c < 4; ++c) {
+                    row[x * 4 + c] = below[static_cast<std::size_t>(x * 3 + y * 5 + c) % std::size(below)];
+                }
+            }
+        }
+    }
+    for (const float rotation : {0.0f, 25.0f}) {
+        ASSERT_TRUE(drawSprite(drawn.context(), 1.0f, 1.0f, rotation, 70, 40, kWhiteTint, 0.0f, 1.5f, 0,
+                               varied.image()));
+        referenceSprite(expected.context(), varied.image(), rotation, 70, 40, 0.0f, 1.5f);
+        EXPECT_TRUE(drawn.samePixels(expected)) << rotation << " degrees";
+    }
+}
+
+TEST(ImageSprite, ASpriteThatCannotChangeAPixelMakesNoSetup)
+{
+    // An opaque white sprite at level L screens L onto the frame: at 8 bits
+    // a pixel changes once L × 255 rounds to 1 (L ≥ 0.5 / 255), at 16 bits
+    // once L × 65535 reaches 1; in float any L above 0 changes it. Below
+    // those the sprite needs no set-up at all, and still blends as zeros do.
+    const SpriteImage white(40, 40);
+    struct Case {
+        int depth;
+        float level;
+        bool changes;
+    };
+    const Case cases[] = {
+        {8, 0.0019f, false},  {8, 0.0020f, true},  {16, 1.5e-5f, false},
+        {16, 1.6e-5f, true},  {32, 0.0f, false},   {32, 1e-6f, true},
+    };
+    for (const Case& c : cases) {
+        QFSetupCache setups(std::size_t{1} << 24);
+        QFPass pass;
+        pass.setups = &setups;
+        TestFrame drawn(320, 200, c.depth);
+        TestFrame expected(320, 200, c.depth);
+        pass.clipTop = drawn.context().clipTop;
+        pass.clipBottom = drawn.context().clipBottom;
+        drawn.context().pass = &pass;
+        drawn.snapshot();
+        ASSERT_TRUE(drawSprite(drawn.context(), 1.0f, 1.0f, 0.0f, 160, 100, kWhiteTint, 0.0f, c.level, 0, white.image()));
+        drawn.context().pass = nullptr;
+        referenceSprite(expected.context(), white.image(), 0.0f, 160, 100, 0.0f, c.level);
+        EXPECT_TRUE(drawn.samePixels(expected)) << c.depth << "-bit at level " << c.level;
+        EXPECT_EQ(setups.storedBytes() > 0, c.changes) << c.depth << "-bit at level " << c.level;
+        // Black stays black where nothing can change it (the 16-bit zero
+        // screen still lifts it by one there).
+        EXPECT_EQ(drawn.colour(160, 100, 0) > (c.depth == 16 ? 1.0 : 0.0), c.changes)
+            << c.depth << "-bit at level " << c.level;
+    }
+}
+
+TEST(ImageSprite, APictureIsMadeOnlyWhereItLandsAndCanChangePixels)
+{
+    // An opaque picture drawn whole and half off the frame, and the same
+    // with only a core opaque in a halo of alpha 1, which at level 0.5
+    // (colour at most 128) cannot change an 8-bit pixel: the set-ups hold
+    // about half, and not much more than the core's blocks, of the whole.
+    const SpriteImage whole(96, 80);
+    const SpriteImage core(96, 80, [](int x, int y) { return x >= 40 && x < 52 && y >= 36 && y < 44 ? 255 : 1; });
+    const auto storedFor = [](const SpriteImage& sprite, int x) {
+        QFSetupCache setups(std::size_t{1} << 24);
+        QFPass pass;
+        pass.setups = &setups;
+        TestFrame frame(640, 400, 8);
+        pass.clipTop = frame.context().clipTop;
+        pass.clipBottom = frame.context().clipBottom;
+        frame.context().pass = &pass;
+        EXPECT_TRUE(drawSprite(frame.context(), 1.0f, 1.0f, 0.0f, x, 100, kWhiteTint, 0.0f, 0.5f, 0, sprite.image()));
+        frame.context().pass = nullptr;
+        return setups.storedBytes();
+    };
+    const std::size_t inside = storedFor(whole, 320);
+    const std::size_t halfOff = storedFor(whole, 0);
+    const std::size_t justTheCore = storedFor(core, 320);
+    EXPECT_GT(inside, 0u);
+    EXPECT_LT(halfOff, inside * 6 / 10);
+    EXPECT_LT(justTheCore, inside / 4);
 }
 
 TEST(ImageSprite, DrawingIsDeterministic)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -370,6 +371,44 @@ TEST(StarFilterNew, RayCountAndFallOffAreClamped)
     EXPECT_TRUE(same([](QFElementRecord& e) { e.ext[4] = 10.0f; }, [](QFElementRecord& e) { e.ext[4] = 20.0f; }));
     EXPECT_TRUE(same([](QFElementRecord& e) { e.ext[4] = 150.0f; }, [](QFElementRecord& e) { e.ext[4] = 100.0f; }));
     EXPECT_FALSE(same([](QFElementRecord& e) { e.ext[4] = 40.0f; }, [](QFElementRecord& e) { e.ext[4] = 20.0f; }));
+}
+
+TEST(StarFilterNew, FloatPixelsWithAlphaScreenAsThoseWithout)
+{
+    // Over float pixels below, at and above white, negative and NaN, in
+    // frames of four channels and of three, blurred and not, clipped to
+    // part of the layer: the same colours, bit for bit.
+    const float below[] = {0.0f, 0.2f, 0.99999994f, 1.0f, 2.5f, -0.5f, kNaN, 1e-7f, 0.6f};
+    for (const float softness : {0.0f, 40.0f}) {
+        std::unique_ptr<TestFrame> frames[] = {clippedFrame(300, 200, 32, 4), clippedFrame(300, 200, 32, 3)};
+        for (std::unique_ptr<TestFrame>& frame : frames) {
+            QFRenderContext& context = frame->context();
+            const int channels = context.bytesPerPixel / 4;
+            for (int y = context.clipTop; y < context.clipBottom; ++y) {
+                auto* const row = reinterpret_cast<float*>(context.pixels + static_cast<std::ptrdiff_t>(y - context.clipTop) * context.rowBytes);
+                for (int x = context.clipLeft; x < context.clipRight; ++x) {
+                    float* const colour = row + static_cast<std::ptrdiff_t>(x - context.clipLeft) * channels + channels - 3;
+                    for (int c = 0; c < 3; ++c) {
+                        colour[c] = below[static_cast<std::size_t>(x * 7 + y * 3 + c) % std::size(below)];
+                    }
+                }
+            }
+            centreEverything(context, 120.0f, 90.0f);
+            QFElementRecord element = defaults(kQFStarNouveau);
+            element.softness = softness;
+            ASSERT_TRUE(renderStarFilterNew(element, context));
+        }
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    const double four = frames[0]->colour(x, y, c);
+                    const double three = frames[1]->colour(x, y, c);
+                    ASSERT_TRUE(std::bit_cast<std::uint64_t>(four) == std::bit_cast<std::uint64_t>(three))
+                        << "softness " << softness << " at " << x << ", " << y << ": " << four << " and " << three;
+                }
+            }
+        }
+    }
 }
 
 /// Sum and peak of the green channel.

@@ -1,4 +1,5 @@
-// The 8-bit screen by its formula against the screen table it stands for.
+// The 8-bit screen by its formula against the screen table it stands for:
+// values one to a pixel, three to a pixel, and laid out as the pixels are.
 
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFScreen8.h"
@@ -41,7 +42,8 @@ std::vector<std::uint8_t> screenedByTable(std::vector<std::uint8_t> pixels, cons
     for (std::size_t i = 0; i < pixels.size() / 4; ++i) {
         for (std::size_t c = 0; c < 3; ++c) {
             std::uint8_t& out = pixels[i * 4 + 1 + c];
-            out = table[static_cast<std::size_t>(out) * 256u + values[i * Step + (Step == 3 ? c : 0)]];
+            const std::size_t value = Step == 1 ? i : Step == 3 ? i * 3 + c : i * 4 + 1 + c;
+            out = table[static_cast<std::size_t>(out) * 256u + values[value]];
         }
     }
     return pixels;
@@ -57,6 +59,9 @@ void expectTheTablesPixels(int count, int seed)
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::size_t pixel = i / Step;
         values[i] = static_cast<std::uint8_t>(pixel / 256 + 31 * (i % Step) + static_cast<std::size_t>(seed));
+        if (Step == 4 && i % 4 == 0) {
+            values[i] = 0; // the byte in the alpha's place
+        }
     }
     const std::vector<std::uint8_t> start = testPixels(count, seed);
     // Guard bytes either side: nothing beyond the pixels is touched.
@@ -81,6 +86,7 @@ TEST(FormulaScreen, EveryOutputMeetsEveryValueAsTheTableScreensIt)
     for (int seed : {0, 255}) {
         expectTheTablesPixels<1>(65536, seed);
         expectTheTablesPixels<3>(65536, seed);
+        expectTheTablesPixels<4>(65536, seed);
     }
 }
 
@@ -89,6 +95,7 @@ TEST(FormulaScreen, RowsOfAnyLengthKeepTheirAlphaAndTheirNeighbours)
     for (int count = 0; count <= 9; ++count) {
         expectTheTablesPixels<1>(count, count * 7);
         expectTheTablesPixels<3>(count, count * 7);
+        expectTheTablesPixels<4>(count, count * 7);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -152,6 +153,35 @@ TEST(SpriteKernels, RotationMatchesThePlainCubicReference)
                     }
                 }
             }
+        }
+    }
+}
+
+TEST(SpriteKernels, RotationReadsAZeroBorderAsNothingBitForBit)
+{
+    // The same plane given as the image alone and as a part of it that
+    // holds the image in a border of zeros: samples near the image's edges
+    // miss some of its taps in the one and find zeros there in the other,
+    // and give the same floats.
+    const TestImage source(9, 7, 0.3f);
+    constexpr int kBorder = 4;
+    TestImage padded(source.view.width + 2 * kBorder, source.view.height + 2 * kBorder);
+    for (int y = 0; y < padded.view.height; ++y) {
+        for (int x = 0; x < padded.view.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                padded.view.row(y)[x * 4 + c] = plane(source.view, kBorder, kBorder, x, y, c);
+            }
+        }
+    }
+    constexpr int kSide = 32;
+    for (const double degrees : {0.0, 17.5, -63.0, 90.0, 200.25}) {
+        TestImage alone(kSide, kSide);
+        TestImage bordered(kSide, kSide);
+        rotateAboutCentre(source.view, 12, 13, alone.view, degrees, kSide / 2, kSide / 2);
+        rotateAboutCentre(padded.view, 12, 13, bordered.view, degrees, kSide / 2, kSide / 2, {}, -kBorder, -kBorder);
+        for (std::size_t i = 0; i < alone.values.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(alone.values[i]), std::bit_cast<std::uint32_t>(bordered.values[i]))
+                << degrees << " degrees, value " << i;
         }
     }
 }

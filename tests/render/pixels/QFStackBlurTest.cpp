@@ -280,3 +280,105 @@ TEST(StackBlur, SixteenBitSumsBeyondInt32StayExact)
 }
 
 } // namespace
+
+namespace {
+
+/// The stack's running sums written out over whole lines, from each line's
+/// first place to its last, each pass reading a copy of what it blurs: the
+/// float blur must give these values bit for bit, whatever it skips.
+std::vector<float> runningSumBlur(const std::vector<float>& in, int w, int h, int r)
+{
+    const float weights = static_cast<float>((r + 1) * (r + 1));
+    const auto line = [&](std::vector<float>& buffer, int count, const auto& index) {
+        const std::vector<float> from = buffer;
+        const auto at = [&](int i, int c) { return from[index(std::clamp(i, 0, count - 1)) * 3 + c]; };
+        for (int c = 0; c < 3; ++c) {
+            float sum = 0.0f;
+            float outSum = 0.0f;
+            float inSum = 0.0f;
+            for (int i = -r; i <= r; ++i) {
+                sum += at(i, c) * static_cast<float>(r + 1 - std::abs(i));
+                (i <= 0 ? outSum : inSum) += at(i, c);
+            }
+            for (int x = 0; x < count; ++x) {
+                buffer[index(x) * 3 + c] = sum / weights;
+                sum -= outSum;
+                outSum -= at(x - r, c);
+                inSum += at(x + r + 1, c);
+                sum += inSum;
+                outSum += at(x + 1, c);
+                inSum -= at(x + 1, c);
+            }
+        }
+    };
+    std::vector<float> out = in;
+    for (int y = 0; y < h; ++y) {
+        line(out, w, [&](int x) { return static_cast<std::size_t>(y) * w + x; });
+    }
+    for (int x = 0; x < w; ++x) {
+        line(out, h, [&](int y) { return static_cast<std::size_t>(y) * w + x; });
+    }
+    return out;
+}
+
+/// Islands of noise in zeros: single pixels, pairs just inside and just
+/// beyond the window's span apart, a block on each edge and corner.
+template <typename T>
+std::vector<T> islands(int w, int h, int r)
+{
+    const std::vector<T> noise = noiseBuffer<T>(w, h);
+    std::vector<T> buffer(noise.size(), T{});
+    const auto keep = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < w && y < h) {
+            for (int c = 0; c < 3; ++c) {
+                const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 3 + c;
+                buffer[i] = noise[i];
+            }
+        }
+    };
+    keep(w / 2, h / 2);
+    keep(5, 3);
+    keep(5 + 2 * r + 1, 3);
+    keep(5, 9);
+    keep(5 + 2 * r + 2, 9);
+    keep(5, 9 + 2 * r + 2);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            keep(x, y);
+            keep(w - 1 - x, h - 1 - y);
+            keep(w - 1 - x, h / 3 + y);
+        }
+    }
+    return buffer;
+}
+
+} // namespace
+
+TYPED_TEST(StackBlurDepth, ZerosLeftAloneBlurAsTheWholeLineDoes)
+{
+    // The blur leaves stretches of zeros alone and starts its sums afresh
+    // beyond them: sparse buffers, whole and in parts, give the plain
+    // filter's values at the integer depths and the running sums' own bits in
+    // float.
+    using T = TypeParam;
+    for (const int r : {1, 2, 4}) {
+        const int w = 40;
+        const int h = 31;
+        const std::vector<T> source = islands<T>(w, h, r);
+        std::vector<T> whole = source;
+        Depth<T>::blur(whole, w, h, r);
+        std::vector<T> parts = source;
+        for (int first = 0; first < h; first += 7) {
+            ASSERT_TRUE(Depth<T>::part(parts, w, h, r, QFStackBlurPass::rows, first, first + 7));
+        }
+        for (int first = 0; first < w; first += 6) {
+            ASSERT_TRUE(Depth<T>::part(parts, w, h, r, QFStackBlurPass::columns, first, first + 6));
+        }
+        EXPECT_EQ(parts, whole) << "radius " << r;
+        if constexpr (std::is_floating_point_v<T>) {
+            EXPECT_EQ(whole, runningSumBlur(source, w, h, r)) << "radius " << r;
+        } else {
+            EXPECT_EQ(whole, referenceBlur(source, w, h, r)) << "radius " << r;
+        }
+    }
+}

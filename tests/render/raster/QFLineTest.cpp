@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -227,6 +229,69 @@ TEST(QFLinePolygonPath, LargeFramesDrawLinesAsPolygons)
     drawLine(line, narrow.context());
     drawLineAsPolygon(narrowPolygon.context(), line);
     EXPECT_FALSE(narrow.samePixels(narrowPolygon));
+}
+
+TEST(QFLinePolygonPath, LinesInOnePassLeaveWhatOneAfterAnotherLeaves)
+{
+    // Overlapping lines, parallel ones a pixel apart as a stripe draws them
+    // and turned ones across the whole frame (more than one batch of span
+    // cells), with lines that draw nothing among them, over a clip rectangle:
+    // every pixel gets the lines in their order.
+    std::vector<QFLine> lines;
+    for (int i = 0; i < 30; ++i) {
+        const float y = 40.0f + static_cast<float>(i);
+        const float w = 1.0f - std::fabs(static_cast<float>(i) - 15.0f) / 15.0f;
+        lines.push_back({-900.0f, y, 2000.0f, y + 0.3f, 0.9f * w, 1.8f, 0.5f * w, w, 2});
+    }
+    for (int i = 0; i < 40; ++i) {
+        const float x = 30.0f + 27.0f * static_cast<float>(i);
+        lines.push_back({x, -20.0f, x + 400.0f, 1130.0f, 0.6f, 1.8f, 0.8f, 0.3f, static_cast<std::int16_t>(1 + i % 2)});
+    }
+    lines.push_back({500.0f, 500.0f, 500.0f, 500.0f, 1.0f, 1.8f, 1.0f, 1.0f, 1});
+    lines.push_back({std::numeric_limits<float>::quiet_NaN(), 5.0f, 50.0f, 50.0f, 1.0f, 1.8f, 1.0f, 1.0f, 1});
+    lines.push_back({100.0f, 1050.0f, 1000.0f, 60.0f, 2.0f, 1.8f, 0.2f, 0.7f, 2});
+    for (const int depth : {8, 16, 32}) {
+        TestFrame together(1100, 1100, depth);
+        TestFrame apart(1100, 1100, depth);
+        together.setClip(3, 7, 1090, 1095);
+        apart.setClip(3, 7, 1090, 1095);
+        together.snapshot();
+        drawLinesAsPolygons(lines, together.context());
+        for (const QFLine& line : lines) {
+            drawLineAsPolygon(apart.context(), line);
+        }
+        EXPECT_GT(together.changedBytes(), 0u) << depth;
+        EXPECT_TRUE(together.samePixels(apart)) << depth;
+    }
+}
+
+TEST(QFLinePolygonPath, ARowsColoursAreColourAtOfEachPixel)
+{
+    // Four pixels at a time the line's colour is the same as pixel by pixel:
+    // near and far from the fade centre, past the fade's end, both fade
+    // modes, intensities beyond 1 and a line of almost no length.
+    TestFrame frame(64, 64, 8);
+    const QFLine lines[] = {
+        {3.0f, 5.0f, 700.0f, 40.0f, 1.0f, 1.8f, 0.5f, 0.25f, 2},
+        {300.0f, 7.5f, -20.0f, 900.0f, 3.0f, 1.8f, 0.9f, 0.0f, 1},
+        {10.0f, 10.0f, 10.0001f, 10.0f, 1.0f, 1.8f, 1.0f, 1.0f, 1},
+    };
+    for (const QFLine& line : lines) {
+        const QFLineGradient gradient(line, frame.context());
+        for (const float y : {-3.0f, 0.0f, 9.0f, 41.0f, 500.0f}) {
+            constexpr int kCount = 1203;
+            std::vector<std::uint8_t> row(kCount * 4);
+            gradient.rowColours(-30, kCount, y, row.data());
+            for (int k = 0; k < kCount; ++k) {
+                std::array<std::uint8_t, 4> pixel{};
+                gradient.colourAt(0.0f, static_cast<float>(k - 30), y, pixel);
+                for (int c = 0; c < 3; ++c) {
+                    ASSERT_EQ(row[static_cast<std::size_t>(k * 4 + c)], pixel[static_cast<std::size_t>(c)])
+                        << "pixel " << k - 30 << ", row " << y << ", channel " << c;
+                }
+            }
+        }
+    }
 }
 
 TEST(QFRayFan, EmptyFansDrawNothingAndRaysStayInTheClip)

@@ -323,6 +323,154 @@ TEST(QFPolygonFill, EachColourChannelDithersAsTheGreyFillOfItsLevels)
     return ::testing::AssertionSuccess();
 }
 
+/// One channel of a polygon's 8-bit smooth fill dithered the plain way, one
+/// pixel after the other: the polygon's box cut to the clip's columns and
+/// rows, for each of its rows that a span crosses the span's pixels (its
+/// first value limited to 0..1 and stepped on to the box's first column,
+/// then a step of the slope a pixel), each pixel's value plus the error it
+/// takes in quantised to trunc(v × 255) within 0..255 and its error
+/// v − q × 0.0039 handed on 7/16 to the next pixel, and 3/16, 5/16 and 1/16
+/// below behind, below and below ahead; a neighbour column outside the box's
+/// first (last − first) columns gets no share. Rows run right to left, and
+/// left to right when their distance from the polygon's top is odd.
+struct PlainRow {
+    int y;
+    int first;
+    std::vector<std::uint8_t> values;
+};
+
+std::vector<PlainRow> plainDither(const QFPolygon& polygon, const QFRenderContext& context, int channel)
+{
+    const int boxLeft = std::max<int>(polygon.minX, context.clipLeft);
+    const int boxWidth = std::min<int>(polygon.maxX, context.clipRight - 1) - boxLeft;
+    const int offset = boxLeft - polygon.minX;
+    const auto inBox = [&](int column) { return column >= 0 && column < boxWidth; };
+    QFPolygon local = polygon;
+    for (int k = 0; k < polygon.count; ++k) {
+        local.vertices[k].x -= static_cast<float>(polygon.minX);
+        local.vertices[k].y -= static_cast<float>(polygon.minY);
+    }
+    const auto spanFloor = [](float v) { return v >= 0.0f ? static_cast<int>(v) : static_cast<int>(v - 1.0f); };
+    std::vector<float> errorIn(static_cast<std::size_t>(std::max(boxWidth, 0)) + 2, 0.0f);
+    std::vector<float> errorOut(errorIn.size(), 0.0f);
+    std::vector<PlainRow> rows;
+    if (boxWidth < 0) {
+        return rows;
+    }
+    for (int y = std::max<int>(polygon.minY, context.clipTop); y <= std::min<int>(polygon.maxY, context.clipBottom - 1);
+         ++y) {
+        float left = 0.0f;
+        float right = 0.0f;
+        float leftColour[4];
+        float rightColour[4];
+        if (!polygonSpanRgbaF(local, static_cast<float>(y - polygon.minY), left, right, leftColour, rightColour)) {
+            continue;
+        }
+        const int first = spanFloor(left) + 1;
+        const int last = spanFloor(right);
+        const float slope = (rightColour[channel] - leftColour[channel]) / (right - left != 0.0f ? right - left : 1.0f);
+        const int begin = std::max(first, offset);
+        const int end = std::min(last, offset + boxWidth);
+        float value = std::clamp(leftColour[channel] + slope * (static_cast<float>(first) - left), 0.0f, 1.0f);
+        if (begin > first) {
+            value += slope * static_cast<float>(begin - first);
+        }
+        const int count = std::max(0, end - begin + 1);
+        std::vector<float> values(static_cast<std::size_t>(count));
+        for (float& v : values) {
+            v = value;
+            value += slope;
+        }
+        PlainRow row{y, boxLeft + begin - offset, std::vector<std::uint8_t>(static_cast<std::size_t>(count))};
+        std::fill(errorOut.begin(), errorOut.end(), 0.0f);
+        const int dir = ((y - polygon.minY) & 1) != 0 ? 1 : -1;
+        const int b = begin - offset;
+        for (int n = 0, x = dir > 0 ? b : b + count - 1; n < count; ++n, x += dir) {
+            const float v = values[static_cast<std::size_t>(x - b)] + errorIn[static_cast<std::size_t>(x)];
+            const float scaled = v * 255.0f;
+            const int q = static_cast<int>(scaled > 0.0f ? std::min(scaled, 255.0f) : 0.0f);
+            const float e = v - static_cast<float>(q) * 0.0039f;
+            row.values[static_cast<std::size_t>(x - b)] = static_cast<std::uint8_t>(q);
+            errorOut[static_cast<std::size_t>(x)] += e * 0.3125f;
+            if (inBox(x - dir)) {
+                errorOut[static_cast<std::size_t>(x - dir)] += e * 0.1875f;
+            }
+            if (inBox(x + dir)) {
+                errorIn[static_cast<std::size_t>(x + dir)] += e * 0.4375f;
+                errorOut[static_cast<std::size_t>(x + dir)] += e * 0.0625f;
+            }
+        }
+        std::swap(errorIn, errorOut);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+/// Whether a dithered fill holds, channel by channel, what the plain dither
+/// of the polygon gives.
+::testing::AssertionResult dithersPlainly(const QFDitheredFill& fill, const QFPolygon& polygon,
+                                          const QFRenderContext& context)
+{
+    constexpr int kAll = std::numeric_limits<int>::max();
+    const auto rows = fill.rowsWithin(-kAll, kAll);
+    for (int channel = 0; channel < fill.channels(); ++channel) {
+        const std::vector<PlainRow> plain = plainDither(polygon, context, channel);
+        if (plain.size() != rows.size()) {
+            return ::testing::AssertionFailure() << plain.size() << " rows, not " << rows.size();
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const PlainRow& expected = plain[r];
+            if (rows[r].y != expected.y || rows[r].first != expected.first ||
+                rows[r].count != static_cast<int>(expected.values.size())) {
+                return ::testing::AssertionFailure() << "row y = " << expected.y << " lies elsewhere";
+            }
+            for (int i = 0; i < rows[r].count; ++i) {
+                const int got = fill.valuesOf(rows[r])[i * fill.channels() + channel];
+                if (got != expected.values[static_cast<std::size_t>(i)]) {
+                    return ::testing::AssertionFailure() << "row y = " << expected.y << ", pixel " << i << ", channel "
+                                                         << channel << ": " << got << " for "
+                                                         << int{expected.values[static_cast<std::size_t>(i)]};
+                }
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(QFPolygonFill, DithersSideBySideExactlyAsOnePixelAfterTheOther)
+{
+    // A fan of long slivers round one centre as the spikes draw it, crossing
+    // the clip's sides and top, grey and in colour, values past white and
+    // below black, spans of one pixel, many more polygons than lanes.
+    TestFrame frame(160, 120, 8);
+    frame.setClip(3, 2, 150, 117);
+    std::vector<QFPolygon> polygons;
+    for (int h = 0; h < 40; ++h) {
+        const auto turn = [](int k) { return static_cast<float>(k) * 0.41f; };
+        const float reach = 20.0f + 4.5f * static_cast<float>(h % 17);
+        const float centreColour = h % 5 == 0 ? 1.4f : 0.15f + 0.02f * static_cast<float>(h);
+        std::array<std::array<float, 3>, 3> colours{
+            {{centreColour, centreColour, centreColour}, {0.0f, 0.0f, 0.0f}, {-0.2f, -0.2f, -0.2f}}};
+        if (h % 3 == 1) {
+            colours[0] = {centreColour, 0.3f, 0.9f};
+        }
+        polygons.push_back(colourTriangle({75.0f, 55.0f, 75.0f + reach * std::sin(turn(h)),
+                                           55.0f + reach * std::cos(turn(h)), 75.0f + reach * std::sin(turn(h + 1)),
+                                           55.0f + reach * std::cos(turn(h + 1))},
+                                          colours));
+    }
+    for (const auto& corners : kDitherTriangles) {
+        polygons.push_back(colourTriangle(corners, {{{0.8f, 0.8f, 0.8f}, {0.1f, 0.1f, 0.1f}, {0.5f, 0.5f, 0.5f}}}));
+    }
+    QFSmoothFillRows rows(frame.context(), kQFDitherLanes);
+    ASSERT_TRUE(rows);
+    std::vector<QFDitheredFill> fills(polygons.size());
+    ASSERT_EQ(ditherPolygonsSmoothF(polygons, frame.context(), &rows, fills), polygons.size());
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        EXPECT_TRUE(dithersPlainly(fills[k], polygons[k], frame.context())) << "polygon " << k;
+    }
+}
+
 TEST(QFPolygonFill, PolygonsDitheredSideBySideMatchEachDitheredAlone)
 {
     // Grey and colour polygons mixed, tall slivers beside short wide ones,
