@@ -341,10 +341,10 @@ bool renderFlarePreview(QFRenderer& renderer)
     }
     const std::int16_t count = elementCount(*renderer.flare);
     if (gpu) {
-        if (!drawOnOneThread(renderer, nullptr, count)) {
+        if (!drawOnOneThread(renderer, renderer.previewProgress, count)) {
             return false;
         }
-    } else if (!drawPassElements(renderer, context, nullptr, count)) {
+    } else if (!drawPassElements(renderer, context, renderer.previewProgress, count)) {
         return false;
     }
     if (context.showGuides != 0 && ((gpu && !oglBeforeCpuDraw()) || !drawPreviewGuides(context))) {

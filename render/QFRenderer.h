@@ -40,6 +40,10 @@ struct QFRenderer {
     std::uint8_t glWindowOption = 0;     ///< chooses the zero-size and the own GL window at GPU set-up
     QFTextureCache* textureCache = nullptr; ///< handed to the context before every element
     HostProgress* progress = nullptr;    ///< progress of the host pass; null: engineProgress
+    /// Asked before each element of an editor pass, as the host is asked in
+    /// its pass: an answer of 517 ends the pass early (the editor closing
+    /// while a costly flare is drawn); null: the editor pass runs through.
+    HostProgress* previewProgress = nullptr;
     /// Draws each visible element; null means the per-type element renderers.
     /// Set only where a caller must observe the passes themselves.
     QFElementDispatch elementDispatch = nullptr;
@@ -123,8 +127,8 @@ void applyPassLight(QFRenderContext& context) noexcept;
 /// else true.
 bool prepareOutputOnce(QFRenderer& renderer);
 
-/// The editor's pass: no progress, and the guide lines when the context
-/// asks for them.
+/// The editor's pass: the guide lines when the context asks for them; no
+/// progress beyond the renderer's `previewProgress`, when set.
 bool renderFlarePreview(QFRenderer& renderer);
 
 /// Draws element `index` of the flare: false when it is not one of the

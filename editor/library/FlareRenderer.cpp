@@ -62,6 +62,13 @@ bool fitsEngine(const ImageBuffer& output) noexcept
     return output.width() <= kMaxSide && output.height() <= kMaxSide;
 }
 
+/// The editor pass's question before each element: 517 ("the user
+/// cancelled") once the renderer is stopping, so that the pass ends there.
+std::int32_t answerStop(void* stopping, std::int32_t, std::int32_t)
+{
+    return static_cast<const std::atomic<bool>*>(stopping)->load(std::memory_order_relaxed) ? kHostUserCancel : 0;
+}
+
 } // namespace
 
 /// What one asynchronous request draws: private copies, so the owner can
@@ -91,6 +98,9 @@ FlareRenderer::FlareRenderer(PassThreads threads)
     engine_.allocHook = &engineAlloc;
     engine_.zeroAllocHook = &zeroAllocHook;
     engine_.freeHook = &engineFree;
+    stopCheck_.host = &stopping_;
+    stopCheck_.callback = &answerStop;
+    engine_.previewProgress = &stopCheck_;
     setAllocHook(&engineAlloc);
     setZeroAllocHook(&zeroAllocHook);
     setFreeHook(&engineFree);
@@ -99,6 +109,7 @@ FlareRenderer::FlareRenderer(PassThreads threads)
 
 FlareRenderer::~FlareRenderer()
 {
+    stopping_.store(true, std::memory_order_relaxed);
     stop();
     destroyTextureCache(engine_.textureCache);
 }
@@ -268,6 +279,11 @@ void FlareRenderer::renderRequest(Request& request, const DoneListener& listener
             workerOutput_->allocate(request.width, request.height, false);
             // The request's flare is a private copy already: it is drawn as it is.
             renderLocked(request.background.get(), *workerOutput_, request.flare, *request.context);
+            if (stopping_.load(std::memory_order_relaxed)) {
+                // Given up part-way: nobody is to see a half-drawn picture.
+                workerOutput_.reset();
+                return;
+            }
         }
         VY::invokeAction(listener, this);
     } catch (...) {

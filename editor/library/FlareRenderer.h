@@ -4,11 +4,13 @@
 #include "core/SharedRef.h"
 #include "editor/library/FlareElement.h"
 #include "flare/QFFlareRecord.h"
+#include "render/HostProgress.h"
 #include "render/QFRenderer.h"
 #include "render/base/QFRenderContext.h"
 #include "render/radial/QFProfileBlock.h"
 #include "toolkit/base/Rect.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -49,8 +51,9 @@ public:
     explicit FlareRenderer(PassThreads threads = PassThreads::One);
     FlareRenderer(const FlareRenderer&) = delete;
     FlareRenderer& operator=(const FlareRenderer&) = delete;
-    /// Stops the worker (waiting for a render in progress and its listener
-    /// call), then frees everything.
+    /// Stops the worker, giving up a render in progress between two of its
+    /// elements (its image dropped, its listener not called), then frees
+    /// everything: closing the editor never waits for a costly flare.
     ~FlareRenderer();
 
     // ---- Set by the owner before rendering ----------------------------------
@@ -102,7 +105,8 @@ public:
     /// Whether a request waits for the worker.
     bool isRequestPending();
 
-    /// Ends the worker and waits for it; a later request starts a new one.
+    /// Ends the worker and waits for it (a render in progress and its
+    /// listener call included); a later request starts a new one.
     void stop();
 
 private:
@@ -132,6 +136,11 @@ private:
     bool quit_ = false;
     DoneListener doneListener_;
     std::unique_ptr<VY::Thread> worker_;
+
+    /// Set once the renderer is being destroyed: the engine's editor pass
+    /// asks it before each element (through `stopCheck_`) and ends early.
+    std::atomic<bool> stopping_{false};
+    HostProgress stopCheck_;
 
     /// One render at a time on the engine, and the worker output.
     std::recursive_mutex engineLock_;

@@ -286,6 +286,18 @@ TEST_F(RendererPass, PreviewDrawsWithoutProgressAndStopsAtTheFirstFailure)
     engineProgress = nullptr;
 }
 
+TEST_F(RendererPass, APreviewIsGivenUpBetweenTwoElementsWhenItsOwnProgressSaysStop)
+{
+    makeElements(5);
+    host.stopAt = 2;
+    host.answer = kHostUserCancel;
+    renderer.previewProgress = &progress;
+
+    EXPECT_TRUE(renderFlarePreview(renderer));
+    EXPECT_THAT(dispatchLog().slots(), ElementsAre(0, 1));
+    EXPECT_THAT(host.done, ElementsAre(0, 1, 2));
+}
+
 TEST_F(RendererPass, ElementIndexOutsideTheFlareFails)
 {
     makeElements(3);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -173,6 +174,28 @@ TEST_F(FlareRendererTest, DrawsOnlyTheNewestOfTheRequestsMadeWhileItIsBusy)
     renderer.stop();
     EXPECT_EQ(listener.calls().back(), (Point{7, 3}));
     EXPECT_EQ(endedListenerThreads.load(), endedBefore + 2);
+}
+
+TEST(FlareRendererEnd, ARenderInProgressIsGivenUpWhenTheRendererGoes)
+{
+    // A hundred Random Fans at the editor's largest count and brightness:
+    // seconds of drawing at the preview's size, which closing the editor
+    // must not wait for.
+    ElementList elements;
+    ORV::storeTo(*editortest::flareOfTypes({kQFRandomFan}), elements, false);
+    elements.front().record.count = 100;
+    elements.front().record.brightness = 5.0f;
+    elements.insert(elements.end(), 99, elements.front());
+    Listener listener;
+    auto renderer = std::make_unique<FlareRenderer>(FlareRenderer::PassThreads::AllCores);
+    renderer->setDoneListener(VY::makeAction<FlareRenderer>(&listener, &Listener::onDone));
+    renderer->input = &elements;
+    renderer->outputWidth = 1000;
+    renderer->outputHeight = 560;
+    ASSERT_TRUE(renderer->requestRender(nullptr));
+    waitUntilTaken(*renderer);
+    renderer.reset();
+    EXPECT_TRUE(listener.calls().empty());
 }
 
 TEST_F(FlareRendererTest, ARequestOfNoSizeLeavesNoImageAndCallsNoListener)
