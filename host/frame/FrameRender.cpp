@@ -15,7 +15,6 @@
 #include "host/params/EffectParams.h"
 #include "host/state/EffectGlobals.h"
 #include "host/state/SequenceData.h"
-#include "render/QFPassWorkers.h"
 #include "render/QFRenderer.h"
 #include "render/base/QFRenderContext.h"
 #include "render/gl/QFRendererGpu.h"
