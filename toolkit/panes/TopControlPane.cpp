@@ -222,6 +222,13 @@ void TopControlPane::paneRaised(ControlPane* pane)
     }
 }
 
+void TopControlPane::showMenuAtPointer(const SharedRef<VY::Menu>& menu)
+{
+    if (showMenuCallback.function != nullptr) {
+        showMenuCallback.function(this, &menu, nullptr, showMenuCallback.userData);
+    }
+}
+
 void TopControlPane::paneRemoved(ControlPane* pane)
 {
     if (pane == nullptr) {
