@@ -198,6 +198,23 @@ public:
     FileDropHandler* fileDropDelegate = nullptr;
 
 private:
+    /// The pane a press at `window` lands on, once the tooltip is gone and
+    /// the focus taken from another pane (which may rebuild panes: the
+    /// reference is then empty); empty where no pane is.
+    PaneRef<ControlPane> pressedPane(Point window);
+    /// Tab's walk along the focus chain (`backwards` with Shift), wrapping
+    /// at its ends: the first visible, enabled entry after the focus takes
+    /// it. False when no entry can.
+    bool moveFocusAlongChain(bool backwards);
+    /// Hands a key press (`down`) or release to the focus pane when it is
+    /// visible, enabled and in a window, and to the application's callback
+    /// when the focus pane did not take it.
+    bool offerKey(bool down, int key, const Modifiers& mods);
+    /// Hands a key no pane took to the application's callback (false
+    /// without one) and hides the tooltip, unless the callback deleted the
+    /// root.
+    bool offerKeyToCallback(const Callback<KeyFunction>& callback, int key, const Modifiers& mods);
+
     /// The tooltip step of the idle walk.
     void stepTooltip();
     void deleteTooltipImage();

@@ -95,8 +95,9 @@ private:
     /// The resize step: true when the root took the view's new size (and
     /// was painted).
     bool resizeRootToView();
-    void pressLeft(bool doubleClick);
-    void pressRight();
+    /// A press of the left (or, with `right`, the right) button at the
+    /// pointer; a press whose release never came is finished first.
+    void pressButton(bool right, bool doubleClick);
     void keyDown(std::int32_t virtualKey);
     void keyUp(std::int32_t virtualKey);
     void typeCharacter(std::int32_t character);
