@@ -1,3 +1,4 @@
+// Include circle with ControlsWindow, ControlsWindowInputHelper, WTLControlsFrame: one GTK binding.
 #pragma once
 
 #include "core/SharedRef.h"
