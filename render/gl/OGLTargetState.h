@@ -7,27 +7,10 @@
 // functions over module state; nothing throws.
 
 // ---- Frame geometry -----------------------------------------------------------
-// The GL frame's size, the world coordinates of its left and top edge, the
-// host buffer's row stride in pixels for upload and read-back, and the host
-// buffer the next upload reads (not owned).
 
-/// Also sets both row lengths to the width.
-void oglSetFrameWidth(std::int32_t width) noexcept;
-std::int32_t oglFrameWidth() noexcept;
-void oglSetFrameHeight(std::int32_t height) noexcept;
-std::int32_t oglFrameHeight() noexcept;
-void oglSetOffsetX(std::int32_t x) noexcept;
-std::int32_t oglOffsetX() noexcept;
-void oglSetOffsetY(std::int32_t y) noexcept;
-std::int32_t oglOffsetY() noexcept;
-void oglSetUploadRowLength(std::int32_t pixels) noexcept;
-std::int32_t oglUploadRowLength() noexcept;
-void oglSetReadbackRowLength(std::int32_t pixels) noexcept;
-std::int32_t oglReadbackRowLength() noexcept;
-void oglSetFrameBuffer(void* pixels) noexcept;
-void* oglFrameBuffer() noexcept;
-
-/// The whole geometry at once, kept while the target is made again.
+/// The GL frame's size, the world coordinates of its left and top edge, the
+/// host buffer's row stride in pixels for upload and read-back, and the host
+/// buffer the next upload reads (not owned).
 struct OGLFrameGeometry {
     std::int32_t width = 0;
     std::int32_t height = 0;
@@ -37,7 +20,31 @@ struct OGLFrameGeometry {
     std::int32_t readbackRowLength = 0;
     void* buffer = nullptr;
 };
+/// The current GL frame's geometry (one for the process).
 OGLFrameGeometry& oglFrameGeometry() noexcept;
+
+// Each field by name.
+/// Also sets both row lengths to the width.
+inline void oglSetFrameWidth(std::int32_t width) noexcept
+{
+    OGLFrameGeometry& frame = oglFrameGeometry();
+    frame.width = width;
+    frame.uploadRowLength = width;
+    frame.readbackRowLength = width;
+}
+inline std::int32_t oglFrameWidth() noexcept { return oglFrameGeometry().width; }
+inline void oglSetFrameHeight(std::int32_t height) noexcept { oglFrameGeometry().height = height; }
+inline std::int32_t oglFrameHeight() noexcept { return oglFrameGeometry().height; }
+inline void oglSetOffsetX(std::int32_t x) noexcept { oglFrameGeometry().offsetX = x; }
+inline std::int32_t oglOffsetX() noexcept { return oglFrameGeometry().offsetX; }
+inline void oglSetOffsetY(std::int32_t y) noexcept { oglFrameGeometry().offsetY = y; }
+inline std::int32_t oglOffsetY() noexcept { return oglFrameGeometry().offsetY; }
+inline void oglSetUploadRowLength(std::int32_t pixels) noexcept { oglFrameGeometry().uploadRowLength = pixels; }
+inline std::int32_t oglUploadRowLength() noexcept { return oglFrameGeometry().uploadRowLength; }
+inline void oglSetReadbackRowLength(std::int32_t pixels) noexcept { oglFrameGeometry().readbackRowLength = pixels; }
+inline std::int32_t oglReadbackRowLength() noexcept { return oglFrameGeometry().readbackRowLength; }
+inline void oglSetFrameBuffer(void* pixels) noexcept { oglFrameGeometry().buffer = pixels; }
+inline void* oglFrameBuffer() noexcept { return oglFrameGeometry().buffer; }
 
 // ---- The target's context ---------------------------------------------------
 
