@@ -1,6 +1,7 @@
 #include "platform/UserImageFile.h"
 
 #include "platform/OpenExrHeader.h"
+#include "platform/TiffFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,12 +93,28 @@ public:
         return true;
     }
 
+    /// Whether the file is of format `only`, or of any when that is
+    /// FIF_UNKNOWN.
+    bool isOfFormat(FREE_IMAGE_FORMAT only, std::string& error) const
+    {
+        if (only == FIF_UNKNOWN || header_.format == only) {
+            return true;
+        }
+        const char* name = FreeImage_GetFormatFromFIF(only);
+        error = "cannot read " + path_ + " as " + (name != nullptr ? name : "an image");
+        return false;
+    }
+
     /// The size the header claims, where it can be read without decoding;
-    /// an OpenEXR header is checked whole.
+    /// an OpenEXR header is checked whole, and a TIFF is read by libtiff
+    /// from here on.
     bool readSize(std::string& error)
     {
         if (header_.format == FIF_EXR) {
             return checkOpenExr(error);
+        }
+        if (header_.format == FIF_TIFF) {
+            return openTiff(error);
         }
         if (!FreeImage_FIFSupportsNoPixels(header_.format)) {
             return true;
@@ -119,6 +136,9 @@ public:
     {
         if (!fitsLargestSide(header_.width, header_.height, error)) {
             return nullptr;
+        }
+        if (tiff_ != nullptr) {
+            return tiff_->decode(error);
         }
         FreeImageBitmap bitmap(rewind() ? FreeImage_LoadFromHandle(header_.format, &io_, file_.get(), 0) : nullptr);
         if (bitmap == nullptr) {
@@ -146,6 +166,17 @@ private:
         error = "cannot read " + path_ + ": it claims " + std::to_string(width) + "x" + std::to_string(height) +
                 " pixels, more than " + std::to_string(kLargestUserImageSide) + " on a side";
         return false;
+    }
+
+    bool openTiff(std::string& error)
+    {
+        tiff_ = TiffFile::open(::fileno(file_.get()), path_, error);
+        if (tiff_ == nullptr) {
+            return false;
+        }
+        header_.width = tiff_->width();
+        header_.height = tiff_->height();
+        return true;
     }
 
     /// Reads as much of the head as the header needs (doubling, up to
@@ -187,6 +218,7 @@ private:
     std::uint64_t size_ = 0;
     FreeImageIO io_{readFile, writeNothing, seekFile, tellFile};
     UserImageHeader header_;
+    std::unique_ptr<TiffFile> tiff_; ///< set for a TIFF once its directory is read
 };
 
 } // namespace
@@ -200,10 +232,10 @@ std::optional<UserImageHeader> readUserImageHeader(const char* path, std::string
     return image.header();
 }
 
-FreeImageBitmap loadUserImage(const char* path, std::string& error)
+FreeImageBitmap loadUserImage(const char* path, std::string& error, FREE_IMAGE_FORMAT only)
 {
     OpenedImage image(path);
-    if (!image.open(error) || !image.readFormat(error) || !image.readSize(error)) {
+    if (!image.open(error) || !image.readFormat(error) || !image.isOfFormat(only, error) || !image.readSize(error)) {
         return nullptr;
     }
     return image.decode(error);
