@@ -1,5 +1,6 @@
 #include "platform/UserImageFile.h"
 
+#include "platform/ImageSizeCheck.h"
 #include "platform/OpenExrHeader.h"
 #include "platform/TiffFile.h"
 
@@ -18,9 +19,10 @@ namespace platform {
 
 namespace {
 
-/// How much of an OpenEXR file is read for its header at first, and at
-/// most: a header holds names, windows and such, and now and then a preview
-/// image or a manifest of some megabytes.
+/// How much of a file is read for its header at first, and at most: an
+/// OpenEXR header holds names, windows and such, and now and then a preview
+/// image of some megabytes; a GIF may hold comments and a JP2 file colour
+/// profiles and metadata before its image.
 constexpr std::size_t kFirstHeadBytes = std::size_t{64} << 10;
 constexpr std::size_t kLargestHeadBytes = std::size_t{64} << 20;
 
@@ -117,7 +119,7 @@ public:
             return openTiff(error);
         }
         if (!FreeImage_FIFSupportsNoPixels(header_.format)) {
-            return true;
+            return checkOtherSize(error);
         }
         const FreeImageBitmap header(
             rewind() ? FreeImage_LoadFromHandle(header_.format, &io_, file_.get(), FIF_LOAD_NOPIXELS) : nullptr);
@@ -179,9 +181,33 @@ private:
         return true;
     }
 
-    /// Reads as much of the head as the header needs (doubling, up to
-    /// kLargestHeadBytes) and checks it.
     bool checkOpenExr(std::string& error)
+    {
+        return checkHead("OpenEXR", [this](std::span<const std::uint8_t> head) {
+            const OpenExrHeaderCheck check = checkOpenExrHeader(head, size_, kLargestUserImageSide);
+            using Verdict = OpenExrHeaderCheck::Verdict;
+            return ImageSizeCheck{check.verdict == Verdict::Sound
+                                 ? ImageSizeCheck::Verdict::Sized
+                                 : (check.verdict == Verdict::Damaged ? ImageSizeCheck::Verdict::Refused
+                                                                      : ImageSizeCheck::Verdict::NeedsMoreBytes),
+                             check.problem, check.width, check.height};
+        }, error);
+    }
+
+    /// The formats FreeImage sizes only by decoding them.
+    bool checkOtherSize(std::string& error)
+    {
+        const char* name = FreeImage_GetFormatFromFIF(header_.format);
+        return checkHead(name != nullptr ? name : "an image", [this](std::span<const std::uint8_t> head) {
+            return checkImageSize(header_.format, head, size_);
+        }, error);
+    }
+
+    /// Reads as much of the head as `check` needs (doubling, up to
+    /// kLargestHeadBytes) and takes the size it finds; `format` names the
+    /// format in messages.
+    template <typename Check>
+    bool checkHead(const std::string& format, Check check, std::string& error)
     {
         std::vector<std::uint8_t> head;
         for (std::size_t wanted = kFirstHeadBytes;; wanted *= 2) {
@@ -193,18 +219,18 @@ private:
                 error = cannotRead();
                 return false;
             }
-            const OpenExrHeaderCheck check = checkOpenExrHeader(head, size_, kLargestUserImageSide);
-            switch (check.verdict) {
-            case OpenExrHeaderCheck::Verdict::Sound:
-                header_.width = check.width;
-                header_.height = check.height;
+            const ImageSizeCheck verdict = check(std::span<const std::uint8_t>(head));
+            switch (verdict.verdict) {
+            case ImageSizeCheck::Verdict::Sized:
+                header_.width = verdict.width;
+                header_.height = verdict.height;
                 return true;
-            case OpenExrHeaderCheck::Verdict::Damaged:
-                error = "cannot read " + path_ + " as OpenEXR: " + check.problem;
+            case ImageSizeCheck::Verdict::Refused:
+                error = "cannot read " + path_ + " as " + format + ": " + verdict.problem;
                 return false;
-            case OpenExrHeaderCheck::Verdict::NeedsMoreBytes:
+            case ImageSizeCheck::Verdict::NeedsMoreBytes:
                 if (count >= kLargestHeadBytes) {
-                    error = "cannot read " + path_ + " as OpenEXR: its header is longer than " +
+                    error = "cannot read " + path_ + " as " + format + ": its header is longer than " +
                             std::to_string(kLargestHeadBytes >> 20) + " MB";
                     return false;
                 }
