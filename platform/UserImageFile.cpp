@@ -33,7 +33,16 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 unsigned readFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
+    const std::size_t got = std::fread(buffer, size, count, static_cast<std::FILE*>(handle));
+    // A read cut short by the end of the file leaves none of the caller's
+    // buffer as it was: several of FreeImage's readers go on with what such
+    // a read did not fill (an icon's size among it), which would differ from
+    // one read of the file to the next, so that the size its header check
+    // found was not the size its decoder then reserved.
+    if (got < count) {
+        std::memset(static_cast<char*>(buffer) + got * size, 0, (std::size_t{count} - got) * size);
+    }
+    return static_cast<unsigned>(got);
 }
 
 unsigned writeNothing(void*, unsigned, unsigned, fi_handle)
