@@ -208,11 +208,27 @@ Target targetOf(const Layout& layout)
 std::string sampleKind(std::uint16_t format)
 {
     switch (format) {
-    case SAMPLEFORMAT_IEEEFP: return "floats";
-    case SAMPLEFORMAT_INT: return "signed integers";
+    case SAMPLEFORMAT_IEEEFP: return "float";
+    case SAMPLEFORMAT_INT: return "signed integer";
     case SAMPLEFORMAT_COMPLEXINT:
-    case SAMPLEFORMAT_COMPLEXIEEEFP: return "complex numbers";
-    default: return "of sample format " + std::to_string(format);
+    case SAMPLEFORMAT_COMPLEXIEEEFP: return "complex";
+    default: return "format " + std::to_string(format);
+    }
+}
+
+std::string colourModel(std::uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK: return "grey";
+    case PHOTOMETRIC_RGB: return "RGB";
+    case PHOTOMETRIC_PALETTE: return "a palette";
+    case PHOTOMETRIC_SEPARATED: return "CMYK";
+    case PHOTOMETRIC_YCBCR: return "YCbCr";
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB: return "L*a*b*";
+    default: return "colour model " + std::to_string(photometric);
     }
 }
 
@@ -286,8 +302,8 @@ bool readLayout(TIFF* tiff, Layout& layout, std::string& problem)
         return blocksMatch(tiff, layout, problem);
     }
     if (!integers) {
-        problem = "its " + std::to_string(bits) + "-bit samples are " + sampleKind(format) +
-                  " in a layout this reader does not decode";
+        problem = "it holds " + std::to_string(bits) + "-bit " + sampleKind(format) + " samples of " +
+                  colourModel(photometric) + ", which this reader does not decode";
         return false;
     }
     char message[1024] = {};

@@ -337,8 +337,9 @@ TEST(TiffFile, DamagedAndUnsupportedFilesAreRefusedWithoutAWordOnTheTerminal)
     const std::string said = ::testing::internal::GetCapturedStderr();
 
     const auto start = [&](const char* name) { return "cannot read " + (dir / name).string() + " as TIFF: "; };
-    EXPECT_EQ(assertError.rfind(start("assert.tif"), 0), 0u) << assertError;
-    EXPECT_EQ(signedError, start("signed.tif") + "its 16-bit samples are signed integers in a layout this reader "
+    EXPECT_EQ(assertError, start("assert.tif") + "it holds 32-bit float samples of CMYK, which this reader does not "
+                                                  "decode");
+    EXPECT_EQ(signedError, start("signed.tif") + "it holds 16-bit signed integer samples of grey, which this reader "
                                                   "does not decode");
     EXPECT_EQ(wideError, start("wide.tif") + "Sorry, can not handle images with 32-bit samples");
     EXPECT_EQ(corruptError.rfind(start("corrupt.tif"), 0), 0u) << corruptError;
