@@ -1,6 +1,7 @@
 #include "platform/ImageSizeCheck.h"
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace platform {
@@ -46,6 +47,10 @@ public:
     std::uint32_t be32(std::uint64_t at) const noexcept { return be16(at) << 16 | be16(at + 2); }
     std::uint32_t le32(std::uint64_t at) const noexcept { return le16(at + 2) << 16 | le16(at); }
     std::uint64_t be64(std::uint64_t at) const noexcept { return std::uint64_t{be32(at)} << 32 | be32(at + 4); }
+    Bytes bytes(std::uint64_t at, std::size_t count) const noexcept
+    {
+        return bytes_.subspan(static_cast<std::size_t>(at), count);
+    }
 
 private:
     Bytes bytes_;
@@ -153,6 +158,50 @@ ImageSizeCheck codeStreamSize(const Head& head, std::uint64_t at)
     return sized(right - left, bottom - top);
 }
 
+/// ICO: the first icon of the directory, a PNG (sized by its own header)
+/// or a bitmap. FreeImage reads a bitmap's rows at the pitch its bit count
+/// gives into an image it reserves at 8 bits for a bit count it does not
+/// know, and takes a negative width's magnitude for the image but not for
+/// the pitch: both overrun the image by what the file holds, and are
+/// refused.
+ImageSizeCheck icoSize(const Head& head)
+{
+    if (const auto missing = head.need(0, 6 + 16, "icon directory")) {
+        return *missing;
+    }
+    if (head.le16(4) == 0) {
+        return refused("it holds no icon");
+    }
+    const std::uint64_t at = head.le32(6 + 12);
+    if (const auto missing = head.need(at, 8, "first icon")) {
+        return *missing;
+    }
+    constexpr std::uint8_t kPngSignature[] = {137, 80, 78, 71, 13, 10, 26, 10};
+    if (std::equal(std::begin(kPngSignature), std::end(kPngSignature), head.bytes(at, 8).begin())) {
+        // The signature, then the IHDR chunk's length and name, width and
+        // height.
+        if (const auto missing = head.need(at, 24, "first icon")) {
+            return *missing;
+        }
+        return sized(head.be32(at + 16), head.be32(at + 20));
+    }
+    constexpr std::uint64_t kInfoHeaderBytes = 40;
+    if (const auto missing = head.need(at, kInfoHeaderBytes, "first icon")) {
+        return *missing;
+    }
+    const auto width = static_cast<std::int32_t>(head.le32(at + 4));
+    // The height counts the colour rows and the mask's.
+    const auto height = static_cast<std::int32_t>(head.le32(at + 8)) / 2;
+    const std::uint32_t bits = head.le16(at + 14);
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) {
+        return refused("its first icon has " + std::to_string(bits) + " bits a pixel");
+    }
+    if (width < 1 || height < 1) {
+        return refused("its first icon has no pixels");
+    }
+    return sized(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+}
+
 /// JP2: the code stream in the first contiguous code stream box.
 ImageSizeCheck jp2Size(const Head& head)
 {
@@ -201,7 +250,22 @@ ImageSizeCheck checkImageSize(FREE_IMAGE_FORMAT format, std::span<const std::uin
     case FIF_J2K: return codeStreamSize(bytes, 0);
     case FIF_JP2: return jp2Size(bytes);
     case FIF_KOALA: return sized(320, 200);
+    case FIF_ICO: return icoSize(bytes);
     default: return refused("its size is known only once it is decoded");
+    }
+}
+
+bool sizesItself(FREE_IMAGE_FORMAT format) noexcept
+{
+    switch (format) {
+    case FIF_GIF:
+    case FIF_SGI:
+    case FIF_DDS:
+    case FIF_J2K:
+    case FIF_JP2:
+    case FIF_KOALA:
+    case FIF_ICO: return true;
+    default: return false;
     }
 }
 

@@ -33,16 +33,7 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 
 unsigned readFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-    const std::size_t got = std::fread(buffer, size, count, static_cast<std::FILE*>(handle));
-    // A read cut short by the end of the file leaves none of the caller's
-    // buffer as it was: several of FreeImage's readers go on with what such
-    // a read did not fill (an icon's size among it), which would differ from
-    // one read of the file to the next, so that the size its header check
-    // found was not the size its decoder then reserved.
-    if (got < count) {
-        std::memset(static_cast<char*>(buffer) + got * size, 0, (std::size_t{count} - got) * size);
-    }
-    return static_cast<unsigned>(got);
+    return static_cast<unsigned>(std::fread(buffer, size, count, static_cast<std::FILE*>(handle)));
 }
 
 unsigned writeNothing(void*, unsigned, unsigned, fi_handle)
@@ -127,7 +118,7 @@ public:
         if (header_.format == FIF_TIFF) {
             return openTiff(error);
         }
-        if (!FreeImage_FIFSupportsNoPixels(header_.format)) {
+        if (sizesItself(header_.format) || !FreeImage_FIFSupportsNoPixels(header_.format)) {
             return checkOtherSize(error);
         }
         const FreeImageBitmap header(
@@ -203,7 +194,7 @@ private:
         }, error);
     }
 
-    /// The formats FreeImage sizes only by decoding them.
+    /// The formats FreeImage sizes only by decoding them, and icons.
     bool checkOtherSize(std::string& error)
     {
         const char* name = FreeImage_GetFormatFromFIF(header_.format);

@@ -98,6 +98,24 @@ Bytes jp2(const Bytes& stream)
            box("jp2h", box("ihdr", Bytes(14, 0))) + box("jp2c", stream);
 }
 
+/// An icon directory of one entry whose image starts at byte 22, then the
+/// image's first bytes.
+Bytes ico(const Bytes& image)
+{
+    return Bytes{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0} + le32(static_cast<std::uint32_t>(image.size())) +
+           le32(22) + image;
+}
+
+/// A bitmap icon's header: its width, its height (colour and mask rows)
+/// and bit count.
+Bytes iconBitmap(std::int32_t width, std::int32_t height, std::uint32_t bits)
+{
+    Bytes header = le32(40) + le32(static_cast<std::uint32_t>(width)) + le32(static_cast<std::uint32_t>(height)) +
+                   le16(1) + le16(bits);
+    header.resize(40, 0);
+    return header;
+}
+
 ImageSizeCheck checkWhole(FREE_IMAGE_FORMAT format, const Bytes& file)
 {
     return checkImageSize(format, file, file.size());
@@ -115,6 +133,8 @@ TEST(ImageSizeCheck, FormatsFreeImageSizesOnlyByDecodingAreSizedFromTheirHeaders
     };
     const Bytes gifFile = gif(65535, 3);
     const Bytes jp2File = jp2(codeStream(640, 480, 0, 0, 4));
+    const Bytes pngIcon = ico(Bytes{137, 80, 78, 71, 13, 10, 26, 10} + be32(13) + text("IHDR") + be32(256) + be32(128) +
+                              Bytes{8, 6, 0, 0, 0});
     const std::vector<Case> cases = {
         // The descriptor's packed byte, the image data and the trailer are
         // not read.
@@ -128,6 +148,8 @@ TEST(ImageSizeCheck, FormatsFreeImageSizesOnlyByDecodingAreSizedFromTheirHeaders
         {"J2K with an offset area", FIF_J2K, codeStream(0xFFFFFFFF, 20, 0xFFFFFFF0, 10, 1), 15, 10, 42},
         {"JP2", FIF_JP2, jp2File, 640, 480, jp2File.size() - 12},
         {"Koala", FIF_KOALA, {0x00, 0x60}, 320, 200, 0},
+        {"bitmap icon", FIF_ICO, ico(iconBitmap(48, 96, 32)), 48, 48, 62},
+        {"PNG icon", FIF_ICO, pngIcon, 256, 128, 22 + 24},
     };
     for (const Case& c : cases) {
         const ImageSizeCheck check = checkWhole(c.format, c.file);
@@ -167,6 +189,13 @@ TEST(ImageSizeCheck, LayoutsTheirReadersWouldRunAwayWithAreRefused)
         {"JP2 without a code stream", FIF_JP2, box("jP  ", {0x0D, 0x0A, 0x87, 0x0A}) + be32(0) + text("xml "),
          "it has no code stream"},
         {"JP2 box past the end", FIF_JP2, boxPastTheEnd, "the file ends inside its boxes"},
+        // FreeImage reserves an icon of a bit count it does not know at 8
+        // bits, and reads a negative width's rows at a pitch of its own:
+        // either overruns the image by what the file holds.
+        {"icon bit count", FIF_ICO, ico(iconBitmap(109, 238, 39064)), "its first icon has 39064 bits a pixel"},
+        {"icon width", FIF_ICO, ico(iconBitmap(-16, 32, 8)), "its first icon has no pixels"},
+        {"icon height", FIF_ICO, ico(iconBitmap(16, 1, 8)), "its first icon has no pixels"},
+        {"no icon", FIF_ICO, Bytes{0, 0, 1, 0, 0, 0} + Bytes(16, 0), "it holds no icon"},
         {"IFF", FIF_IFF, text("FORM"), "its size is known only once it is decoded"},
         {"PICT", FIF_PICT, Bytes(600, 0), "its size is known only once it is decoded"},
         {"MNG", FIF_MNG, Bytes{0x8A, 'M', 'N', 'G'}, "its size is known only once it is decoded"},
@@ -184,8 +213,9 @@ TEST(ImageSizeCheck, LayoutsTheirReadersWouldRunAwayWithAreRefused)
 TEST(ImageSizeCheck, FilesFreeImageWritesAreSizedAndLoaded)
 {
     const testing_support::TempDir dir;
-    // OpenJPEG's writer wants 32 pixels a side for its resolution levels.
-    const platform::FreeImageBitmap picture(FreeImage_Allocate(64, 40, 24));
+    // OpenJPEG's writer wants 32 pixels a side for its resolution levels,
+    // and an icon is square.
+    const platform::FreeImageBitmap picture(FreeImage_Allocate(48, 48, 24));
     ASSERT_NE(picture, nullptr);
     const platform::FreeImageBitmap eightBits(FreeImage_ColorQuantize(picture.get(), FIQ_WUQUANT));
     struct Case {
@@ -194,18 +224,18 @@ TEST(ImageSizeCheck, FilesFreeImageWritesAreSizedAndLoaded)
         FIBITMAP* bitmap;
     };
     for (const Case& c : {Case{"image.gif", FIF_GIF, eightBits.get()}, Case{"image.j2k", FIF_J2K, picture.get()},
-                          Case{"image.jp2", FIF_JP2, picture.get()}}) {
+                          Case{"image.jp2", FIF_JP2, picture.get()}, Case{"image.ico", FIF_ICO, eightBits.get()}}) {
         const std::string path = (dir / c.name).string();
         ASSERT_TRUE(FreeImage_Save(c.format, c.bitmap, path.c_str(), 0)) << c.name;
         std::string error;
         const auto header = platform::readUserImageHeader(path.c_str(), error);
         ASSERT_TRUE(header.has_value()) << error;
         EXPECT_EQ(header->format, c.format) << c.name;
-        EXPECT_EQ(header->width, 64u) << c.name;
-        EXPECT_EQ(header->height, 40u) << c.name;
+        EXPECT_EQ(header->width, 48u) << c.name;
+        EXPECT_EQ(header->height, 48u) << c.name;
         const platform::FreeImageBitmap loaded = platform::loadUserImage(path.c_str(), error);
         ASSERT_NE(loaded, nullptr) << error;
-        EXPECT_EQ(FreeImage_GetWidth(loaded.get()), 64u) << c.name;
+        EXPECT_EQ(FreeImage_GetWidth(loaded.get()), 48u) << c.name;
     }
 }
 

@@ -95,24 +95,4 @@ TEST(UserImageFile, DamagedAndOversizedFilesAreRefusedWithAClearMessage)
     }
 }
 
-// FreeImage's icon reader goes on after a read cut short by the end of the
-// file with what the read left in its buffer: the size the header check
-// found was then not the size the decoder reserved (3 TB once). Past the end
-// a read finds zeros, the same every time.
-TEST(UserImageFile, ReadsPastTheEndOfAFileFindZeros)
-{
-    const testing_support::TempDir dir;
-    // One 16 x 16 icon of 32 bits whose image would start at byte 1000.
-    writeFileBytes(dir / "cut.ico", std::vector<std::uint8_t>{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xE8, 3, 0, 0,
-                                                              0xE8, 3, 0, 0});
-    const std::string path = (dir / "cut.ico").string();
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        std::string error;
-        EXPECT_FALSE(readUserImageHeader(path.c_str(), error).has_value());
-        EXPECT_EQ(error, "cannot read " + path + " as an image");
-        EXPECT_EQ(loadUserImage(path.c_str(), error), nullptr);
-        EXPECT_EQ(error, "cannot read " + path + " as an image");
-    }
-}
-
 } // namespace
