@@ -20,6 +20,14 @@ pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(GTK3 REQUIRED IMPORTED_TARGET gtk+-3.0)
 # The window binding reads the keyboard and the pointer of the X display.
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+# The user interface's libraries: GTK with what it stands on, and Xlib. The
+# effect module and orvane-host call them through stubs
+# (orv_defer_libraries), so that a process that opens no window never maps
+# them. GLib and zlib are not among them: the known folders and the PNG
+# writer use those in every command.
+set(ORV_UI_LIBRARIES ${GTK3_LINK_LIBRARIES} ${X11_LINK_LIBRARIES})
+list(FILTER ORV_UI_LIBRARIES EXCLUDE REGEX "/lib(glib-2\\.0|z)\\.so$")
+list(REMOVE_DUPLICATES ORV_UI_LIBRARIES)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL EGL)
 find_library(GLU_LIBRARY GLU REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

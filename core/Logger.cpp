@@ -1,10 +1,25 @@
 #include "core/Logger.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <iostream>
 #include <new>
+#include <string_view>
 
 namespace VY {
+
+namespace {
+
+/// Where new channels write: standard output, or standard error when
+/// $ORVANE_LOG is "stderr" (a program that keeps standard output for its
+/// own results, as the stand-in host does, sets it).
+std::ostream& channelStream()
+{
+    const char* const choice = std::getenv("ORVANE_LOG");
+    return choice != nullptr && std::string_view(choice) == "stderr" ? std::cerr : std::cout;
+}
+
+} // namespace
 
 std::ostream& writeLogTimestamp(std::ostream& stream)
 {
@@ -41,7 +56,7 @@ LogChannel& Logger::getChannel(std::string_view name)
     const std::lock_guard guard(lock_);
     auto found = channels_.find(name);
     if (found == channels_.end()) {
-        auto channel = std::make_unique<LogChannel>(*this, std::string(name), std::cout);
+        auto channel = std::make_unique<LogChannel>(*this, std::string(name), channelStream());
         found = channels_.emplace(std::string(name), std::move(channel)).first;
     }
     return *found->second;

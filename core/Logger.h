@@ -25,7 +25,8 @@ std::ostream& writeLogTimestamp(std::ostream& stream);
 
 class Logger;
 
-/// One named channel of the logger, writing to the standard output stream.
+/// One named channel of the logger, writing to the standard output stream
+/// (or standard error, see Logger::getChannel).
 /// A line is the level writer's prefix, then the message written to the
 /// stream it returns, then a newline and a flush (std::endl) by the caller:
 ///     channel.info() << "Loaded " << count << " presets" << std::endl;
@@ -69,8 +70,9 @@ public:
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
 
-    /// The channel `name`, made on the standard output stream when missing.
-    /// The same object is returned for a name until it is removed.
+    /// The channel `name`, made when missing on the standard output stream,
+    /// or on standard error when $ORVANE_LOG is "stderr". The same object is
+    /// returned for a name until it is removed.
     LogChannel& getChannel(std::string_view name);
 
     /// Deletes the channel `name`; true when it existed. References to it

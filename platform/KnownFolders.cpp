@@ -1,7 +1,12 @@
 #include "platform/KnownFolders.h"
 
+#include <dlfcn.h>
 #include <glib.h>
+#include <link.h>
+#include <sys/stat.h>
 
+#include <array>
+#include <climits>
 #include <cstdlib>
 
 #ifndef ORV_INSTALL_PREFIX
@@ -33,6 +38,43 @@ bool desktopSettingsFolderIsRelative() noexcept
     }
     const char* home = std::getenv("HOME");
     return home != nullptr && !isAbsolute(home);
+}
+
+bool isFolder(const std::string& path) noexcept
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+/// `path` without its last component ("/a/b/c" gives "/a/b", "/a" gives "/").
+std::string_view parentOf(std::string_view path) noexcept
+{
+    const std::size_t slash = path.find_last_of('/');
+    if (slash == std::string_view::npos) {
+        return {};
+    }
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+/// The absolute, symbolic-link-free form of `path`, or empty.
+std::string resolvedPath(const char* path)
+{
+    std::array<char, PATH_MAX> resolved{};
+    return ::realpath(path, resolved.data()) != nullptr ? std::string(resolved.data()) : std::string();
+}
+
+/// The file of the loaded object that holds this code: the module, or the
+/// program itself (whose loader entry has no name).
+std::string findOwnBinary()
+{
+    Dl_info info{};
+    link_map* object = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(&findOwnBinary), &info, reinterpret_cast<void**>(&object),
+                RTLD_DL_LINKMAP) != 0 &&
+        object != nullptr && object->l_name != nullptr && object->l_name[0] != '\0') {
+        return resolvedPath(object->l_name);
+    }
+    return resolvedPath("/proc/self/exe");
 }
 
 std::string environmentOr(const char* variable, std::string_view homeRelativeDefault)
@@ -76,7 +118,36 @@ std::string documentsFolder()
 std::string sharedDataFolder()
 {
     std::string folder = absolutePathFromEnvironment("ORVANE_SHARED_DATA");
+    if (folder.empty()) {
+        folder = sharedDataBeside(ownBinaryPath());
+    }
     return folder.empty() ? joinPath(ORV_INSTALL_PREFIX, "share") : folder;
+}
+
+std::string sharedDataBeside(std::string_view binary)
+{
+    // A build tree keeps its programs one or two folders below its share/
+    // (host/, tools/host/); an installed tree keeps them in bin/ and the
+    // module in lib/orvane/ or lib/<architecture>/orvane/.
+    constexpr int kDeepestFolder = 3;
+    if (binary.empty() || binary.front() != '/') {
+        return {};
+    }
+    std::string_view folder = parentOf(binary);
+    for (int level = 1; level <= kDeepestFolder && folder.size() > 1; ++level) {
+        folder = parentOf(folder);
+        std::string share = joinPath(folder, "share");
+        if (isFolder(joinPath(share, "Quillane/ZarnelOrvane"))) {
+            return share;
+        }
+    }
+    return {};
+}
+
+const std::string& ownBinaryPath()
+{
+    static const std::string path = findOwnBinary();
+    return path;
 }
 
 std::string localDataFolder()

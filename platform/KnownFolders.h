@@ -17,8 +17,24 @@ namespace platform {
 std::string documentsFolder();
 
 /// The folder of the data installed with the program: $ORVANE_SHARED_DATA,
-/// else <install prefix>/share.
+/// else the data folder of the tree the running binary lies in (the build
+/// tree's share/ or, installed, <prefix>/share; see sharedDataBeside), else
+/// <install prefix>/share.
 std::string sharedDataFolder();
+
+/// The data folder of the built or installed tree that holds the binary
+/// file `binary`: the first of the "share" folders one, two and three
+/// folders above the binary's own that holds the program's data (a
+/// "Quillane/ZarnelOrvane" folder). Empty when none does, or when `binary`
+/// is not an absolute path.
+std::string sharedDataBeside(std::string_view binary);
+
+/// The absolute path of the binary this code is part of: the module's own
+/// file when it runs in a loaded module (found through the loader), else
+/// the program's (/proc/self/exe). Found on the first call and kept: a
+/// module loaded by a relative path calls it when it loads, before the
+/// working folder can change. Empty when the system cannot tell.
+const std::string& ownBinaryPath();
 
 /// The user's own data folder: $XDG_DATA_HOME, else ~/.local/share.
 std::string localDataFolder();

@@ -95,6 +95,16 @@ SharedRef<QFFlareRecord> copyOf(const SharedRef<QFFlareRecord>& flare)
     return copy ? SharedRef<QFFlareRecord>(copy.release()) : SharedRef<QFFlareRecord>();
 }
 
+/// Anchors `pane`'s right edge `offset` pixels from its parent's and places
+/// it there at once, its children laid out again: the window is not resized
+/// when a library pane opens or folds.
+void placeRightEdge(ControlPane& pane, int offset)
+{
+    pane.rightAnchor() = anchorOffset(offset);
+    pane.applyLayout();
+    pane.setNeedsRedraw(true);
+}
+
 void addAnchored(ControlPane& parent, ControlPane* child)
 {
     if (child != nullptr) {
@@ -454,10 +464,9 @@ void AppController::onBrowserPaneOpened(bool peek)
     if (panel == nullptr || !elements_) {
         return;
     }
-    panel->rightAnchor() = anchorOffset(-290);
-    panel->setNeedsRedraw(true);
+    placeRightEdge(*panel, -290);
     if (!peek && preview_ && preview_->rootPane() != nullptr) {
-        preview_->rootPane()->rightAnchor() = anchorOffset(-551);
+        placeRightEdge(*preview_->rootPane(), -551);
     }
 }
 
@@ -467,10 +476,9 @@ void AppController::onBrowserPaneClosed()
     if (panel == nullptr || !elements_) {
         return;
     }
-    panel->rightAnchor() = anchorOffset(-30);
-    panel->setNeedsRedraw(true);
+    placeRightEdge(*panel, -30);
     if (preview_ && preview_->rootPane() != nullptr) {
-        preview_->rootPane()->rightAnchor() = anchorOffset(-291);
+        placeRightEdge(*preview_->rootPane(), -291);
     }
 }
 

@@ -83,7 +83,9 @@ public:
     bool moveElement(std::int32_t from, std::int32_t to);
     void dropLastUndoSnapshot();
 
-    /// The element library opened (`peek`: only over the preview) or closed.
+    /// The element library opened (`peek`: only over the preview) or closed:
+    /// the element list (and, unless peeking, the preview) make or take
+    /// back its room, placed at once.
     void onBrowserPaneOpened(bool peek);
     void onBrowserPaneClosed();
     void toggleToolTips();
@@ -133,6 +135,8 @@ public:
     ApplicationFrame* root() const noexcept { return root_; }
     VY::Button* okButton() const noexcept { return okButton_; }
     VY::Button* cancelButton() const noexcept { return cancelButton_; }
+    /// The vertical tab that opens the element library pane.
+    VY::Button* elementsToggle() const noexcept { return elementsToggle_; }
     bool toolTipsShown() const noexcept { return toolTipsShown_; }
     /// Renders the active flare again in the preview, when there is one.
     void refreshPreview();

@@ -497,10 +497,11 @@ void FlareController::onElementListDeleteItem(VY::ControlEventInfo* event)
         const ScopedFlag keep(keepSelectionOnReload_);
         owner_->removeElement(index);
     }
-    const std::vector<FlareElementListItem*> all = rows();
+    // The row taking the selection may lie outside the view (the list kept
+    // its scroll while the rows were made again): it is scrolled into it.
     const std::int32_t next = index == 0 ? 0 : index - 1;
-    if (static_cast<std::size_t>(next) < all.size()) {
-        list_->selectItem(all[static_cast<std::size_t>(next)], false);
+    if (static_cast<std::size_t>(next) < rows().size()) {
+        selectRow(next);
     }
 }
 
@@ -517,11 +518,8 @@ void FlareController::clearAll(VY::ControlEventInfo*)
     if (dataSource_ == nullptr) {
         return;
     }
-    // A flare without elements has nothing to clear (the list's menu offers
-    // no "Clear All" then): no undo steps, and the redo stays.
-    if (owner_->activeFlare() && dataSource_->activeElements.empty()) {
-        return;
-    }
+    // Two steps: this one keeps the selected row, the one setActiveFlare
+    // takes has none.
     createUndoSnapshot();
     list_->selectItem(nullptr, false);
     owner_->setActiveFlare(SharedRef<QFFlareRecord>(new QFFlareRecord));

@@ -8,9 +8,10 @@ namespace ORV {
 
 /// Where the controls of a header parameter row lie, relative to the row's
 /// origin: control i starts at i × (label + cell + spacing), its label
-/// takes the label width, a one-pixel gap follows, then its cell. The last
-/// cell is 28 pixels wider and ends where the row ends, so the row's
-/// reported width and its last cell agree.
+/// takes the label width, a one-pixel gap follows, then its cell, which
+/// ends at the control's start + label + cell width; the last cell reaches
+/// 28 pixels further. The row's reported width (size) is a few pixels more
+/// than its last cell's end.
 struct HeaderRowLayout {
     static constexpr std::int32_t kHeight = 20;
     static constexpr std::int32_t kLastCellExtra = 28;
@@ -37,7 +38,7 @@ struct HeaderRowLayout {
     constexpr Rect cellRect(std::int32_t i) const noexcept
     {
         const std::int32_t left = controlLeft(i);
-        const std::int32_t right = i == count - 1 ? size().x : left + labelWidth + cellWidth;
+        const std::int32_t right = left + labelWidth + cellWidth + (i == count - 1 ? kLastCellExtra : 0);
         return {left + labelWidth + 1, 0, right, kHeight};
     }
 

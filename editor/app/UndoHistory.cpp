@@ -91,8 +91,7 @@ void UndoHistory::enforceLimits() noexcept
     // undoable.
     std::size_t drop = 0;
     std::uint64_t bytes = bytes_;
-    while (snapshots_.size() - drop > 1 &&
-           (snapshots_.size() - drop > limits_.maxSnapshots || bytes > limits_.maxBytes)) {
+    while (snapshots_.size() - drop > 1 && bytes > limits_.maxBytes) {
         bytes -= snapshots_[drop].bytes;
         ++drop;
     }

@@ -22,12 +22,13 @@ struct FlareState {
 /// The editor's undo history. Snapshot k holds the state before the k-th
 /// recorded edit; the cursor counts the snapshots behind the current state.
 /// At the first undo after an edit the current state is set aside as the
-/// pending state, which the last redo returns to. The history is bounded by
-/// a number of snapshots and by the bytes they hold; the oldest go first.
+/// pending state, which the last redo returns to. Any number of edits can
+/// be undone; only the bytes the snapshots hold are bounded, so that a long
+/// session with large sprites keeps its memory finite: past the bound the
+/// oldest snapshots go first.
 class UndoHistory {
 public:
     struct Limits {
-        std::size_t maxSnapshots = 200;
         std::uint64_t maxBytes = std::uint64_t{512} << 20;
     };
 

@@ -2,6 +2,7 @@
 // unloads it.
 
 #include "host/state/EffectGlobals.h"
+#include "platform/KnownFolders.h"
 #include "render/gl/OGLContext.h"
 
 #include <dlfcn.h>
@@ -17,6 +18,10 @@ __attribute__((constructor)) void moduleStart()
         moduleInstance() = info.dli_fbase;
     }
     oglSetInstance(moduleInstance());
+    // The shared data is found beside the module's file. A host that loaded
+    // it by a relative path may change its working folder later, so the
+    // path is taken now, while it still names the module.
+    platform::ownBinaryPath();
 }
 
 __attribute__((destructor)) void moduleEnd()

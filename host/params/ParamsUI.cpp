@@ -137,12 +137,9 @@ hostapi::Error userChangedParam(const hostapi::InData& in, hostapi::OutData& out
     if (!suite) {
         return suite.error();
     }
+    // "Use Lights" is left to the next update of the whole panel; these
+    // four refresh only the behaviour group.
     switch (index) {
-    case kParamUseLights:
-        // The location and per-light parameters follow "Use Lights" at once,
-        // not only at the next update of the whole panel.
-        updateAllDependentParams(in, out, params, *suite.get());
-        break;
     case kParamUseLightIntensity:
     case kParamColorFromLights:
     case kParamUseDepthScale:

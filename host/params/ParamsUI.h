@@ -11,7 +11,11 @@
 /// the dialog command on Premiere Pro.
 hostapi::Error updateParamsUI(const hostapi::InData& in, hostapi::OutData& out, hostapi::ParamDef** params);
 
-/// The user-changed-parameter command for parameter `index`.
+/// The user-changed-parameter command for parameter `index`: a change of
+/// "Use Light Intensity", "Color from Light(s)", "Use Depth Scale" or
+/// "Looping Behavior" refreshes the behaviour group; any other leaves every
+/// parameter's state as it is (the next update-parameters-UI command
+/// follows "Use Lights").
 hostapi::Error userChangedParam(const hostapi::InData& in, hostapi::OutData& out, hostapi::ParamDef** params,
                                 std::int32_t index);
 

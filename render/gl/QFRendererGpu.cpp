@@ -290,17 +290,25 @@ bool beginPreviewFrame(QFRenderer& renderer)
     if (renderer.context == nullptr) {
         return false;
     }
-    const QFRenderContext& context = *renderer.context;
-    if (oglCurrentContext() == nullptr) {
-        oglNoteFailure("no GL context");
-        return false;
+    // Without a GL context nothing moves between the preview buffer and a
+    // GL frame: the pass goes on, elements drawn on the CPU draw as ever and
+    // a GPU draw fails by itself.
+    if (oglCurrentContext() != nullptr) {
+        // The preview buffer is moved in the layout of the set-up in force,
+        // which stays as it is: a buffer whose pixels differ in size from it
+        // is refused rather than read and written past its rows.
+        const QFRenderContext& context = *renderer.context;
+        if (!describeFrame(renderer, context, context.width, context.height, 0, 0)) {
+            return false;
+        }
+        if (oglMakeCurrent()) {
+            // Cleared before the frame opens, so that the frame still starts
+            // from the preview buffer (it goes up with the first GPU draw,
+            // like the host layer), not from the cleared GL frame.
+            oglClear();
+            oglSetViewport();
+        }
     }
-    // The preview buffer keeps the layout of the set-up in force; its
-    // background goes up with the first GPU draw, like the host layer.
-    if (!describeFrame(renderer, context, context.width, context.height, 0, 0) || !oglMakeCurrent()) {
-        return false;
-    }
-    oglSetViewport();
     oglBeginFrameSync();
     allocGpuScratch(renderer);
     return true;

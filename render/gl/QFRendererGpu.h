@@ -79,5 +79,12 @@ bool beginHostFrame(QFRenderer& renderer, bool upload);
 /// Reads the finished frame back (when GPU draws changed it) and ages the
 /// element caches.
 bool endHostFrame(QFRenderer& renderer);
+/// The editor's frame: GL frame of the output's size at (0, 0), the GL
+/// colour buffer cleared, the output going up with the first GPU draw; the
+/// transfer layout stays that of the set-up in force. Fails for an output
+/// whose layout the GL layer does not move; without a GL context it
+/// succeeds (GPU draws then fail by themselves).
 bool beginPreviewFrame(QFRenderer& renderer);
+/// Reads the frame back when GPU draws changed it (nothing without a GL
+/// context) and releases the scratch.
 bool endPreviewFrame(QFRenderer& renderer);

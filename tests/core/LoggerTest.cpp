@@ -1,9 +1,11 @@
 #include "core/Logger.h"
+#include "support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <ctime>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -107,6 +109,29 @@ TEST(Logger, ChannelsAreKeptPerNameUntilRemoved)
     EXPECT_FALSE(logger.removeChannel("Presets"));
     EXPECT_FALSE(logger.removeChannel("Never made"));
     EXPECT_EQ(logger.getChannel("Presets").name(), "Presets");
+}
+
+TEST(Logger, ChannelsGoToStandardErrorOnlyWhenTheEnvironmentSaysSo)
+{
+    // A program that keeps standard output for its results sets ORVANE_LOG
+    // before the first line; any other value leaves the lines where they go.
+    const struct {
+        std::optional<std::string> value;
+        const std::ostream* stream;
+    } cases[] = {
+        {"stderr", &std::cerr},
+        {std::nullopt, &std::cout},
+        {"", &std::cout},
+        {"STDERR", &std::cout},
+        {"/tmp/log", &std::cout},
+    };
+    VY::Logger& logger = VY::Logger::instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.value_or("(unset)"));
+        const testing_support::ScopedEnv choice("ORVANE_LOG", c.value);
+        EXPECT_EQ(&logger.getChannel("Chosen").stream(), c.stream);
+        logger.removeChannel("Chosen");
+    }
 }
 
 TEST(Logger, ConcurrentCallersShareOneChannel)

@@ -63,6 +63,46 @@ TEST(KnownFolders, SharedDataFallsBackToTheInstallPrefix)
     }
 }
 
+TEST(KnownFolders, SharedDataIsFoundInTheTreeThatHoldsTheBinary)
+{
+    const testing_support::TempDir dir;
+    for (const char* data : {"build/share", "usr/share", "deep/share", "near/share", "near/x/share"}) {
+        std::filesystem::create_directories(dir / data / "Quillane/ZarnelOrvane");
+    }
+    std::filesystem::create_directories(dir / "plain/share/other");
+    const std::string root = dir.string() + "/";
+    const struct {
+        std::string binary;
+        std::string found;
+    } cases[] = {
+        // The build tree: the module, the host and the element sheet.
+        {root + "build/host/Orvane-64.aex", root + "build/share"},
+        {root + "build/tools/host/orvane-host", root + "build/share"},
+        // An install, the module in a multiarch library folder.
+        {root + "usr/bin/orvane-host", root + "usr/share"},
+        {root + "usr/lib/x86_64-linux-gnu/orvane/Orvane-64.aex", root + "usr/share"},
+        // Three folders up at most; the nearest share/ with the data wins.
+        {root + "deep/a/b/c/program", root + "deep/share"},
+        {root + "deep/a/b/c/d/program", ""},
+        {root + "near/x/bin/program", root + "near/x/share"},
+        // A share/ without the program's data, or a path that is not absolute.
+        {root + "plain/bin/program", ""},
+        {"build/host/Orvane-64.aex", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.binary);
+        EXPECT_EQ(platform::sharedDataBeside(c.binary), c.found);
+    }
+}
+
+TEST(KnownFolders, TheOwnBinaryOfAProgramIsItsExecutable)
+{
+    const std::string& binary = platform::ownBinaryPath();
+    EXPECT_EQ(binary, std::filesystem::canonical("/proc/self/exe").string());
+    EXPECT_EQ(&binary, &platform::ownBinaryPath());
+}
+
 TEST(KnownFolders, HomeAndDocumentsAreAbsoluteEvenWithoutHome)
 {
     const ScopedEnv noHome("HOME", "");

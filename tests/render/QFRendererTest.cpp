@@ -331,7 +331,7 @@ TEST_F(RendererPass, PassesFailWithoutAFlareOrAContext)
     EXPECT_FALSE(renderElement(renderer, flare.elements[0]));
 }
 
-TEST_F(RendererPass, FrameBracketsPassWhileTheGpuIsOffAndFailWithoutAGlLayer)
+TEST_F(RendererPass, FrameBracketsPassWhileTheGpuIsOffAndAHostPassFailsWithoutAGlLayer)
 {
     for (auto bracket : {+[](QFRenderer& r) { return beginHostFrame(r, true); }, &endHostFrame, &beginPreviewFrame,
                          &endPreviewFrame}) {
@@ -340,8 +340,11 @@ TEST_F(RendererPass, FrameBracketsPassWhileTheGpuIsOffAndFailWithoutAGlLayer)
     makeElements(2);
     const GpuSwitchedOn gpu;
     EXPECT_FALSE(renderFlare(renderer, true, true));
-    EXPECT_FALSE(renderFlarePreview(renderer));
     EXPECT_THAT(dispatchLog().drawn, IsEmpty());
+    // The editor's pass goes on without one: its elements are dispatched
+    // (a GPU draw among them would fail by itself).
+    EXPECT_TRUE(renderFlarePreview(renderer));
+    EXPECT_THAT(dispatchLog().slots(), ElementsAre(0, 1));
 }
 
 TEST(HostProgress, CountsBeyondSixteenBits)

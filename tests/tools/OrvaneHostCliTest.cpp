@@ -685,6 +685,59 @@ TEST_F(OrvaneHostCli, EditRefusesASaveNameItCouldNotWriteBeforeTheEditorOpens)
     }
 }
 
+/// Whether the dynamic loader's list of what a run mapped (LD_DEBUG=files,
+/// one file per process) names a library of the user interface.
+bool mappedAUserInterfaceLibrary(const fs::path& loaderLog, std::string& which)
+{
+    for (const auto& entry : fs::directory_iterator(loaderLog)) {
+        std::istringstream lines(readText(entry.path()));
+        for (std::string line; std::getline(lines, line);) {
+            for (const char* library : {"libgtk-3", "libgdk-3", "libpango", "libcairo", "libX11", "libgobject"}) {
+                if (line.find("file=") != std::string::npos && line.find(library) != std::string::npos) {
+                    which = line;
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(OrvaneHostCli, OnlyTheEditorMapsTheUserInterfaceLibraries)
+{
+    // Every command but edit runs without GTK and what it stands on: the
+    // loader's own account of each run names none of them. edit, here
+    // without a display, maps them before it finds there is none.
+    const std::string preset = defaultPreset();
+    const struct {
+        std::vector<std::string> arguments;
+        bool mapsThem;
+    } cases[] = {
+        {{"--help"}, false},
+        {{"render", "--size", "16x16", "--out", path("small.png")}, false},
+        {{"info", "--preset", preset}, false},
+        {{"flatten", "--out", path("flat.bin")}, false},
+        {{"params"}, false},
+        {{"save-default", "--out", path("saved.qfp")}, false},
+        {{"about"}, false},
+        {{"edit"}, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        const fs::path log = dir / ("loader-" + std::to_string(run++));
+        fs::create_directory(log);
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT=" +
+                                    quoted((log / "run").string()) + " " + commandLine(c.arguments) +
+                                    " >/dev/null 2>" + quoted(path("stderr.txt"));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.mapsThem ? 1 : 0) << readText(path("stderr.txt"));
+        std::string which;
+        EXPECT_EQ(mappedAUserInterfaceLibrary(log, which), c.mapsThem) << which;
+    }
+}
+
 TEST_F(OrvaneHostCli, InfoListsAPresetsElementsAndSaysWhetherItIsWhole)
 {
     const std::string preset = defaultPreset();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace effecttest {
 namespace {
@@ -231,21 +232,45 @@ TEST_F(ParamsTest, LoopingBehaviourEnablesItsParameters)
     expectEnabled(flags, {28, 29}, false);
 }
 
-TEST_F(ParamsTest, ChangingUseLightsSwitchesTheLocationAndPerLightParameters)
+TEST_F(ParamsTest, OnlyFourChangesRefreshTheBehaviourGroupAndNothingElse)
+{
+    // Every supervised parameter (and one that is not): those four refresh
+    // the behaviour group in its order, the others change nothing.
+    const std::vector<std::int32_t> behaviourGroup{30, 31, 34, 32, 33, 27, 28, 29, 36, 35};
+    const struct {
+        const char* name;
+        bool refreshes;
+    } cases[] = {
+        {"Use Light Intensity", true}, {"Color from Light(s)", true}, {"Use Depth Scale", true},
+        {"Looping Behavior", true},    {"Use Lights", false},         {"Location Layer", false},
+        {"Obscuration Layer", false},  {"Cycle Duration Randomness", false},
+        {"Edge Visualization", false}, {"Brightness", false},
+    };
+    setUpInstance();
+    set("Use Lights", "on");
+    for (const auto& c : cases) {
+        session->uiUpdates.clear();
+        session->out().flags = 0;
+        ASSERT_EQ(hostapi::kErrNone, session->userChangedParam(param(c.name))) << c.name;
+        std::vector<std::int32_t> updated;
+        for (const standin::UIUpdate& update : session->uiUpdates) {
+            updated.push_back(update.index);
+        }
+        EXPECT_EQ(c.refreshes ? behaviourGroup : std::vector<std::int32_t>{}, updated) << c.name;
+        EXPECT_EQ(c.refreshes, (session->out().flags & hostapi::kOutRefreshUI) != 0) << c.name;
+    }
+}
+
+TEST_F(ParamsTest, UseLightsSwitchesTheLocationAndPerLightParametersAtTheNextPanelUpdate)
 {
     setUpInstance();
     set("Use Lights", "on");
     ASSERT_EQ(hostapi::kErrNone, session->userChangedParam(param("Use Lights")));
+    EXPECT_TRUE(session->uiUpdates.empty());
+    ASSERT_EQ(hostapi::kErrNone, session->updateParamsUI());
     const auto flags = lastUiFlags();
     expectEnabled(flags, {2, 3, 6}, false);
     expectEnabled(flags, {13, 17, 20, 22, 23, 35, 36}, true);
-}
-
-TEST_F(ParamsTest, OtherChangesLeaveEveryParameterAlone)
-{
-    setUpInstance();
-    ASSERT_EQ(hostapi::kErrNone, session->userChangedParam(param("Edge Visualization")));
-    EXPECT_TRUE(session->uiUpdates.empty());
 }
 
 TEST_F(ParamsTest, PremiereHidesItsEightParametersAndEnablesNothing)

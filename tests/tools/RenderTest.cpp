@@ -363,13 +363,19 @@ TEST_F(RenderTest, SmartRenderOfAnEmptyLayerDrawsOverOpaqueBlack)
 TEST_F(RenderTest, SmartRenderGivesBackEverythingWhenItFails)
 {
     setUpInstanceWith(*hiddenElementFlare());
-    session->missingSuites.insert("PF Fill Matte Suite");
     Frame output(Depth::Bits8, 16, 8);
-    // The substitute frame is made, then filling it fails: an error, and
-    // the frame and every parameter are given back (the fixture checks).
-    EXPECT_EQ(hostapi::kErrBadCallbackParam, session->smartRender(nullptr, output));
-    EXPECT_EQ(0u, session->liveEffectWorlds());
-    EXPECT_EQ(0, session->outstandingCheckouts());
+    // No world suite: no substitute frame; no fill suite: the frame is made,
+    // then filling it fails. Either way the command fails rather than
+    // report an output nothing was drawn into, and the frame and every
+    // parameter are given back.
+    for (const char* missing : {"PF World Suite", "PF Fill Matte Suite"}) {
+        session->missingSuites = {missing};
+        EXPECT_EQ(hostapi::kErrBadCallbackParam, session->smartRender(nullptr, output)) << missing;
+        EXPECT_EQ(0u, session->liveEffectWorlds()) << missing;
+        EXPECT_EQ(0, session->outstandingCheckouts()) << missing;
+    }
+    session->missingSuites.clear();
+    EXPECT_EQ(hostapi::kErrNone, session->smartRender(nullptr, output));
 }
 
 } // namespace

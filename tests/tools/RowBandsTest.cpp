@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -48,6 +50,42 @@ TEST(RowBands, BandsCoverEveryRowOnceWithinTheBandSize)
             next = end;
         }
         EXPECT_EQ(next, c.rows);
+    }
+}
+
+TEST(RowBands, CallersAtOnceAndBandsWithinBandsEachGetEveryBandOnce)
+{
+    // The band threads serve one loop at a time: another caller, or a band
+    // that asks for bands of its own, does its bands itself instead of
+    // waiting for them.
+    constexpr std::size_t kBands = 200;
+    constexpr int kCallers = 4;
+    std::vector<std::vector<std::atomic<int>>> seen(kCallers);
+    std::vector<std::atomic<int>> inner(kBands);
+    for (auto& counts : seen) {
+        counts = std::vector<std::atomic<int>>(kBands);
+    }
+    std::vector<std::thread> callers;
+    for (int caller = 0; caller < kCallers; ++caller) {
+        callers.emplace_back([&, caller] {
+            standin::forEachBand(kBands, 8, [&](std::size_t band) {
+                ++seen[static_cast<std::size_t>(caller)][band];
+                if (caller == 0) {
+                    standin::forEachBand(3, 8, [&](std::size_t) { ++inner[band]; });
+                }
+            });
+        });
+    }
+    for (std::thread& caller : callers) {
+        caller.join();
+    }
+    for (int caller = 0; caller < kCallers; ++caller) {
+        for (std::size_t band = 0; band < kBands; ++band) {
+            EXPECT_EQ(seen[static_cast<std::size_t>(caller)][band].load(), 1) << caller << " " << band;
+        }
+    }
+    for (std::size_t band = 0; band < kBands; ++band) {
+        EXPECT_EQ(inner[band].load(), 3) << band;
     }
 }
 

@@ -46,7 +46,9 @@ LayoutAnchor offsetAnchor(int value)
 
 } // namespace
 
-CollapsablePane::CollapsablePane(const Rect& frame) : Control(frame)
+CollapsablePane::CollapsablePane(const Rect& frame) : CollapsablePane(frame, false) {}
+
+CollapsablePane::CollapsablePane(const Rect& frame, bool stripOnRight) : Control(frame), stripOnRight_(stripOnRight)
 {
     arrows_.allocate(kArrowWidth, 48, false);
     buildArrows();
@@ -171,8 +173,14 @@ void CollapsablePane::updateWidth()
 {
     const int width =
         !expanded_ || content_ == nullptr ? kStripWidth : contentSize_ + (twoStrips_ ? 2 : 1) * kStripWidth;
+    // The edge on the strip's side stays: a pane at its parent's right edge
+    // opens into the parent, not past it.
     const Rect f = frame();
-    setFrame(Rect{f.left, f.top, static_cast<std::int32_t>(std::int64_t{f.left} + width), f.bottom});
+    if (stripOnRight_) {
+        setFrame(Rect{static_cast<std::int32_t>(std::int64_t{f.right} - width), f.top, f.right, f.bottom});
+    } else {
+        setFrame(Rect{f.left, f.top, static_cast<std::int32_t>(std::int64_t{f.left} + width), f.bottom});
+    }
     const PaneRef<CollapsablePane> self(this);
     layoutChildren();
     if (!self.alive()) {
@@ -355,7 +363,7 @@ void CollapsablePane::mouseExited(WindowContext* ctx, Point p, const Modifiers& 
 
 // Left variant.
 
-LeftCollapsablePane::LeftCollapsablePane(const Rect& frame) : CollapsablePane(frame) {}
+LeftCollapsablePane::LeftCollapsablePane(const Rect& frame) : CollapsablePane(frame, true) {}
 
 const char* LeftCollapsablePane::getClassId() const
 {

@@ -62,7 +62,8 @@ public:
     void collapse();
     void toggle();
     /// 30 wide when folded or without content, else content size + 30 (one
-    /// strip) or + 60 (two); lays out and repaints the window.
+    /// strip) or + 60 (two), the edge on the strip's side kept in place;
+    /// lays out and repaints the window.
     void updateWidth();
 
     void draw(const Rect& localRect, ImageBuffer* buffer, const Point& at) override;
@@ -90,6 +91,9 @@ protected:
     /// The arrow pointing right (rows 0-11) or left (rows 12-23) of the
     /// arrow image, composited with its top-left at the buffer point.
     void drawArrow(bool right, ImageBuffer& buffer, Point at, const Rect& clip) const;
+    /// `stripOnRight`: the mirror image, which keeps its right edge.
+    CollapsablePane(const Rect& frame, bool stripOnRight);
+
     /// The content's anchors for the strips in use.
     virtual void anchorContent(ControlPane& content);
 
@@ -104,6 +108,7 @@ private:
     /// Steps an armed timer: true once it has run out.
     bool timerRanOut();
 
+    const bool stripOnRight_;
     bool expanded_ = false;
     bool twoStrips_ = false;
     bool hoverOpens_ = true;
@@ -117,7 +122,8 @@ private:
     PaneRef<ControlPane> hoveredChild_;
 };
 
-/// The mirror image: the strip on the right, the content to its left.
+/// The mirror image: the strip on the right, the content to its left; its
+/// right edge stays in place as it opens and folds.
 class LeftCollapsablePane : public CollapsablePane {
 public:
     static constexpr const char* kClassId = "vy.pane.collapsable.left";

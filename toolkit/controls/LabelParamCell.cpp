@@ -34,8 +34,10 @@ void LabelParamCell::draw(ParamGroup*, Param* param, ParamRow* row, std::uint8_t
     const Rect area{r.left + insetLeft, r.top + insetTop, r.right - insetRight, r.bottom - insetBottom};
     const std::uint32_t colour = textColourFor(row, state);
     // A long name stops at the label's edge instead of running under the
-    // value cell.
-    const Rect textClip = clip != nullptr ? intersectRect(area, *clip) : area;
+    // value cell; the right inset only places the text, so a name a little
+    // wider than the text area ("Brightness" in the preview's narrow labels)
+    // is still shown whole.
+    const Rect textClip = clip != nullptr ? intersectRect(r, *clip) : r;
     if (!textClip.isEmpty()) {
         renderer_.drawAligned(buffer, param->name().c_str(), area, 0, 1, &colour, &textClip);
     }

@@ -16,7 +16,9 @@ constexpr std::uint32_t kOutline = 0xFF282828u;
 constexpr std::uint32_t kDisabledOutline = 0xFF3C3C3Cu;
 constexpr std::uint32_t kOnTitle = 0xFFFEBB24u;
 constexpr std::uint32_t kTitle = 0xFFB3B3B3u;
-constexpr std::uint32_t kDisabledTitle = 0xFF4B4B4Bu;
+// Dimmer than an enabled title, yet clearly apart from the disabled body
+// (0x464646): a title just above the body's grey could not be read.
+constexpr std::uint32_t kDisabledTitle = 0xFF8C8C8Cu;
 
 /// A rounded rectangle's path rasterized for a target of `size`: an outline
 /// one pixel wide, or the filled area.

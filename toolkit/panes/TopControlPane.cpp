@@ -116,8 +116,9 @@ void TopControlPane::idleTree()
         return;
     }
     if (WindowContext* const ctx = getWindowContext()) {
-        // A repeated key meets the same tests as a key from the window.
-        if (repeatKey_ != 0 && focusPane_ != nullptr && focusPane_->isVisible() && focusPane_->isEnabled()) {
+        // The repeat goes to the focus pane as it stands: a pane that wants
+        // no more repeats stops re-arming them from its keyDown.
+        if (repeatKey_ != 0 && focusPane_ != nullptr) {
             focusPane_->keyDown(ctx, repeatKey_, modifierSnapshot());
             if (!self.alive()) {
                 return;

@@ -5,7 +5,11 @@
 //                    a white cross), also the library tiles' delete cross;
 //   m_glass_16.png   the search field's magnifier;
 //   lock_icon_16x16.png  the padlock of the library tiles that cannot be
-//                    deleted.
+//                    deleted;
+//   list_icon.png    the element list's toggle between rows with previews
+//                    and compact rows (three bullet lines);
+//   icon_reset.png   the property rows' reset button (an arrow turning back
+//                    on itself).
 // Shapes are described by distance functions and sampled 8 x 8 per pixel,
 // so every run writes the same bytes.
 //
@@ -135,6 +139,45 @@ std::vector<Layer> padlock()
     };
 }
 
+std::vector<Layer> listLines()
+{
+    const Colour light{0xC8 / 255.0, 0xC8 / 255.0, 0xC8 / 255.0};
+    return {
+        {[](double x, double y) {
+             for (const double row : {4.0, 8.0, 12.0}) {
+                 if (std::hypot(x - 3.0, y - row) <= 1.3 || (x >= 6.0 && x <= 14.0 && std::abs(y - row) <= 0.9)) {
+                     return true;
+                 }
+             }
+             return false;
+         },
+         light},
+    };
+}
+
+std::vector<Layer> resetArrow()
+{
+    const Colour light{0xC8 / 255.0, 0xC8 / 255.0, 0xC8 / 255.0};
+    constexpr double kPi = 3.14159265358979323846;
+    return {
+        // Three quarters of a ring, open at the top right, where the head
+        // points back along it.
+        {[kPi](double x, double y) {
+             const double angle = std::atan2(y - 8.5, x - 8.0);
+             const bool open = angle > -kPi / 2.0 && angle < 0.0;
+             return !open && std::abs(std::hypot(x - 8.0, y - 8.5) - 5.0) <= 1.0;
+         },
+         light},
+        {[](double x, double y) {
+             // A triangle with its tip at (12.5, 8) pointing down, its base
+             // across the ring's open end.
+             const double u = y - 3.0;
+             return u >= 0.0 && u <= 5.0 && std::abs(x - 12.5) <= (5.0 - u) * 0.7 + 0.2;
+         },
+         light},
+    };
+}
+
 /// Writes RGBA rows (top first) as a 32-bit PNG.
 bool savePng(const std::vector<std::uint8_t>& rgba, const std::filesystem::path& path)
 {
@@ -178,7 +221,8 @@ int main(int argc, char** argv)
         std::vector<Layer> layers;
     };
     const Icon icons[] = {{"preset_x_16.png", clearCross()}, {"m_glass_16.png", magnifier()},
-                          {"lock_icon_16x16.png", padlock()}};
+                          {"lock_icon_16x16.png", padlock()}, {"list_icon.png", listLines()},
+                          {"icon_reset.png", resetArrow()}};
     for (const Icon& icon : icons) {
         const std::filesystem::path path = folder / icon.fileName;
         if (!savePng(render(icon.layers), path)) {

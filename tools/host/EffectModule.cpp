@@ -2,11 +2,13 @@
 
 #include "host/api/PropertyList.h"
 #include "platform/FileDescriptor.h"
+#include "platform/KnownFolders.h"
 
 #include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <elf.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,6 +227,20 @@ std::string defaultModulePath()
 {
     if (const char* path = std::getenv("ORVANE_MODULE"); path != nullptr && *path != '\0') {
         return path;
+    }
+    // The module where an install puts it beside the program, or where the
+    // build tree keeps it; else the one this build made, wherever it is.
+    const std::string& program = platform::ownBinaryPath();
+    if (const std::size_t slash = program.find_last_of('/'); slash != std::string::npos) {
+        const std::string folder = program.substr(0, slash);
+        for (const char* relative : {ORV_MODULE_FROM_INSTALLED_PROGRAM, ORV_MODULE_FROM_BUILT_PROGRAM}) {
+            const std::filesystem::path candidate =
+                std::filesystem::path(platform::joinPath(folder, relative)).lexically_normal();
+            struct stat info {};
+            if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+                return candidate.string();
+            }
+        }
     }
     return ORV_MODULE_PATH;
 }

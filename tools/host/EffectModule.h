@@ -47,7 +47,8 @@ private:
     hostapi::EntryPointFunction entry_;
 };
 
-/// The module the build made, or $ORVANE_MODULE when set.
+/// $ORVANE_MODULE when set; else the module beside the program, as an
+/// install or the build tree lays them out; else the module the build made.
 std::string defaultModulePath();
 
 } // namespace standin

@@ -2,6 +2,7 @@
 
 #include "tools/host/ImageFiles.h"
 #include "tools/host/NumberText.h"
+#include "tools/host/RowBands.h"
 
 #include <algorithm>
 #include <cctype>
@@ -513,6 +514,9 @@ hostapi::Error HostSession::event(hostapi::EventExtra& extra)
 
 void HostSession::prepareRender(Frame* input, Frame& output)
 {
+    // The effect asks the host to copy the input into the output, which the
+    // band threads do; they start while the effect gets the frame ready.
+    startBandThreads();
     renderDepth_ = output.depth();
     composition_.setDepth(renderDepth_);
     renderInput_ = input;

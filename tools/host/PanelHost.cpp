@@ -1,10 +1,13 @@
 #include "tools/host/PanelHost.h"
 
+#include "platform/DeferredLibraries.h"
 #include "tools/host/HostSession.h"
 
 #include <gtk/gtk.h>
 
 #include <cstring>
+#include <stdexcept>
+#include <string>
 
 namespace standin {
 
@@ -157,7 +160,14 @@ hostapi::Error PanelHost::click(HostSession& session, std::int32_t index, std::u
 
 GtkWidget* PanelHost::openMainWindow()
 {
-    if (window_ == nullptr && gtk_init_check(nullptr, nullptr)) {
+    if (window_ != nullptr) {
+        return window_;
+    }
+    // The stand-in maps GTK only for the commands that open a window.
+    if (std::string error; !platform::loadDeferredLibraries(error)) {
+        throw std::runtime_error(error);
+    }
+    if (gtk_init_check(nullptr, nullptr)) {
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), "orvane-host");
         gtk_window_set_default_size(GTK_WINDOW(window_), 800, 500);

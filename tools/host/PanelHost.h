@@ -49,7 +49,8 @@ public:
     hostapi::Error click(HostSession& session, std::int32_t index, std::uint32_t* outFlags = nullptr);
 
     /// Opens the host's main window: a GtkWindow, shown, when a display can
-    /// be opened (the stand-in renders without one). Null without a display.
+    /// be opened (the stand-in renders without one). Null without a display;
+    /// throws std::runtime_error when GTK cannot be loaded.
     GtkWidget* openMainWindow();
     /// The main window, or null while none is open.
     GtkWidget* mainWindow() const noexcept { return window_; }

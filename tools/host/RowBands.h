@@ -8,9 +8,16 @@ namespace standin {
 
 /// Calls `work(band)` once for every band in [0, count), on up to
 /// `threads` threads, the calling one among them, and returns when all are
-/// done. A thread that cannot be started leaves its share to the others.
-/// `work` must not throw.
+/// done. The other threads are the stand-in's band threads, started on
+/// first use and kept for the process; a thread that cannot be started, or
+/// that is busy with another caller's bands, leaves its share to the
+/// others. `work` must not throw.
 void forEachBand(std::size_t count, unsigned threads, const std::function<void(std::size_t band)>& work);
+
+/// Starts the band threads now, so that they are running by the time the
+/// first bands come (a new thread can take milliseconds to first run on a
+/// busy machine). Returns at once.
+void startBandThreads() noexcept;
 
 /// About how many bytes of rows one thread takes at a time in
 /// forEachRowBand.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <span>
@@ -70,6 +71,10 @@ bool standardOutputWritten(int& reason)
 
 int main(int argc, char** argv)
 {
+    // Standard output carries what a command is for (listings, reports, an
+    // image with --out -): the effect's log lines go to standard error,
+    // unless the caller chose otherwise.
+    ::setenv("ORVANE_LOG", "stderr", 0);
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     const int status = runCommandLine(arguments);
     int reason = 0;

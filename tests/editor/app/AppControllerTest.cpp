@@ -3,6 +3,8 @@
 #include "editor/app/FlareEdits.h"
 #include "flare/QFElementType.h"
 #include "toolkit/controls/Button.h"
+#include "toolkit/controls/ListControl.h"
+#include "toolkit/controls/ScrollPane.h"
 #include "toolkit/panes/Menu.h"
 
 #include <gtest/gtest.h>
@@ -192,18 +194,38 @@ TEST_F(Editor, ClearAllIsUndoneInTwoSteps)
     EXPECT_EQ(selected(), 2);
 }
 
-TEST_F(Editor, ClearAllOnAFlareWithoutElementsLeavesTheHistoryAsItWas)
+TEST_F(Editor, ClearAllOnAFlareWithoutElementsIsAnEditOfTwoStepsAllTheSame)
 {
     open(numberedFlare(2));
     flares().clearAll(nullptr);
     ORV::FlareElement glow(numberedFlare(10)->elements[9]);
     ASSERT_TRUE(controller->addElement(glow, -1));
     flares().undo(); // no elements; redo: the Glow Ball
-    const std::size_t steps = flares().history().size();
     flares().clearAll(nullptr);
-    EXPECT_EQ(flares().history().size(), steps);
-    flares().redo();
-    EXPECT_EQ(active(), (Floats{9}));
+    flares().redo(); // the redo ended with the edit
+    EXPECT_TRUE(active().empty());
+    flares().undo();
+    flares().undo();
+    EXPECT_TRUE(active().empty());
+    flares().undo();
+    EXPECT_EQ(active(), (Floats{0, 1}));
+}
+
+TEST_F(Editor, DeleteScrollsTheListToTheRowItSelects)
+{
+    open(numberedFlare(12));
+    ScrollPane* const scroll = flares().list()->scrollPane();
+    ASSERT_NE(scroll, nullptr);
+    flares().selectRow(11);
+    ASSERT_GT(scroll->scrollY(), 0); // more rows than the list shows
+    scroll->setScrollY(0);
+    controller->onKey(127);
+    ASSERT_EQ(selected(), 10);
+    Rect view;
+    scroll->viewRect(view);
+    const Rect row = rows()[10]->frame();
+    EXPECT_GE(row.top, scroll->scrollY());
+    EXPECT_LE(row.bottom, scroll->scrollY() + view.height());
 }
 
 TEST_F(Editor, SoloHidesTheOtherRowsInTheActiveFlareOnlyAndIsNotHandedBack)

@@ -13,15 +13,19 @@ TEST(HeaderRowLayout, ThePreviewsFourControls)
     // The second control: label 113..174, a one-pixel gap, cell 176..219.
     EXPECT_EQ(layout.labelRect(1), (Rect{113, 0, 175, 20}));
     EXPECT_EQ(layout.cellRect(1), (Rect{176, 0, 220, 20}));
-    // The last cell ends where the row does.
-    EXPECT_EQ(layout.cellRect(3), (Rect{402, 0, 478, 20}));
+    // The last cell is 28 wider: 339 + 62 + 45 + 28 = 474, short of the
+    // row's reported width.
+    EXPECT_EQ(layout.cellRect(3), (Rect{402, 0, 474, 20}));
 }
 
-TEST(HeaderRowLayout, TheLastCellAlwaysEndsAtTheRowsWidth)
+TEST(HeaderRowLayout, OnlyTheLastCellIsWidenedBy28)
 {
     for (int count = 1; count <= 6; ++count) {
         const HeaderRowLayout layout{62, 45, 6, count};
-        EXPECT_EQ(layout.cellRect(count - 1).right, layout.size().x) << count;
+        for (int i = 0; i < count; ++i) {
+            const int extra = i == count - 1 ? 28 : 0;
+            EXPECT_EQ(layout.cellRect(i).right, i * 113 + 62 + 45 + extra) << count << ", " << i;
+        }
     }
     EXPECT_EQ((HeaderRowLayout{62, 45, 6, 0}).size(), (Point{22, 20}));
 }
@@ -33,8 +37,10 @@ TEST(HeaderRowLayout, TheGapBeforeACellBelongsToItsCursorColumn)
     EXPECT_EQ(layout.columnAt(175), 1);  // the gap
     EXPECT_EQ(layout.columnAt(219), 1);
     EXPECT_EQ(layout.columnAt(220), -1); // the spacing
-    EXPECT_EQ(layout.columnAt(477), 3);
-    EXPECT_EQ(layout.columnAt(478), -1);
+    EXPECT_EQ(layout.columnAt(401), 3); // the last gap
+    EXPECT_EQ(layout.columnAt(473), 3);
+    EXPECT_EQ(layout.columnAt(474), -1); // past the last cell, inside the row
+    EXPECT_EQ(layout.columnAt(477), -1);
 }
 
 } // namespace

@@ -3,27 +3,33 @@
 // window manager's delete message.
 
 #include "editor/EditorTestSupport.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 #include "editor/library/FlareThumbnailLoader.h"
 #include "flare/FlareFile.h"
+#include "flare/QFElementType.h"
 
 #include <gtest/gtest.h>
 
 // After the test framework: the X headers define macros that clash with it.
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -48,14 +54,35 @@ std::string commandOutput(const std::string& command)
     return output;
 }
 
+std::string readText(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+/// How a test runs the host beyond its arguments.
+struct HostRun {
+    /// Variables taken out of the test's environment.
+    std::vector<std::string> unset;
+    /// Files that receive standard output and standard error (empty: the
+    /// test's own).
+    fs::path out;
+    fs::path err;
+};
+
 /// orvane-host running in a process of its own.
 class HostProcess {
 public:
-    HostProcess(const std::vector<std::string>& arguments, const testing_support::TempDir& home)
+    HostProcess(const std::vector<std::string>& arguments, const testing_support::TempDir& home,
+                const HostRun& run = {})
     {
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) {
-            environment.emplace_back(*entry);
+            const std::string variable = *entry;
+            const std::string name = variable.substr(0, variable.find('='));
+            if (std::find(run.unset.begin(), run.unset.end(), name) == run.unset.end()) {
+                environment.push_back(variable);
+            }
         }
         environment.push_back("XDG_CONFIG_HOME=" + (home / "config").string());
         // The accessibility bridge needs a session bus the test display has not.
@@ -75,9 +102,19 @@ public:
             envp.push_back(entry.data());
         }
         envp.push_back(nullptr);
-        if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) {
+        posix_spawn_file_actions_t files;
+        ::posix_spawn_file_actions_init(&files);
+        const std::pair<int, const fs::path*> redirections[] = {{STDOUT_FILENO, &run.out}, {STDERR_FILENO, &run.err}};
+        for (const auto& [descriptor, file] : redirections) {
+            if (!file->empty()) {
+                ::posix_spawn_file_actions_addopen(&files, descriptor, file->c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                                   0600);
+            }
+        }
+        if (::posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
+        ::posix_spawn_file_actions_destroy(&files);
     }
     HostProcess(const HostProcess&) = delete;
     HostProcess& operator=(const HostProcess&) = delete;
@@ -185,6 +222,31 @@ TEST_F(OrvaneHostEdit, TheWindowManagersCloseWritesNothing)
     sendWindowManagerClose(window);
     ASSERT_EQ(host.wait(), 0);
     EXPECT_FALSE(fs::exists(saved));
+}
+
+TEST_F(OrvaneHostEdit, FromTheBuildTreeItFindsItsDataAndKeepsLogLinesOffStandardOutput)
+{
+    // A flare that needs a lens texture, opened with no ORVANE_SHARED_DATA
+    // and an empty user data folder: the module finds the textures in the
+    // build tree's share/ beside it. Standard output carries the command's
+    // result alone; the editor's log lines go to standard error.
+    auto flare = editortest::numberedFlare(2);
+    setElementDefaults(kQFLensTexture, flare->elements[0]);
+    ASSERT_TRUE(writeFlareFile(*flare, preset.string()));
+    const HostRun run{{"ORVANE_SHARED_DATA"}, home / "stdout.txt", home / "stderr.txt"};
+    const testing_support::ScopedEnv noUserData("XDG_DATA_HOME", (home / "no-user-data").string());
+    HostProcess host(editCommand(), home, run);
+    ASSERT_TRUE(host.started());
+    const std::string window = editorWindow();
+    ASSERT_FALSE(window.empty());
+    commandOutput("xdotool mousemove --sync --window " + window + " 300 300");
+    commandOutput("xdotool key --delay 50 Return");
+    ASSERT_EQ(host.wait(), 0);
+
+    EXPECT_EQ(readText(run.out), "the flare was not changed\n");
+    const std::string err = readText(run.err);
+    EXPECT_NE(err.find("[INF] App: "), std::string::npos) << err;
+    EXPECT_EQ(err.find("missing"), std::string::npos) << err;
 }
 
 } // namespace

@@ -161,26 +161,32 @@ TEST_F(History, DroppingTheSnapshotOfAnEditThatChangedNothingBringsTheRedoBack)
     EXPECT_FALSE(redo());
 }
 
-TEST(HistoryLimits, TheOldestSnapshotsGoByCountAndByBytes)
+TEST(HistoryLimits, EveryEditCanBeUndoneWhateverTheirNumber)
 {
-    UndoHistory byCount(UndoHistory::Limits{3, std::uint64_t{1} << 40});
-    for (int i = 0; i < 5; ++i) {
-        auto flare = numberedFlare(i);
-        ASSERT_TRUE(byCount.record(*flare, *flare, i));
+    UndoHistory history;
+    constexpr int kEdits = 300;
+    for (int i = 0; i < kEdits; ++i) {
+        auto flare = numberedFlare(i % 4);
+        ASSERT_TRUE(history.record(*flare, *flare, i));
     }
-    EXPECT_EQ(byCount.size(), 3u);
-    EXPECT_EQ(byCount.cursor(), 3u);
-    FlareState current = stateOf(5, 5);
-    std::vector<int> counts;
-    while (auto state = byCount.undo(current)) {
-        counts.push_back(state->active->count);
+    EXPECT_EQ(history.size(), static_cast<std::size_t>(kEdits));
+    const FlareState current = stateOf(1, -1);
+    int undone = 0;
+    std::int32_t firstRow = -1;
+    while (auto state = history.undo(current)) {
+        firstRow = state->selectedRow;
+        ++undone;
     }
-    EXPECT_EQ(counts, (std::vector<int>{4, 3, 2}));
+    EXPECT_EQ(undone, kEdits);
+    EXPECT_EQ(firstRow, 0); // back to the state before the first edit
+}
 
+TEST(HistoryLimits, TheOldestSnapshotsGoWhenTheirBytesPassTheBound)
+{
     // Room for two plain snapshots; one with a 1 MB sprite takes it all,
     // yet the newest always stays.
     const std::uint64_t plain = 2 * sizeof(QFFlareRecord);
-    UndoHistory byBytes(UndoHistory::Limits{100, 2 * plain});
+    UndoHistory byBytes(UndoHistory::Limits{2 * plain});
     auto flare = numberedFlare(1);
     ASSERT_TRUE(byBytes.record(*flare, *flare, 0));
     ASSERT_TRUE(byBytes.record(*flare, *flare, 0));
@@ -194,7 +200,7 @@ TEST(HistoryLimits, TheOldestSnapshotsGoByCountAndByBytes)
 TEST(HistoryLimits, ARedoGivenBackAfterTheByteLimitLetTheOldestGoIsCountedAgain)
 {
     const std::uint64_t plain = 2 * sizeof(QFFlareRecord);
-    UndoHistory history(UndoHistory::Limits{100, 3 * plain});
+    UndoHistory history(UndoHistory::Limits{3 * plain});
     auto flare = numberedFlare(1);
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(history.record(*flare, *flare, i));

@@ -2,14 +2,20 @@
 
 #include "editor/library/FlareRenderer.h"
 #include "flare/QFElementType.h"
+#include "host/state/EffectGlobals.h"
+#include "render/base/QFAllocHooks.h"
 #include "toolkit/graphics/ImageBuffer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,17 +25,53 @@ namespace {
 using ORV::ElementList;
 using ORV::FlareRenderer;
 
-/// Threads of this process, from the kernel's own count.
-int threadCount()
+std::string firstLine(const std::filesystem::path& file)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream in(file);
     std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("Threads:", 0) == 0) {
-            return std::stoi(line.substr(8));
+    std::getline(in, line);
+    return line;
+}
+
+/// The kernel's ids of the threads that carry the process's own name, as a
+/// worker thread does (the libraries under the toolkit name theirs and may
+/// start them at any time). A thread that was joined may linger in the list
+/// a little while it is torn down, so tests compare the sets: none may
+/// appear, any may go.
+std::set<std::string> threadIds()
+{
+    const std::string processName = firstLine("/proc/self/comm");
+    std::set<std::string> ids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (firstLine(entry.path() / "comm") == processName) {
+            ids.insert(entry.path().filename().string());
         }
     }
-    return -1;
+    return ids;
+}
+
+bool noThreadAppeared(const std::set<std::string>& before)
+{
+    const std::set<std::string> now = threadIds();
+    return std::includes(before.begin(), before.end(), now.begin(), now.end());
+}
+
+/// Threads that ran a listener call and have ended since. A thread-local
+/// object's destructor runs as its thread ends, before a join of that
+/// thread returns, so the count is exact the moment stop() returns.
+std::atomic<int> endedListenerThreads{0};
+
+struct ThreadEndCounter {
+    ThreadEndCounter() = default;
+    ThreadEndCounter(const ThreadEndCounter&) = delete;
+    ThreadEndCounter& operator=(const ThreadEndCounter&) = delete;
+    ~ThreadEndCounter() { endedListenerThreads.fetch_add(1); }
+};
+
+void countThisThreadsEnd()
+{
+    thread_local const ThreadEndCounter counter;
+    static_cast<void>(counter);
 }
 
 /// A done listener that records each call and can hold the worker inside
@@ -38,6 +80,7 @@ class Listener {
 public:
     void onDone(FlareRenderer* renderer)
     {
+        countThisThreadsEnd();
         std::unique_lock guard(lock_);
         sizes.push_back(renderer->renderedSize());
         inside_ = true;
@@ -110,7 +153,7 @@ protected:
 
 TEST_F(FlareRendererTest, DrawsOnlyTheNewestOfTheRequestsMadeWhileItIsBusy)
 {
-    const int threadsBefore = threadCount();
+    const int endedBefore = endedListenerThreads.load();
     listener.hold();
     request(10, 10);
     listener.waitUntilInside();
@@ -121,14 +164,15 @@ TEST_F(FlareRendererTest, DrawsOnlyTheNewestOfTheRequestsMadeWhileItIsBusy)
     waitUntilTaken(renderer);
     renderer.stop();
     EXPECT_EQ(listener.calls(), (std::vector<Point>{{10, 10}, {19, 5}}));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    // The worker has ended by the time stop returns.
+    EXPECT_EQ(endedListenerThreads.load(), endedBefore + 1);
 
-    // A new request after stop starts a new worker.
+    // A new request after stop starts a new worker, which stop ends again.
     request(7, 3);
     waitUntilTaken(renderer);
     renderer.stop();
     EXPECT_EQ(listener.calls().back(), (Point{7, 3}));
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(endedListenerThreads.load(), endedBefore + 2);
 }
 
 TEST_F(FlareRendererTest, ARequestOfNoSizeLeavesNoImageAndCallsNoListener)
@@ -186,7 +230,7 @@ TEST_F(FlareRendererTest, CopyRenderResultCentresOrGrowsTheDestination)
 
 TEST(FlareRendererErrors, RenderingWithoutInputOrTargetFailsAndStartsNoThread)
 {
-    const int threadsBefore = threadCount();
+    const std::set<std::string> threadsBefore = threadIds();
     FlareRenderer renderer;
     ImageBuffer target;
     target.allocate(4, 4, false);
@@ -196,7 +240,7 @@ TEST(FlareRendererErrors, RenderingWithoutInputOrTargetFailsAndStartsNoThread)
     renderer.target = &target;
     EXPECT_FALSE(renderer.renderNow(nullptr));
     const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_TRUE(noThreadAppeared(threadsBefore));
     EXPECT_NE(log.find("[ERR] FlareRender: Elements have not been set. ignoring render request"), std::string::npos);
     EXPECT_NE(log.find("[ERR] FlareRender: Imagebuffer has not been set. ignoring render request"),
               std::string::npos);
@@ -240,6 +284,46 @@ TEST(FlareRendererSync, AnEmptyFlareOrAZeroScaleGivesTheBackgroundBackByteForByt
         EXPECT_EQ(target.pixel(0, 0), 0xFF000000u);
         EXPECT_EQ(target.pixel(99, 49), 0xFF000000u);
     }
+}
+
+void* refuseAllocation(std::size_t) noexcept
+{
+    return nullptr;
+}
+
+/// The process-wide allocation hook refuses every block while it lives,
+/// and is the editor's own again afterwards.
+class AllocationsRefused {
+public:
+    AllocationsRefused() noexcept { setAllocHook(&refuseAllocation); }
+    AllocationsRefused(const AllocationsRefused&) = delete;
+    AllocationsRefused& operator=(const AllocationsRefused&) = delete;
+    ~AllocationsRefused() { setAllocHook(&engineAlloc); }
+};
+
+TEST(FlareRendererSync, AFailedPassStillLeavesTheToolkitsByteOrder)
+{
+    // A Star Caustic whose point arrays cannot be had fails the pass before
+    // it draws anything. The preview and the thumbnails show the target all
+    // the same: it holds the background as it was, or opaque black.
+    ImageBuffer background;
+    background.allocate(100, 50, false);
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            background.setPixel(x, y, 0xFF000000u | static_cast<std::uint32_t>(x * 0x20103 + y * 0x10305));
+        }
+    }
+    FlareRenderer renderer;
+    ElementList caustic;
+    ORV::storeTo(*editortest::flareOfTypes({kQFStarCaustic}), caustic, false);
+    const AllocationsRefused refused;
+    ImageBuffer target;
+    target.allocate(100, 50, false);
+    EXPECT_FALSE(renderInto(renderer, caustic, target, &background, 1.0f));
+    EXPECT_EQ(std::memcmp(target.pixels(), background.pixels(), 100u * 50u * 4u), 0);
+    EXPECT_FALSE(renderInto(renderer, caustic, target, nullptr, 1.0f));
+    EXPECT_EQ(target.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(target.pixel(50, 25), 0xFF000000u);
 }
 
 TEST(FlareRendererSync, AGlowBallBrightensTheLightAndLeavesAlphaOpaque)

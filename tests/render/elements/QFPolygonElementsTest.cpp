@@ -153,6 +153,31 @@ TEST(SinglePoly, CentreFadeDimsNearOrFarFromTheFlareCentre)
     }
 }
 
+TEST(SinglePoly, CentreFadeRatesBetweenTheEndsDoNotDim)
+{
+    // The rate divides in whole numbers: (count - 50) / 50 is 0 for 1 to 99.
+    // A red 124 polygon at 1.4 times the light's distance of 55 pixels
+    // (u = 0.385), which a fractional rate of 0.6 for count 80 would dim to
+    // 95.
+    const auto frame = [](std::int16_t count, bool fade) {
+        auto f = frameWith(16, 200.0f, 150.0f, 255.0f, 150.0f);
+        QFElementRecord element = defaults(kQFSinglePoly);
+        element.position = 1.4f;
+        element.brightness = 1.0f;
+        element.color1.r = 124;
+        element.textureId = 0;
+        element.count = count;
+        element.check2 = fade ? 1 : 0;
+        EXPECT_TRUE(renderSinglePoly(element, f->context()));
+        return f;
+    };
+    EXPECT_EQ(frame(80, true)->colour(277, 150, 0), flatOnBlack(124, 16));
+    const auto unfaded = frame(80, false);
+    for (const std::int16_t count : std::initializer_list<std::int16_t>{1, 25, 49, 51, 80, 99}) {
+        EXPECT_TRUE(frame(count, true)->samePixels(*unfaded)) << count;
+    }
+}
+
 TEST(SinglePoly, TooFewSidesDrawNothing)
 {
     for (const int sides : {2, 1, 0, -5, -32768}) {

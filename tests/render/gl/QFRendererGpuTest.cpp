@@ -1,5 +1,5 @@
-// Host passes on the GPU path: the frame brackets, elements drawn on the CPU
-// in between, refusals and failures.
+// Host and preview passes on the GPU path: the frame brackets, elements
+// drawn on the CPU in between, refusals and failures.
 
 #include "GlTestSupport.h"
 #include "flare/DefaultFlareData.h"
@@ -11,11 +11,15 @@
 #include "render/gl/OGLFlag.h"
 #include "render/gl/QFRendererGpu.h"
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <iostream>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -176,6 +180,116 @@ TEST(GpuHostPass, AFailedSixteenBitPassLeavesEngineValuesNeverHalfFloatCodes)
     // Half-float codes read as engine values would be far off everywhere.
     EXPECT_LE(d.mean, 0.5);
     EXPECT_LE(d.p99, 4.0);
+}
+
+/// Colour channels under a pattern, as the editor's preview buffer holds
+/// its background (8-bit A, R, G, B; alpha is left alone).
+void paintBackground(TestFrame& frame)
+{
+    QFRenderContext& context = frame.context();
+    for (int y = 0; y < frame.height(); ++y) {
+        std::uint8_t* pixel = static_cast<std::uint8_t*>(context.pixels) + y * context.rowBytes;
+        for (int x = 0; x < frame.width(); ++x, pixel += 4) {
+            pixel[1] = static_cast<std::uint8_t>(x * 200 / frame.width());
+            pixel[2] = static_cast<std::uint8_t>(y * 180 / frame.height());
+            pixel[3] = static_cast<std::uint8_t>((x * 3 + y * 5) & 127);
+        }
+    }
+}
+
+/// One pass of the editor's preview of `flare` over `frame`.
+bool previewPass(QFRenderer& renderer, QFFlareRecord& flare, TestFrame& frame)
+{
+    setFlare(renderer, &flare);
+    setRenderContext(renderer, &frame.context());
+    return renderFlarePreview(renderer);
+}
+
+/// Sum of the colour channels of the GL frame's first `width` × `height`
+/// pixels.
+std::int64_t glFrameColourSum(int width, int height)
+{
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        sum += rgba[i] + rgba[i + 1] + rgba[i + 2];
+    }
+    return sum;
+}
+
+TEST(GpuPreviewPass, DrawsOverItsBackgroundAsTheCpuDoesPassAfterPass)
+{
+    // Glow Ball and Disc on the GPU, the Spike Ball between them on the CPU.
+    auto flare = gl_test::flareOf({kQFGlowBall, kQFSpikeBall, kQFDisc});
+    flare->elements[0].textureId = 0;
+    TestFrame cpu(320, 180, 8);
+    paintBackground(cpu);
+    QFRenderer cpuRenderer;
+    ASSERT_TRUE(previewPass(cpuRenderer, *flare, cpu));
+
+    HostGpu gpu(false);
+    ASSERT_TRUE(gpu.ready()) << gpuFailure();
+    // The preview's pixels have the layout of the set-up in force: every
+    // pass moves them in it, the second as the first.
+    for (int pass = 0; pass < 2; ++pass) {
+        TestFrame frame(320, 180, 8);
+        paintBackground(frame);
+        ASSERT_TRUE(previewPass(gpu.renderer(), *flare, frame)) << gpuFailure();
+        EXPECT_TRUE(oglIsEnabled(kOglHostFourChannels));
+        const gl_test::Difference d = gl_test::colourDifference(cpu, frame);
+        EXPECT_LE(d.mean, 1.0) << pass;
+        EXPECT_LE(d.p99, 8.0) << pass;
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{5, 170}, std::pair{319, 179}}) {
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(frame.colour(x, y, c), cpu.colour(x, y, c)) << pass << ": " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(GpuPreviewPass, ClearsTheGlColourBufferBeforeItsFrame)
+{
+    HostGpu gpu(false);
+    ASSERT_TRUE(gpu.ready()) << gpuFailure();
+    auto glow = gl_test::flareOf({kQFGlowBall});
+    glow->elements[0].textureId = 0;
+    TestFrame hostFrame(160, 90, 8);
+    ASSERT_TRUE(gl_test::renderPass(gpu.renderer(), *glow, hostFrame)) << gpuFailure();
+    ASSERT_GT(glFrameColourSum(160, 90), 0); // the host pass left its glow there
+
+    TestFrame preview(160, 90, 8);
+    preview.snapshot();
+    setRenderContext(gpu.renderer(), &preview.context());
+    ASSERT_TRUE(beginPreviewFrame(gpu.renderer()));
+    EXPECT_EQ(glFrameColourSum(160, 90), 0);
+    // Nothing was drawn: the preview buffer is neither read back nor changed.
+    EXPECT_TRUE(endPreviewFrame(gpu.renderer()));
+    EXPECT_EQ(preview.changedBytes(), 0u);
+}
+
+TEST(GpuPreviewPass, WithoutAGlContextCpuElementsDrawAndAGpuDrawFails)
+{
+    auto spikes = gl_test::flareOf({kQFSpikeBall});
+    TestFrame cpu(160, 90, 8);
+    paintBackground(cpu);
+    QFRenderer cpuRenderer;
+    ASSERT_TRUE(previewPass(cpuRenderer, *spikes, cpu));
+
+    HostGpu gpu(false);
+    ASSERT_TRUE(gpu.ready()) << gpuFailure();
+    oglShutdown(); // the GPU path on, and no GL context
+    TestFrame frame(160, 90, 8);
+    paintBackground(frame);
+    EXPECT_TRUE(previewPass(gpu.renderer(), *spikes, frame));
+    EXPECT_TRUE(frame.samePixels(cpu));
+
+    auto glow = gl_test::flareOf({kQFGlowBall});
+    glow->elements[0].textureId = 0;
+    TestFrame failed(160, 90, 8);
+    EXPECT_FALSE(previewPass(gpu.renderer(), *glow, failed));
 }
 
 } // namespace

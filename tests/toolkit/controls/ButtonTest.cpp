@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -92,7 +93,26 @@ TEST(RoundedButton, TitleColourFollowsTheState)
     EXPECT_TRUE(hasPixel(*on, 0xFEBB24));
     EXPECT_FALSE(hasPixel(*on, 0xB3B3B3));
     button->setEnabled(false);
-    EXPECT_TRUE(hasPixel(*drawAlone(*button), 0x4B4B4B));
+    EXPECT_TRUE(hasPixel(*drawAlone(*button), 0x8C8C8C));
+}
+
+TEST(RoundedButton, ADisabledTitleIsDimmedYetReadableOnItsBody)
+{
+    // "Reset All" and "Save" of the property editor's header start disabled.
+    std::unique_ptr<VY::RoundedPushButton> button(VY::ControlFactory::instance().createRoundedPushButton("Save", -1));
+    button->setEnabled(false);
+    const auto image = drawAlone(*button);
+    const std::uint32_t body = rgb(*image, 5, 15);
+    ASSERT_EQ(body, 0x464646u);
+    int brightest = 0;
+    for (int y = 0; y < image->height(); ++y) {
+        for (int x = 0; x < image->width(); ++x) {
+            brightest = std::max(brightest, static_cast<int>(rgb(*image, x, y) & 0xFF));
+        }
+    }
+    // At least 64 levels above the body's grey, yet below an enabled title.
+    EXPECT_GE(brightest, 0x46 + 64);
+    EXPECT_LT(brightest, 0xB3);
 }
 
 TEST(RoundedButton, PressFlipsSelectedOnlyWhenEnabled)

@@ -33,17 +33,24 @@ TEST(CollapsablePaneWidth, FoldedThirtyOpenContentPlusOneOrTwoStrips)
         {false, true, true, 30},  {true, true, false, 30},
     };
     for (const Case& c : cases) {
-        // Made, filled and opened without any parent or root.
+        // Made, filled and opened without any parent or root. The pane that
+        // folds to the left keeps its left edge, its mirror image its right
+        // one (a pane at a window's right edge opens into the window).
         VY::CollapsablePane pane(Rect{100, 0, 500, 300});
-        pane.setContentSize(260);
-        pane.setTwoStrips(c.twoStrips);
-        if (c.withContent) {
-            pane.setContent(new ControlPane(nullptr, Rect{0, 0, 260, 300}));
-        }
-        if (c.expanded) {
-            pane.expand();
+        VY::LeftCollapsablePane mirror(Rect{100, 0, 500, 300});
+        for (VY::CollapsablePane* each : {&pane, static_cast<VY::CollapsablePane*>(&mirror)}) {
+            each->setContentSize(260);
+            each->setTwoStrips(c.twoStrips);
+            if (c.withContent) {
+                each->setContent(new ControlPane(nullptr, Rect{0, 0, 260, 300}));
+            }
+            if (c.expanded) {
+                each->expand();
+            }
         }
         EXPECT_EQ(pane.frame(), (Rect{100, 0, 100 + c.width, 300}))
+            << c.withContent << c.twoStrips << c.expanded;
+        EXPECT_EQ(mirror.frame(), (Rect{500 - c.width, 0, 500, 300}))
             << c.withContent << c.twoStrips << c.expanded;
     }
 }

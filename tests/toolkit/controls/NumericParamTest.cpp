@@ -1,8 +1,10 @@
 #include "toolkit/controls/NumericParamImpl.h"
 
 #include "toolkit/RecordingListener.h"
+#include "toolkit/params/ColorParam.h"
 #include "toolkit/params/ParamRegistry.h"
 #include "toolkit/params/ParamVisitor.h"
+#include "toolkit/params/PointParam.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -402,17 +405,42 @@ TEST(NumericParam, EqualsComparesTextFormsAndVisitorsSeeTheType)
     b.setValue(1);
     EXPECT_FALSE(a.equals(&b));
 
+    // Each overload writes its place in the visitor's interface; every kind
+    // of parameter lands in its own, none in the 8-bit or double ones.
     struct Visitor : VY::ParamVisitor {
-        using VY::ParamVisitor::visit;
-        void visit(VY::NumericParamImpl<std::int16_t>&, void* out) override { *static_cast<int*>(out) = 16; }
-        void visit(VY::NumericParamImpl<float>&, void* out) override { *static_cast<int*>(out) = 32; }
+        void visit(VY::Param&, void* out) override { *static_cast<int*>(out) = 0; }
+        void visit(VY::PointParam&, void* out) override { *static_cast<int*>(out) = 1; }
+        void visit(VY::ColorParam&, void* out) override { *static_cast<int*>(out) = 2; }
+        void visit(VY::NumericParamImpl<std::uint8_t>&, void* out) override { *static_cast<int*>(out) = 3; }
+        void visit(Bool&, void* out) override { *static_cast<int*>(out) = 4; }
+        void visit(VY::NumericParamImpl<double>&, void* out) override { *static_cast<int*>(out) = 5; }
+        void visit(Float&, void* out) override { *static_cast<int*>(out) = 6; }
+        void visit(Long&, void* out) override { *static_cast<int*>(out) = 7; }
+        void visit(Short&, void* out) override { *static_cast<int*>(out) = 8; }
     } visitor;
-    int seen = 0;
-    a.accept(visitor, &seen);
-    EXPECT_EQ(seen, 16);
-    Float f("F", "test.num.visit");
-    f.accept(visitor, &seen);
-    EXPECT_EQ(seen, 32);
+    VY::PointParam point("P", "test.num.visit.point");
+    VY::ColorParam colour("C", "test.num.visit.colour");
+    Bool flag("B", "test.num.visit.bool");
+    Float f("F", "test.num.visit.float");
+    Long l("L", "test.num.visit.long");
+    const std::pair<VY::Param*, int> cases[] = {{&point, 1}, {&colour, 2}, {&flag, 4}, {&f, 6}, {&l, 7}, {&a, 8}};
+    for (const auto& [param, place] : cases) {
+        int seen = -1;
+        param->accept(visitor, &seen);
+        EXPECT_EQ(seen, place) << param->id();
+        // The base's accept is the plain parameter's overload.
+        param->VY::Param::accept(visitor, &seen);
+        EXPECT_EQ(seen, 0) << param->id();
+    }
+
+    // A visitor that overrides nothing leaves out as it was.
+    struct Silent : VY::ParamVisitor {
+    } silent;
+    for (const auto& [param, place] : cases) {
+        int seen = -1;
+        param->accept(silent, &seen);
+        EXPECT_EQ(seen, -1) << param->id();
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -161,6 +162,29 @@ TEST_F(LabelCellTest, TheBackgroundIsBlendedOverWhatLiesBelow)
     EXPECT_EQ(g.fixture.rgbAt(11, 21), rgb);
     EXPECT_EQ(g.fixture.rgbAt(133, 39), rgb);
     EXPECT_EQ(g.fixture.rgbAt(134, 39), 0x232A2Cu); // the column between label and value
+}
+
+TEST(LabelCell, ALongNameReachesIntoTheRightInsetButNeverPastTheLabel)
+{
+    // A 62-pixel label (the preview's): its text area ends 6 pixels short.
+    VY::LabelParamCell label;
+    FloatParam param("Brightness Brightness Brightness", "t.long");
+    ImageBuffer buffer;
+    buffer.allocate(100, 20, false);
+    buffer.fill(0xFF000000u);
+    const Rect r{0, 0, 62, 20};
+    label.draw(nullptr, &param, nullptr, 0, r, buffer, nullptr);
+    const auto brightestRed = [&](int left, int right) {
+        int high = 0;
+        for (int y = 0; y < 20; ++y) {
+            for (int x = left; x < right; ++x) {
+                high = std::max(high, static_cast<int>((buffer.pixel(x, y) >> 16) & 0xFF));
+            }
+        }
+        return high;
+    };
+    EXPECT_GT(brightestRed(56, 62), 0x60); // text in the right inset
+    EXPECT_EQ(brightestRed(62, 100), 0);   // nothing past the label
 }
 
 TEST_F(LabelCellTest, AClickTogglesTheRowsEditorAndTheTooltipIsTheHelpText)

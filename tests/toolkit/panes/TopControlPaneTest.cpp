@@ -356,7 +356,7 @@ TEST(RootDeletion, AFocusLossThatDeletesTheRootEndsThePressOrKeyThatCausedIt)
     }
 }
 
-TEST_F(RootTest, ARepeatedKeyIsDeliveredOncePerIdleWalkWhileReArmedAndOnlyToAUsableFocus)
+TEST_F(RootTest, ARepeatedKeyIsDeliveredOncePerIdleWalkToTheFocusPaneAsItStands)
 {
     RecordingPane* pane = addPane("pane", {0, 0, 10, 10});
     root.setFocus(pane, true);
@@ -368,13 +368,30 @@ TEST_F(RootTest, ARepeatedKeyIsDeliveredOncePerIdleWalkWhileReArmedAndOnlyToAUsa
     idleAfter(30); // the repeat itself does not keep it armed
     EXPECT_EQ(journal, (Journal{"pane:key97", "pane:idle", "pane:key97", "pane:idle"}));
 
+    // Hidden or disabled, the focus pane still gets the repeat it armed;
+    // keys from the window go past it.
     journal.clear();
+    pane->hide();
     root.setRepeatKey('b');
-    pane->hide(); // a hidden focus pane gets no keys, repeated or not
     idleAfter(30);
     pane->show();
+    pane->setEnabled(false);
+    root.setRepeatKey('c');
     idleAfter(30);
-    EXPECT_EQ(journal, (Journal{"pane:idle", "pane:idle"}));
+    root.keyDown('d', {});
+    EXPECT_EQ(root.getFocus(), pane);
+    // (A disabled pane has no idle work.)
+    EXPECT_EQ(journal, (Journal{"pane:idle", "pane:key98", "pane:key99"}));
+
+    // Without a focus pane the repeat is dropped.
+    pane->setEnabled(true);
+    root.clearFocus(true);
+    root.setRepeatKey('e');
+    journal.clear();
+    idleAfter(30);
+    root.setFocus(pane, true);
+    idleAfter(30);
+    EXPECT_EQ(journal, (Journal{"pane:idle", "pane:focusGained", "pane:idle"}));
 }
 
 TEST_F(RootTest, CommandsGoUpFromTheFocusPaneThenToTheCallbacks)
