@@ -8,10 +8,9 @@
 //                        flare and of a hundred elements, data of the live
 //                        size that looks live, and Premiere Pro's earlier
 //                        live layout in a handle of that size;
-//   fuzz_user_images/    small images in the formats users hand in, OpenEXR
-//                        among them in several compressions and tiled, TIFF
-//                        in several layouts, and the formats whose size only
-//                        their own headers tell (GIF, JPEG 2000, SGI, DDS).
+//   fuzz_user_images/    small images in the formats FreeImage writes
+//                        (OpenEXR in several compressions, TIFF in several
+//                        layouts), tiled OpenEXR, SGI and DDS by hand.
 //
 //   make_fuzz_seeds DIR
 
@@ -376,7 +375,10 @@ bool writeImageSeeds(const fs::path& folder)
         {"rgbf-zip.exr", FIF_EXR, FIT_RGBF, 96, EXR_ZIP | EXR_FLOAT},
         {"grey-pxr24.exr", FIF_EXR, FIT_FLOAT, 32, EXR_PXR24}, {"rgbaf-b44.exr", FIF_EXR, FIT_RGBAF, 128, EXR_B44},
         {"rgba16.tif", FIF_TIFF, FIT_RGBA16, 64, TIFF_LZW},    {"greyf.tif", FIF_TIFF, FIT_FLOAT, 32, TIFF_NONE},
-        {"cmyk.tif", FIF_TIFF, FIT_BITMAP, 32, TIFF_CMYK},
+        {"cmyk.tif", FIF_TIFF, FIT_BITMAP, 32, TIFF_CMYK},     {"rgb8.tga", FIF_TARGA, FIT_BITMAP, 24, TARGA_SAVE_RLE},
+        {"rgb8.ppm", FIF_PPMRAW, FIT_BITMAP, 24, 0},           {"grey8.pgm", FIF_PGM, FIT_BITMAP, 8, PNM_SAVE_ASCII},
+        {"rgbf.pfm", FIF_PFM, FIT_RGBF, 96, 0},                {"rgbf.hdr", FIF_HDR, FIT_RGBF, 96, 0},
+        {"rgb8.xpm", FIF_XPM, FIT_BITMAP, 24, 0},              {"rgba8.webp", FIF_WEBP, FIT_BITMAP, 32, WEBP_LOSSLESS},
     };
     for (const Seed& seed : seeds) {
         const Bitmap bitmap = picture(seed.type, seed.bits);
@@ -389,6 +391,11 @@ bool writeImageSeeds(const fs::path& folder)
     const Bitmap wide16 = picture(FIT_RGB16, 48, 40, 32);
     if (!FreeImage_Save(FIF_J2K, wide.get(), (folder / "rgb8.j2k").c_str(), 0) ||
         !FreeImage_Save(FIF_JP2, wide16.get(), (folder / "rgb16.jp2").c_str(), 0)) {
+        return false;
+    }
+    // An icon is square.
+    const Bitmap icon = picture(FIT_BITMAP, 32, 16, 16);
+    if (!FreeImage_Save(FIF_ICO, icon.get(), (folder / "rgba8.ico").c_str(), 0)) {
         return false;
     }
     // A palette image, as GIF and TIFF hold it.
