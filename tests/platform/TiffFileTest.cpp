@@ -324,6 +324,32 @@ TEST(TiffFile, DamagedAndUnsupportedFilesAreRefusedWithoutAWordOnTheTerminal)
         std::vector<std::uint8_t> row(kWidth, 7);
         ASSERT_EQ(TIFFWriteScanline(unfinished.get(), row.data(), 0, 0), 1);
     }
+    // A sound file with a tag libtiff does not know (its Software tag
+    // renumbered): it loads, with libtiff's warnings kept off the terminal.
+    {
+        const Tiff tiff(TIFFOpen((dir / "unknown-tag.tif").c_str(), "w"));
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGEWIDTH, 2u);
+        TIFFSetField(tiff.get(), TIFFTAG_IMAGELENGTH, 1u);
+        TIFFSetField(tiff.get(), TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff.get(), TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tiff.get(), TIFFTAG_SOFTWARE, "test");
+        std::vector<std::uint8_t> row{10, 20};
+        ASSERT_EQ(TIFFWriteScanline(tiff.get(), row.data(), 0, 0), 1);
+    }
+    std::vector<std::uint8_t> tagged(std::filesystem::file_size(dir / "unknown-tag.tif"));
+    std::ifstream(dir / "unknown-tag.tif", std::ios::binary)
+        .read(reinterpret_cast<char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
+    const auto word = [&](std::size_t at) { return static_cast<std::uint32_t>(tagged[at] | tagged[at + 1] << 8); };
+    const std::size_t directory = word(4) | static_cast<std::size_t>(word(6)) << 16;
+    for (std::size_t entry = 0; entry < word(directory); ++entry) {
+        const std::size_t at = directory + 2 + 12 * entry;
+        if (word(at) == TIFFTAG_SOFTWARE) {
+            tagged[at] = 0xE8; // tag 65000
+            tagged[at + 1] = 0xFD;
+        }
+    }
+    std::ofstream(dir / "unknown-tag.tif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tagged.data()), static_cast<std::streamsize>(tagged.size()));
     std::filesystem::copy_file(ORV_FUZZ_CORPUS "/fuzz_user_images/tiff-assert.tif", dir / "assert.tif");
     std::ofstream(dir / "text.tif") << "plain text";
 
@@ -334,7 +360,12 @@ TEST(TiffFile, DamagedAndUnsupportedFilesAreRefusedWithoutAWordOnTheTerminal)
     const std::string corruptError = loadError(dir / "corrupt.tif");
     const std::string unfinishedError = loadError(dir / "unfinished.tif");
     const std::string textError = loadError(dir / "text.tif");
+    std::string error;
+    const platform::FreeImageBitmap unknownTag = loadUserImage((dir / "unknown-tag.tif").c_str(), error);
     const std::string said = ::testing::internal::GetCapturedStderr();
+
+    ASSERT_NE(unknownTag, nullptr) << error;
+    EXPECT_EQ(FreeImage_GetScanLine(unknownTag.get(), 0)[1], 20);
 
     const auto start = [&](const char* name) { return "cannot read " + (dir / name).string() + " as TIFF: "; };
     EXPECT_EQ(assertError, start("assert.tif") + "it holds 32-bit float samples of CMYK, which this reader does not "
