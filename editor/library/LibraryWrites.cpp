@@ -4,7 +4,6 @@
 #include "editor/library/FlareFileReading.h"
 #include "editor/library/LibraryFiles.h"
 #include "editor/library/LibraryPaths.h"
-#include "flare/FlareStreams.h"
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
@@ -13,26 +12,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace ORV {
 
 namespace {
-
-/// The flare in the binary format; empty when the record cannot be written.
-std::vector<std::uint8_t> encodeFlare(const QFFlareRecord& flare)
-{
-    std::size_t size = 0;
-    if (!flattenedFlareSize(flare, size)) {
-        return {};
-    }
-    std::vector<std::uint8_t> bytes(size);
-    FlareBufferWriter writer{bytes.data(), bytes.size()};
-    if (!flattenFlare(flare, writer) || writer.roomLeft != 0) {
-        return {};
-    }
-    return bytes;
-}
 
 /// Writes `flare` as a new file at `path` (made unique) in a folder made
 /// when missing; the name written, or empty.
@@ -48,12 +33,12 @@ std::string writeNewFlareFile(const QFFlareRecord& flare, const std::string& pat
         if (parentPath(path, folder)) {
             createDirectories(folder, true);
         }
-        const std::vector<std::uint8_t> bytes = encodeFlare(flare);
-        if (bytes.empty()) {
+        const std::optional<std::vector<std::uint8_t>> bytes = encodeFlare(flare);
+        if (!bytes) {
             log.error() << "Error saving flare [" << path << "] [the flare cannot be written]" << std::endl;
             return {};
         }
-        if (const std::error_code error = writeNewFile(written, bytes); error) {
+        if (const std::error_code error = writeNewFile(written, *bytes); error) {
             log.error() << "Error saving flare [" << path << "] [" << error.message() << "]" << std::endl;
             return {};
         }
