@@ -29,11 +29,6 @@ std::error_code lastError() noexcept
     return {errno, std::generic_category()};
 }
 
-std::error_code errorOf(int code) noexcept
-{
-    return {code, std::generic_category()};
-}
-
 bool isTaken(const std::string& path) noexcept
 {
     struct stat info {};
@@ -192,7 +187,7 @@ std::error_code writeNewFile(std::string& path, std::span<const std::uint8_t> by
         }
         return error;
     }
-    return errorOf(EEXIST);
+    return std::make_error_code(std::errc::file_exists);
 }
 
 std::error_code readRegularFile(const std::string& path, std::uint64_t largest, std::vector<std::uint8_t>& out)
