@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <fcntl.h>
 #include <sys/random.h>
@@ -162,9 +163,9 @@ public:
     int fd() const noexcept { return file_.get(); }
 
     /// Syncs and closes the file and gives it the target's name: renamed
-    /// onto it (`Placement::Replace`), or linked to it, which fails with
-    /// EEXIST when the name is taken (`Placement::NewName`). Then syncs the
-    /// folder so that the new name survives a crash.
+    /// onto it (`Placement::Replace`), or only when the name is free, else
+    /// EEXIST (`Placement::NewName`). Then syncs the folder so that the new
+    /// name survives a crash.
     std::error_code commit(Placement placement)
     {
         if (::fsync(file_.get()) != 0) {
@@ -183,9 +184,8 @@ public:
                 return lastError();
             }
             name_.clear();
-        } else if (::linkat(folder_, name_.c_str(), folder_, targetName_.c_str(), 0) != 0) {
-            // The temporary name goes with this object in either case.
-            return lastError();
+        } else if (const std::error_code error = takeFreeName(); error) {
+            return error;
         }
         // Some file systems cannot sync a folder; the name stands.
         if (::fsync(folder_) != 0 && errno != EINVAL) {
@@ -195,6 +195,25 @@ public:
     }
 
 private:
+    /// Gives the named file the target's name unless something has it
+    /// (EEXIST).
+    std::error_code takeFreeName()
+    {
+        if (::renameat2(folder_, name_.c_str(), folder_, targetName_.c_str(), RENAME_NOREPLACE) == 0) {
+            name_.clear();
+            return {};
+        }
+        if (errno != EINVAL) {
+            return lastError();
+        }
+        // A file system that cannot rename so: a link never replaces a name
+        // either, and the temporary name goes with this object.
+        if (::linkat(folder_, name_.c_str(), folder_, targetName_.c_str(), 0) != 0) {
+            return lastError();
+        }
+        return {};
+    }
+
     /// Links the unnamed file under a fresh name (a link never replaces an
     /// existing name).
     std::error_code giveName()
