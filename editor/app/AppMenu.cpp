@@ -5,7 +5,7 @@
 #include "editor/app/AppController.h"
 #include "editor/app/EditorPanels.h"
 #include "editor/app/FlareController.h"
-#include "toolkit/controls/Button.h"
+#include "toolkit/controls/buttons/Button.h"
 #include "toolkit/panes/Menu.h"
 #include "toolkit/panes/MenuItem.h"
 #include "toolkit/window/ControlsWindowInputHelper.h"

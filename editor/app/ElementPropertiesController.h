@@ -2,7 +2,7 @@
 
 #include "core/SharedRef.h"
 #include "editor/app/EditorPanels.h"
-#include "toolkit/controls/ParamGroupDelegate.h"
+#include "toolkit/controls/groups/ParamGroupDelegate.h"
 #include "toolkit/panes/ControlEventInfo.h"
 #include "toolkit/panes/ControlPane.h"
 #include "toolkit/params/Notification.h"

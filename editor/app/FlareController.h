@@ -4,7 +4,7 @@
 #include "core/SharedRef.h"
 #include "editor/app/RowVisibility.h"
 #include "editor/app/UndoHistory.h"
-#include "toolkit/controls/ListControl.h"
+#include "toolkit/controls/lists/ListControl.h"
 #include "toolkit/panes/ControlEventInfo.h"
 #include "toolkit/params/Notification.h"
 

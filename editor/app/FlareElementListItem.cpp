@@ -6,8 +6,8 @@
 #include "editor/library/EditorLog.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "flare/QFElementType.h"
-#include "toolkit/controls/ControlFactory.h"
-#include "toolkit/controls/RoundedPushButton.h"
+#include "toolkit/controls/buttons/RoundedPushButton.h"
+#include "toolkit/controls/factory/ControlFactory.h"
 #include "toolkit/text/TextRenderer.h"
 
 #include <ostream>

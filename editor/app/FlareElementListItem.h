@@ -3,7 +3,7 @@
 #include "core/SharedRef.h"
 #include "editor/library/FlareElement.h"
 #include "editor/library/FlareThumbnailLoader.h"
-#include "toolkit/controls/ListControl.h"
+#include "toolkit/controls/lists/ListControl.h"
 #include "toolkit/graphics/ImageBuffer.h"
 
 #include <memory>

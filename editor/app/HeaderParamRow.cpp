@@ -1,8 +1,8 @@
 #include "editor/app/HeaderParamRow.h"
 
-#include "toolkit/controls/LabelParamCell.h"
-#include "toolkit/controls/ParamCell.h"
-#include "toolkit/controls/ParamGroup.h"
+#include "toolkit/controls/cells/LabelParamCell.h"
+#include "toolkit/controls/groups/ParamCell.h"
+#include "toolkit/controls/groups/ParamGroup.h"
 #include "toolkit/panes/TopControlPane.h"
 #include "toolkit/params/Param.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/SharedRef.h"
 #include "editor/app/HeaderRowLayout.h"
-#include "toolkit/controls/ParamExtendedEditor.h"
-#include "toolkit/controls/ParamRow.h"
+#include "toolkit/controls/groups/ParamExtendedEditor.h"
+#include "toolkit/controls/groups/ParamRow.h"
 #include "toolkit/panes/ControlPane.h"
 
 #include <cstdint>

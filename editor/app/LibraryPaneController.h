@@ -4,8 +4,8 @@
 #include "core/SharedRef.h"
 #include "editor/app/EditorPanels.h"
 #include "editor/library/LibraryWrites.h"
-#include "toolkit/controls/CollapsablePane.h"
-#include "toolkit/controls/GridPaneDataSource.h"
+#include "toolkit/controls/lists/GridPaneDataSource.h"
+#include "toolkit/controls/panes/CollapsablePane.h"
 #include "toolkit/panes/ControlEventInfo.h"
 #include "toolkit/panes/ControlPane.h"
 

@@ -2,8 +2,8 @@
 
 #include "editor/library/FlareThumbnailLoader.h"
 #include "editor/library/PresetFiles.h"
-#include "toolkit/controls/GridContentHolder.h"
-#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/lists/GridContentHolder.h"
+#include "toolkit/controls/lists/GridPane.h"
 #include "toolkit/graphics/ImageResource.h"
 #include "toolkit/panes/MenuItem.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/SharedRef.h"
 #include "editor/app/PreviewGeometry.h"
-#include "toolkit/controls/NumericParamImpl.h"
+#include "toolkit/controls/cells/NumericParamImpl.h"
 #include "toolkit/params/ColorParam.h"
 #include "toolkit/params/PointParam.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "toolkit/controls/Button.h"
+#include "toolkit/controls/buttons/Button.h"
 
 namespace ORV {
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
     auto with = [](std::vector<std::string> own, const std::vector<std::string>& below) {
         own.insert(own.end(), below.begin(), below.end());
         return own;
+    };
+    // Every toolkit folder below the controls.
+    static const std::vector<std::string> toolkitCore = {"toolkit/base",   "toolkit/graphics", "toolkit/text",
+                                                         "toolkit/params", "toolkit/panes",    "toolkit/window"};
+    auto controls = [&](std::initializer_list<const char*> kinds) {
+        std::vector<std::string> own;
+        for (const char* kind : kinds) {
+            own.push_back(std::string("toolkit/controls/") + kind);
+        }
+        return with(with(own, toolkitCore), toolkitBase);
     };
     static const std::map<std::string, std::vector<std::string>> rules = {
         {"platform", {"platform"}},
@@ -58,7 +69,21 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
          with({"toolkit/base", "toolkit/graphics", "toolkit/text", "toolkit/params", "toolkit/panes",
                "toolkit/window"},
               toolkitBase)},
-        {"toolkit/controls", with({"toolkit/*"}, toolkitBase)},
+        // The concrete controls, by kind: each kind builds on the kinds below
+        // it and on every lower toolkit folder.
+        {"toolkit/controls/common", controls({"common"})},
+        {"toolkit/controls/buttons", controls({"common", "buttons"})},
+        {"toolkit/controls/panes", controls({"common", "panes"})},
+        {"toolkit/controls/groups", controls({"common", "panes", "groups"})},
+        {"toolkit/controls/slider", controls({"common", "panes", "groups", "slider"})},
+        {"toolkit/controls/cells", controls({"common", "panes", "groups", "slider", "cells"})},
+        {"toolkit/controls/lists", controls({"common", "buttons", "panes", "lists"})},
+        {"toolkit/controls/factory",
+         controls({"common", "buttons", "panes", "groups", "slider", "cells", "factory"})},
+        {"toolkit/controls/text",
+         controls({"common", "buttons", "panes", "groups", "slider", "cells", "lists", "factory", "text"})},
+        {"toolkit/controls/color",
+         controls({"common", "buttons", "panes", "groups", "slider", "cells", "factory", "color"})},
 
         {"host/api", {"host/api", "platform"}},
         {"host/abstraction", with({"host/api", "host/abstraction"}, belowHost)},
@@ -185,7 +210,7 @@ TEST(IncludeLayers, RulesCatchAnUpwardInclude)
     EXPECT_FALSE(allows(rules.at("toolkit/graphics"), "host/frame"));
     EXPECT_FALSE(allows(rules.at("render/elements"), "toolkit/base"));
     EXPECT_TRUE(allows(rules.at("render"), "render/elements"));
-    EXPECT_TRUE(allows(rules.at("toolkit/controls"), "toolkit/panes"));
+    EXPECT_TRUE(allows(rules.at("toolkit/controls/buttons"), "toolkit/panes"));
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 
 #include "editor/app/FlareEdits.h"
 #include "flare/QFElementType.h"
-#include "toolkit/controls/Button.h"
-#include "toolkit/controls/ListControl.h"
-#include "toolkit/controls/ScrollPane.h"
+#include "toolkit/controls/buttons/Button.h"
+#include "toolkit/controls/lists/ListControl.h"
+#include "toolkit/controls/panes/ScrollPane.h"
 #include "toolkit/panes/Menu.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "host/EntryPoint.h"
-#include "toolkit/controls/Button.h"
+#include "toolkit/controls/buttons/Button.h"
 #include "toolkit/window/WTLControlsFrame.h"
 #include "tools/host/Frame.h"
 #include "tools/host/HostSession.h"

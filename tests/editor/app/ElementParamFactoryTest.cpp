@@ -4,7 +4,7 @@
 #include "flare/QFElementType.h"
 #include "support/CoutCapture.h"
 #include "toolkit/RecordingListener.h"
-#include "toolkit/controls/NumericParamImpl.h"
+#include "toolkit/controls/cells/NumericParamImpl.h"
 
 #include <gtest/gtest.h>
 

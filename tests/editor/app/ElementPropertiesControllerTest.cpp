@@ -3,10 +3,10 @@
 
 #include "editor/app/ElementPropertiesController.h"
 #include "flare/QFElementType.h"
-#include "toolkit/controls/Button.h"
-#include "toolkit/controls/ElementParamRow.h"
-#include "toolkit/controls/ParamEventInfo.h"
-#include "toolkit/controls/ParamGroup.h"
+#include "toolkit/controls/buttons/Button.h"
+#include "toolkit/controls/groups/ElementParamRow.h"
+#include "toolkit/controls/groups/ParamEventInfo.h"
+#include "toolkit/controls/groups/ParamGroup.h"
 #include "toolkit/params/ParamRegistry.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "editor/app/ElementParamFactory.h"
 #include "editor/library/FlareElement.h"
 #include "flare/QFElementType.h"
-#include "toolkit/controls/NumericParamImpl.h"
-#include "toolkit/controls/ParamGroup.h"
-#include "toolkit/controls/ParamRow.h"
+#include "toolkit/controls/cells/NumericParamImpl.h"
+#include "toolkit/controls/groups/ParamGroup.h"
+#include "toolkit/controls/groups/ParamRow.h"
 #include "toolkit/params/ColorParam.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "core/PrefManager.h"
 #include "flare/QFElementType.h"
 #include "host/state/ORVBufferDesc.h"
-#include "toolkit/controls/Button.h"
+#include "toolkit/controls/buttons/Button.h"
 #include "toolkit/panes/Menu.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "editor/app/FlareElementListItem.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "flare/QFElementType.h"
-#include "toolkit/controls/Button.h"
+#include "toolkit/controls/buttons/Button.h"
 
 #include <gtest/gtest.h>
 
