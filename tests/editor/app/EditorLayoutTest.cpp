@@ -1,6 +1,6 @@
 #include "editor/EditorFixture.h"
 
-#include "editor/app/ElementsController.h"
+#include "editor/app/panes/ElementsController.h"
 #include "editor/library/FlareThumbnailLoader.h"
 #include "toolkit/controls/buttons/Button.h"
 #include "toolkit/controls/lists/GridPane.h"
