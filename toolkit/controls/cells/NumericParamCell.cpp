@@ -1,13 +1,7 @@
 #include "toolkit/controls/cells/NumericParamCell.h"
 
-#include "platform/KeyState.h"
 #include "toolkit/controls/cells/NumericParamImpl.h"
-#include "toolkit/controls/common/DragCursor.h"
-#include "toolkit/controls/groups/ParamGroup.h"
 #include "toolkit/controls/slider/SliderParamEditor.h"
-#include "toolkit/graphics/Gradient.h"
-#include "toolkit/graphics/ImageBuffer.h"
-#include "toolkit/panes/TopControlPane.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,19 +9,9 @@
 namespace VY {
 namespace {
 
-constexpr std::uint32_t kFieldTop = 0xFF101010u;
-constexpr std::uint32_t kFieldBottom = 0xFF212121u;
-constexpr std::uint32_t kEntryFill = 0xFFFFFFFFu;
-constexpr std::uint32_t kEntryFrame = 0xFFFEBB24u;
-constexpr std::uint32_t kSelection = 0xFFB5D5FFu;
-constexpr std::uint32_t kEntryText = 0xFF000000u;
-constexpr std::uint32_t kValueText = 0xFF8C8C8Cu;
 constexpr int kTextInset = 6;
-
-bool keyIsDown(int virtualKey)
-{
-    return (platform::getAsyncKeyState(virtualKey) & platform::kKeyDownBit) != 0;
-}
+/// The selection highlight's distance below the field's top.
+constexpr int kSelectionTop = 4;
 
 /// printf's "%d" or "%.Nf" into a bounded buffer.
 template <typename... Values>
@@ -92,66 +76,39 @@ std::string NumericParamCell::valueText(Param* param)
 void NumericParamCell::draw(ParamGroup*, Param* param, ParamRow*, std::uint8_t state, const Rect& r,
                             ImageBuffer& buffer, const Rect* clip)
 {
-    buffer.fillGradientV(r, Gradient{kFieldTop, kFieldBottom, true, false}, clip);
     const bool entry = (state & kStateTextEntry) != 0;
-    if (entry) {
-        Rect inner{r.left + 2, r.top + 2, r.right - 2, r.bottom - 2};
-        buffer.fillRect(inner, kEntryFill, 256, clip);
-        buffer.frameRect(r, kEntryFrame, 1, 256, clip);
-    }
+    drawField(buffer, r, entry, clip);
     std::string text = valueText(param);
-    if (entry) {
-        if (text != lastValueText_) {
-            // The value changed under the editor: show (and edit) the new one.
-            lastValueText_ = text;
-            editText_ = text;
-        } else {
-            text = editText_;
-        }
-    } else if (!unitSuffix.empty()) {
+    if (entry && text != lastValueText_) {
+        // The value changed under the editor: show (and edit) the new one.
+        lastValueText_ = text;
+        editText_ = text;
+    } else if (!entry && !unitSuffix.empty()) {
         text += " " + unitSuffix;
     }
     const Rect area{r.left + kTextInset, r.top, r.right - kTextInset, r.bottom};
     const int left = r.left + kTextInset;
-    const int caretX = entry ? prefixWidth(text, caret_) : 0;
-    if (entry && selectionLength_ > 0) {
-        const int selectionEnd = prefixWidth(text, std::int64_t{caret_} + selectionLength_);
-        Rect highlight{left + caretX - 2, r.top + 4, left + selectionEnd + 2, r.bottom - 4};
-        buffer.fillRect(highlight, kSelection, 256, clip);
-    }
-    drawText(buffer, text, left, r, area, entry ? kEntryText : kValueText, clip);
-    if (entry && caretShown_ && caret_ >= 0 && selectionLength_ <= 0) {
-        Rect caretLine{left + caretX, r.top + 4, left + caretX + 1, r.bottom - 4};
-        buffer.fillRect(caretLine, kEntryText, 256, clip);
+    if (entry) {
+        drawEntryText(buffer, left, r, area, kSelectionTop, clip);
+    } else {
+        drawText(buffer, text, left, r, area, kValueTextColour, clip);
     }
 }
 
 bool NumericParamCell::mouseDown(ParamGroup* group, Param* param, WindowContext*, const Point&, int clickCount)
 {
-    beginEdit(group, param);
-    if (param != nullptr) {
-        param->setStepMode(1, &decimals);
-    }
+    beginPress(group, param);
     editText_ = valueText(param);
     lastValueText_ = editText_;
-    selectAll();
-    if (clickCount == 2 && group != nullptr) {
-        enterTextEntry(group, param);
-    } else {
-        hideDragCursor();
-    }
+    finishPress(group, param, clickCount);
     return true;
 }
 
 bool NumericParamCell::mouseDragged(ParamGroup* group, Param* param, WindowContext*, const Point&)
 {
-    float dx = 0.0f;
-    float dy = 0.0f;
-    if (TopControlPane* const root = group != nullptr ? group->topPane() : nullptr) {
-        root->getLastMouseDelta(dx, dy);
-    }
+    const float dx = dragDeltaX(group);
     if (dx != 0.0f && param != nullptr) {
-        param->nudge(dx, keyIsDown(platform::kVkShift));
+        param->nudge(dx, shiftIsDown());
     }
     return true;
 }

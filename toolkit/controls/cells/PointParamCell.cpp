@@ -1,11 +1,6 @@
 #include "toolkit/controls/cells/PointParamCell.h"
 
-#include "platform/KeyState.h"
-#include "toolkit/controls/common/DragCursor.h"
 #include "toolkit/controls/groups/ParamGroup.h"
-#include "toolkit/graphics/Gradient.h"
-#include "toolkit/graphics/ImageBuffer.h"
-#include "toolkit/panes/TopControlPane.h"
 #include "toolkit/params/PointParam.h"
 
 #include <algorithm>
@@ -16,19 +11,9 @@
 namespace VY {
 namespace {
 
-constexpr std::uint32_t kFieldTop = 0xFF101010u;
-constexpr std::uint32_t kFieldBottom = 0xFF212121u;
-constexpr std::uint32_t kEntryFill = 0xFFFFFFFFu;
-constexpr std::uint32_t kEntryFrame = 0xFFFEBB24u;
-constexpr std::uint32_t kSelection = 0xFFB5D5FFu;
-constexpr std::uint32_t kEntryText = 0xFF000000u;
-constexpr std::uint32_t kValueText = 0xFF8C8C8Cu;
 constexpr int kShiftFactor = 10;
-
-bool keyIsDown(int virtualKey)
-{
-    return (platform::getAsyncKeyState(virtualKey) & platform::kKeyDownBit) != 0;
-}
+/// The selection highlight's distance below the field's top.
+constexpr int kSelectionTop = 2;
 
 /// trunc(x) held in the 32-bit range: dragging never wraps a coordinate.
 std::int32_t heldCoordinate(double x)
@@ -58,15 +43,11 @@ void PointParamCell::draw(ParamGroup*, Param* param, ParamRow*, std::uint8_t sta
 {
     const std::int32_t mid = splitMiddle(r);
     const Rect halves[2] = {Rect{r.left, r.top, mid, r.bottom}, Rect{mid + 1, r.top, r.right, r.bottom}};
-    const Gradient field{kFieldTop, kFieldBottom, true, false};
-    buffer.fillGradientV(halves[0], field, clip);
-    buffer.fillGradientV(halves[1], field, clip);
     const bool entry = (state & kStateTextEntry) != 0;
     const int edited = editX_ ? 0 : 1;
-    if (entry) {
-        buffer.frameRect(halves[edited], kEntryFrame, 1, 256, clip);
-        Rect inner{halves[edited].left + 2, r.top + 2, halves[edited].right - 2, r.bottom - 2};
-        buffer.fillRect(inner, kEntryFill, 256, clip);
+    // The halves do not overlap: each is drawn whole before the next.
+    for (int half = 0; half < 2; ++half) {
+        drawField(buffer, halves[half], entry && half == edited, clip);
     }
     if (param != nullptr) {
         param->accept(*this, &shown_);
@@ -76,29 +57,16 @@ void PointParamCell::draw(ParamGroup*, Param* param, ParamRow*, std::uint8_t sta
     for (int half = 0; half < 2; ++half) {
         const Rect& area = areas[half];
         if (entry && half == edited) {
-            const int caretX = prefixWidth(editText_, caret_);
-            if (selectionLength_ > 0) {
-                const int selectionEnd = prefixWidth(editText_, std::int64_t{caret_} + selectionLength_);
-                Rect highlight{area.left + caretX - 2, r.top + 2, area.left + selectionEnd + 2, r.bottom - 4};
-                buffer.fillRect(highlight, kSelection, 256, clip);
-            }
-            drawText(buffer, editText_, area.left, r, area, kEntryText, clip);
-            if (caretShown_ && caret_ >= 0 && selectionLength_ <= 0) {
-                Rect caretLine{area.left + caretX, r.top + 4, area.left + caretX + 1, r.bottom - 4};
-                buffer.fillRect(caretLine, kEntryText, 256, clip);
-            }
+            drawEntryText(buffer, area.left, r, area, kSelectionTop, clip);
         } else {
-            drawText(buffer, std::to_string(values[half]), area.left, r, area, kValueText, clip);
+            drawText(buffer, std::to_string(values[half]), area.left, r, area, kValueTextColour, clip);
         }
     }
 }
 
 bool PointParamCell::mouseDown(ParamGroup* group, Param* param, WindowContext*, const Point& point, int clickCount)
 {
-    beginEdit(group, param);
-    if (param != nullptr) {
-        param->setStepMode(1, &decimals);
-    }
+    beginPress(group, param);
     // The halves split where the row drew them: the row's cell rectangle,
     // row-local like the press point (the split of the last row drawn
     // belongs to another place in the window).
@@ -116,27 +84,18 @@ bool PointParamCell::mouseDown(ParamGroup* group, Param* param, WindowContext*, 
         param->accept(*this, &value);
     }
     editText_ = std::to_string(editX_ ? value.x : value.y);
-    selectAll();
-    if (clickCount == 2 && group != nullptr) {
-        enterTextEntry(group, param);
-    } else {
-        hideDragCursor();
-    }
+    finishPress(group, param, clickCount);
     return true;
 }
 
 bool PointParamCell::mouseDragged(ParamGroup* group, Param* param, WindowContext*, const Point&)
 {
-    float dx = 0.0f;
-    float dy = 0.0f;
-    if (TopControlPane* const root = group != nullptr ? group->topPane() : nullptr) {
-        root->getLastMouseDelta(dx, dy);
-    }
+    const float dx = dragDeltaX(group);
     auto* const point = dynamic_cast<PointParam*>(param);
     if (dx == 0.0f || point == nullptr) {
         return true;
     }
-    const double k = keyIsDown(platform::kVkShift) ? kShiftFactor : 1;
+    const double k = shiftIsDown() ? kShiftFactor : 1;
     Point& value = point->getPoint();
     std::int32_t& coordinate = editX_ ? value.x : value.y;
     coordinate = heldCoordinate(k * dx + coordinate);

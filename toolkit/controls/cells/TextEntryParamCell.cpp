@@ -1,9 +1,12 @@
 #include "toolkit/controls/cells/TextEntryParamCell.h"
 
 #include "platform/Clock.h"
+#include "platform/KeyState.h"
 #include "toolkit/controls/common/DragCursor.h"
 #include "toolkit/controls/groups/ParamGroup.h"
+#include "toolkit/graphics/Gradient.h"
 #include "toolkit/graphics/ImageBuffer.h"
+#include "toolkit/panes/TopControlPane.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +22,13 @@ constexpr int kRight = 29;
 constexpr int kUp = 30;
 constexpr int kDown = 31;
 constexpr int kDelete = 127;
+
+constexpr std::uint32_t kFieldTop = 0xFF101010u;
+constexpr std::uint32_t kFieldBottom = 0xFF212121u;
+constexpr std::uint32_t kEntryFill = 0xFFFFFFFFu;
+constexpr std::uint32_t kEntryFrame = 0xFFFEBB24u;
+constexpr std::uint32_t kSelection = 0xFFB5D5FFu;
+constexpr std::uint32_t kEntryText = 0xFF000000u;
 
 int digitCount(const std::string& text)
 {
@@ -54,6 +64,39 @@ void TextEntryParamCell::endEdit(ParamGroup* group, Param* param)
     if (group != nullptr) {
         group->cellEditEnded(param, this);
     }
+}
+
+void TextEntryParamCell::beginPress(ParamGroup* group, Param* param)
+{
+    beginEdit(group, param);
+    if (param != nullptr) {
+        param->setStepMode(1, &decimals);
+    }
+}
+
+void TextEntryParamCell::finishPress(ParamGroup* group, Param* param, int clickCount)
+{
+    selectAll();
+    if (clickCount == 2 && group != nullptr) {
+        enterTextEntry(group, param);
+    } else {
+        hideDragCursor();
+    }
+}
+
+float TextEntryParamCell::dragDeltaX(ParamGroup* group)
+{
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (TopControlPane* const root = group != nullptr ? group->topPane() : nullptr) {
+        root->getLastMouseDelta(dx, dy);
+    }
+    return dx;
+}
+
+bool TextEntryParamCell::shiftIsDown()
+{
+    return (platform::getAsyncKeyState(platform::kVkShift) & platform::kKeyDownBit) != 0;
 }
 
 void TextEntryParamCell::selectAll()
@@ -218,6 +261,32 @@ void TextEntryParamCell::drawText(ImageBuffer& buffer, const std::string& text, 
         return;
     }
     renderer_.draw(buffer, text.c_str(), x, y, &colour, &textClip);
+}
+
+void TextEntryParamCell::drawField(ImageBuffer& buffer, const Rect& field, bool entry, const Rect* clip)
+{
+    buffer.fillGradientV(field, Gradient{kFieldTop, kFieldBottom, true, false}, clip);
+    if (entry) {
+        Rect inner{field.left + 2, field.top + 2, field.right - 2, field.bottom - 2};
+        buffer.fillRect(inner, kEntryFill, 256, clip);
+        buffer.frameRect(field, kEntryFrame, 1, 256, clip);
+    }
+}
+
+void TextEntryParamCell::drawEntryText(ImageBuffer& buffer, int x, const Rect& r, const Rect& area, int selectionTop,
+                                       const Rect* clip) const
+{
+    const int caretX = prefixWidth(editText_, caret_);
+    if (selectionLength_ > 0) {
+        const int selectionEnd = prefixWidth(editText_, std::int64_t{caret_} + selectionLength_);
+        Rect highlight{x + caretX - 2, r.top + selectionTop, x + selectionEnd + 2, r.bottom - 4};
+        buffer.fillRect(highlight, kSelection, 256, clip);
+    }
+    drawText(buffer, editText_, x, r, area, kEntryText, clip);
+    if (caretShown_ && caret_ >= 0 && selectionLength_ <= 0) {
+        Rect caretLine{x + caretX, r.top + 4, x + caretX + 1, r.bottom - 4};
+        buffer.fillRect(caretLine, kEntryText, 256, clip);
+    }
 }
 
 } // namespace VY

@@ -69,8 +69,29 @@ protected:
     /// Up (+1) or Down (-1) in text entry; `large` is Ctrl at the key press.
     virtual void stepKey(Param* param, int direction, bool large) = 0;
 
+    /// The colour of a value's text outside text entry.
+    static constexpr std::uint32_t kValueTextColour = 0xFF8C8C8Cu;
+
     /// The press's common start: the edit begins.
     void beginEdit(ParamGroup* group, Param* param);
+    /// A press on the value: the edit begins and the parameter steps by
+    /// `decimals`.
+    void beginPress(ParamGroup* group, Param* param);
+    /// The rest of the press once `editText_` holds the value's text: all of
+    /// it selected; a double click goes into text entry, a single press
+    /// hides the pointer for the drag.
+    void finishPress(ParamGroup* group, Param* param, int clickCount);
+    /// The horizontal pointer movement of the drag's last step.
+    static float dragDeltaX(ParamGroup* group);
+    /// Shift held: the drag's large step.
+    static bool shiftIsDown();
+    /// A value field: the dark gradient and, in text entry, the white box
+    /// framed in orange.
+    static void drawField(ImageBuffer& buffer, const Rect& field, bool entry, const Rect* clip);
+    /// The edit text at `x` in text entry, with its selection highlight
+    /// (from `selectionTop` pixels below r.top) or its caret.
+    void drawEntryText(ImageBuffer& buffer, int x, const Rect& r, const Rect& area, int selectionTop,
+                       const Rect* clip) const;
     void endEdit(ParamGroup* group, Param* param);
     /// The whole edit text selected, the caret at 0.
     void selectAll();
