@@ -155,3 +155,17 @@ bool flattenFlare(const QFFlareRecord& flare, FlareBufferWriter& out) noexcept
 {
     return writeFlareTo(flare, out);
 }
+
+std::optional<std::vector<std::uint8_t>> encodeFlare(const QFFlareRecord& flare)
+{
+    std::size_t size = 0;
+    if (!flattenedFlareSize(flare, size)) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(size);
+    FlareBufferWriter writer{bytes.data(), bytes.size()};
+    if (!flattenFlare(flare, writer) || writer.roomLeft != 0) {
+        return std::nullopt;
+    }
+    return bytes;
+}

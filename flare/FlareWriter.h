@@ -4,6 +4,9 @@
 #include "flare/QFFlareRecord.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 /// Writes `flare` in the flare binary format: header, the first `count`
 /// element records, the "PXTZ" chunk and, when they carry anything, the
@@ -21,3 +24,8 @@ bool flattenedFlareSize(const QFFlareRecord& flare, std::size_t& size) noexcept;
 /// (a pixel block as a whole) that does not fit in the room left is not
 /// written; the flag drops and nothing more is written.
 bool flattenFlare(const QFFlareRecord& flare, FlareBufferWriter& out) noexcept;
+
+/// The bytes of `flare` in the flare binary format, as writeFlare writes
+/// them; nothing when the record cannot be written (a count outside 0 to
+/// kMaxElements).
+std::optional<std::vector<std::uint8_t>> encodeFlare(const QFFlareRecord& flare);

@@ -5,10 +5,11 @@
 // Whatever they accept must describe its pixels, and every pixel must be
 // readable.
 //
-// Only images whose size the loader's header check can tell, and that
-// claim at most kLargestPixels, are decoded: a few bytes may claim a
-// picture of up to the loaders' largest side, which they then allocate as
-// they are meant to, beyond the fuzzer's memory limit.
+// Only images whose header check passes and that claim at most
+// kLargestPixels are decoded: a few bytes may claim a picture of up to the
+// loaders' largest side, which they then allocate as they are meant to,
+// beyond the fuzzer's memory limit. The check tells the size of every
+// format it lets through.
 
 #include "flare/QFElementRecord.h"
 #include "platform/UserImageFile.h"
@@ -64,8 +65,7 @@ bool smallEnoughToDecode(const std::string& path)
     std::string error;
     const std::optional<platform::UserImageHeader> header = platform::readUserImageHeader(path.c_str(), error);
     require(header.has_value() || !error.empty());
-    return header.has_value() && header->width >= 1 &&
-           std::uint64_t{header->width} * header->height <= kLargestPixels;
+    return header.has_value() && std::uint64_t{header->width} * header->height <= kLargestPixels;
 }
 
 void checkFrame(const standin::Frame& frame)

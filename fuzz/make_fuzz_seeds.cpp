@@ -8,8 +8,9 @@
 //                        flare and of a hundred elements, data of the live
 //                        size that looks live, and Premiere Pro's earlier
 //                        live layout in a handle of that size;
-//   fuzz_user_images/    small images in the formats users hand in, OpenEXR
-//                        among them in several compressions and tiled.
+//   fuzz_user_images/    small images in the formats FreeImage writes
+//                        (OpenEXR in several compressions, TIFF in several
+//                        layouts), tiled OpenEXR, SGI and DDS by hand.
 //
 //   make_fuzz_seeds DIR
 
@@ -210,9 +211,9 @@ struct BitmapDeleter {
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
 /// A small picture of `type` and `bits` with a gradient in every byte.
-Bitmap picture(FREE_IMAGE_TYPE type, int bits)
+Bitmap picture(FREE_IMAGE_TYPE type, int bits, int width = 13, int height = 9)
 {
-    Bitmap bitmap(FreeImage_AllocateT(type, 13, 9, bits));
+    Bitmap bitmap(FreeImage_AllocateT(type, width, height, bits));
     if (bitmap == nullptr) {
         std::abort();
     }
@@ -299,6 +300,63 @@ Bytes tiledExr()
     return bytes;
 }
 
+/// Big-endian and little-endian numbers of a hand-made header.
+void putBigEndian(Bytes& bytes, std::uint32_t value, int size)
+{
+    for (int i = size - 1; i >= 0; --i) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+void putLittleEndian(Bytes& bytes, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    }
+}
+
+/// An uncompressed SGI image of 5 x 3 pixels in 3 channels, planes one
+/// after another.
+Bytes sgiImage()
+{
+    Bytes bytes;
+    putBigEndian(bytes, 474, 2);
+    bytes.push_back(0); // uncompressed
+    bytes.push_back(1); // a byte per channel
+    for (const std::uint32_t value : {3u, 5u, 3u, 3u}) { // dimensions, x, y, z
+        putBigEndian(bytes, value, 2);
+    }
+    putBigEndian(bytes, 0, 4);
+    putBigEndian(bytes, 255, 4);
+    bytes.resize(512, 0);
+    for (std::uint32_t i = 0; i < 5 * 3 * 3; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 17));
+    }
+    return bytes;
+}
+
+/// An uncompressed 24-bit DDS image of 4 x 2 pixels.
+Bytes ddsImage()
+{
+    Bytes bytes{'D', 'D', 'S', ' '};
+    putLittleEndian(bytes, 124, 4);
+    putLittleEndian(bytes, 0x100F, 4); // caps, height, width, pitch, pixel format
+    putLittleEndian(bytes, 2, 4);      // height
+    putLittleEndian(bytes, 4, 4);      // width
+    putLittleEndian(bytes, 12, 4);     // pitch
+    bytes.resize(4 + 72, 0);
+    // The pixel format: its size, RGB, 24 bits and the masks.
+    for (const std::uint32_t value : {32u, 0x40u, 0u, 24u, 0xFF0000u, 0xFF00u, 0xFFu, 0u}) {
+        putLittleEndian(bytes, value, 4);
+    }
+    putLittleEndian(bytes, 0x1000, 4); // a texture
+    bytes.resize(128, 0);
+    for (std::uint32_t i = 0; i < 4 * 2 * 3; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i * 11));
+    }
+    return bytes;
+}
+
 bool writeImageSeeds(const fs::path& folder)
 {
     struct Seed {
@@ -310,12 +368,17 @@ bool writeImageSeeds(const fs::path& folder)
     };
     const Seed seeds[] = {
         {"rgba8.png", FIF_PNG, FIT_BITMAP, 32, 0},     {"rgb16.png", FIF_PNG, FIT_RGB16, 48, 0},
-        {"grey8.png", FIF_PNG, FIT_BITMAP, 8, 0},      {"rgb8.tif", FIF_TIFF, FIT_BITMAP, 24, TIFF_DEFLATE},
+        {"grey8.png", FIF_PNG, FIT_BITMAP, 8, 0},      {"rgb8.tif", FIF_TIFF, FIT_BITMAP, 24, TIFF_ADOBE_DEFLATE},
         {"grey16.tif", FIF_TIFF, FIT_UINT16, 16, 0},   {"rgbaf.tif", FIF_TIFF, FIT_RGBAF, 128, 0},
         {"rgb8.bmp", FIF_BMP, FIT_BITMAP, 24, 0},      {"rgb8.jpg", FIF_JPEG, FIT_BITMAP, 24, JPEG_QUALITYGOOD},
         {"rgbaf-piz.exr", FIF_EXR, FIT_RGBAF, 128, 0}, {"rgbaf-none.exr", FIF_EXR, FIT_RGBAF, 128, EXR_NONE},
         {"rgbf-zip.exr", FIF_EXR, FIT_RGBF, 96, EXR_ZIP | EXR_FLOAT},
         {"grey-pxr24.exr", FIF_EXR, FIT_FLOAT, 32, EXR_PXR24}, {"rgbaf-b44.exr", FIF_EXR, FIT_RGBAF, 128, EXR_B44},
+        {"rgba16.tif", FIF_TIFF, FIT_RGBA16, 64, TIFF_LZW},    {"greyf.tif", FIF_TIFF, FIT_FLOAT, 32, TIFF_NONE},
+        {"cmyk.tif", FIF_TIFF, FIT_BITMAP, 32, TIFF_CMYK},     {"rgb8.tga", FIF_TARGA, FIT_BITMAP, 24, TARGA_SAVE_RLE},
+        {"rgb8.ppm", FIF_PPMRAW, FIT_BITMAP, 24, 0},           {"grey8.pgm", FIF_PGM, FIT_BITMAP, 8, PNM_SAVE_ASCII},
+        {"rgbf.pfm", FIF_PFM, FIT_RGBF, 96, 0},                {"rgbf.hdr", FIF_HDR, FIT_RGBF, 96, 0},
+        {"rgb8.xpm", FIF_XPM, FIT_BITMAP, 24, 0},              {"rgba8.webp", FIF_WEBP, FIT_BITMAP, 32, WEBP_LOSSLESS},
     };
     for (const Seed& seed : seeds) {
         const Bitmap bitmap = picture(seed.type, seed.bits);
@@ -323,7 +386,27 @@ bool writeImageSeeds(const fs::path& folder)
             return false;
         }
     }
-    return writeFile(folder / "grey-tiled.exr", tiledExr());
+    // JPEG 2000 wants some 32 pixels a side for its resolution levels.
+    const Bitmap wide = picture(FIT_BITMAP, 24, 40, 32);
+    const Bitmap wide16 = picture(FIT_RGB16, 48, 40, 32);
+    if (!FreeImage_Save(FIF_J2K, wide.get(), (folder / "rgb8.j2k").c_str(), 0) ||
+        !FreeImage_Save(FIF_JP2, wide16.get(), (folder / "rgb16.jp2").c_str(), 0)) {
+        return false;
+    }
+    // An icon is square.
+    const Bitmap icon = picture(FIT_BITMAP, 32, 16, 16);
+    if (!FreeImage_Save(FIF_ICO, icon.get(), (folder / "rgba8.ico").c_str(), 0)) {
+        return false;
+    }
+    // A palette image, as GIF and TIFF hold it.
+    const Bitmap colours = picture(FIT_BITMAP, 24);
+    const Bitmap palette(FreeImage_ColorQuantizeEx(colours.get(), FIQ_WUQUANT, 16));
+    if (palette == nullptr || !FreeImage_Save(FIF_GIF, palette.get(), (folder / "palette.gif").c_str(), 0) ||
+        !FreeImage_Save(FIF_TIFF, palette.get(), (folder / "palette.tif").c_str(), TIFF_PACKBITS)) {
+        return false;
+    }
+    return writeFile(folder / "grey-tiled.exr", tiledExr()) && writeFile(folder / "rgb.sgi", sgiImage()) &&
+           writeFile(folder / "rgb.dds", ddsImage());
 }
 
 } // namespace

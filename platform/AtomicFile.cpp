@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -107,6 +108,12 @@ std::string temporaryName(const std::string& name)
     return temporary;
 }
 
+/// How a new file takes the target's name.
+enum class Placement : std::uint8_t {
+    Replace, ///< whatever has the name is replaced
+    NewName, ///< the name must be free
+};
+
 /// The new file's bytes before they take the target's name. It is made
 /// without a name where the file system allows, so that nothing is left
 /// behind however the process ends; it gets a name of its own only for the
@@ -155,9 +162,11 @@ public:
 
     int fd() const noexcept { return file_.get(); }
 
-    /// Syncs and closes the file and renames it onto the target, then syncs
-    /// the folder so that the new name survives a crash.
-    std::error_code commit()
+    /// Syncs and closes the file and gives it the target's name: renamed
+    /// onto it (`Placement::Replace`), or only when the name is free, else
+    /// EEXIST (`Placement::NewName`). Then syncs the folder so that the new
+    /// name survives a crash.
+    std::error_code commit(Placement placement)
     {
         if (::fsync(file_.get()) != 0) {
             return lastError();
@@ -170,11 +179,15 @@ public:
         if (!file_.close()) {
             return lastError();
         }
-        if (::renameat(folder_, name_.c_str(), folder_, targetName_.c_str()) != 0) {
-            return lastError();
+        if (placement == Placement::Replace) {
+            if (::renameat(folder_, name_.c_str(), folder_, targetName_.c_str()) != 0) {
+                return lastError();
+            }
+            name_.clear();
+        } else if (const std::error_code error = takeFreeName(); error) {
+            return error;
         }
-        name_.clear();
-        // Some file systems cannot sync a folder; the rename stands.
+        // Some file systems cannot sync a folder; the name stands.
         if (::fsync(folder_) != 0 && errno != EINVAL) {
             return lastError();
         }
@@ -182,6 +195,25 @@ public:
     }
 
 private:
+    /// Gives the named file the target's name unless something has it
+    /// (EEXIST).
+    std::error_code takeFreeName()
+    {
+        if (::renameat2(folder_, name_.c_str(), folder_, targetName_.c_str(), RENAME_NOREPLACE) == 0) {
+            name_.clear();
+            return {};
+        }
+        if (errno != EINVAL) {
+            return lastError();
+        }
+        // A file system that cannot rename so: a link never replaces a name
+        // either, and the temporary name goes with this object.
+        if (::linkat(folder_, name_.c_str(), folder_, targetName_.c_str(), 0) != 0) {
+            return lastError();
+        }
+        return {};
+    }
+
     /// Links the unnamed file under a fresh name (a link never replaces an
     /// existing name).
     std::error_code giveName()
@@ -206,8 +238,10 @@ private:
     std::string name_;
 };
 
-/// Replaces the regular file (or nothing) at `target` as one step.
-std::error_code replaceFile(const std::string& target, std::span<const std::uint8_t> bytes)
+/// Writes what `write` writes as the file `target` names, as one step: the
+/// name's folder gets a new file, placed as `placement` says. A regular
+/// file replaced gives its permission bits to the new one.
+std::error_code commitFile(const std::string& target, const ContentWriter& write, Placement placement)
 {
     const std::string name = nameOf(target);
     if (name.empty() || name == "." || name == "..") {
@@ -220,10 +254,15 @@ std::error_code replaceFile(const std::string& target, std::span<const std::uint
     struct stat existing {};
     std::optional<mode_t> keptMode;
     if (::fstatat(folder.get(), name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (placement == Placement::NewName) {
+            return errorOf(EEXIST);
+        }
         if (S_ISDIR(existing.st_mode)) {
             return errorOf(EISDIR);
         }
-        keptMode = existing.st_mode & 07777;
+        if (S_ISREG(existing.st_mode)) {
+            keptMode = existing.st_mode & 07777;
+        }
     }
     TemporaryFile file(folder.get(), name);
     // Made private when it is to take the old file's bits, so that it is
@@ -234,10 +273,15 @@ std::error_code replaceFile(const std::string& target, std::span<const std::uint
     if (keptMode && ::fchmod(file.fd(), *keptMode) != 0) {
         return lastError();
     }
-    if (!writeAll(file.fd(), bytes)) {
+    if (!write(file.fd())) {
         return lastError();
     }
-    return file.commit();
+    return file.commit(placement);
+}
+
+ContentWriter writerOf(std::span<const std::uint8_t> bytes)
+{
+    return [bytes](int fd) { return writeAll(fd, bytes); };
 }
 
 /// Writes into a device, pipe or socket that is already open.
@@ -302,7 +346,23 @@ std::error_code writeFileAtomically(const std::string& path, std::span<const std
     if (const std::error_code error = followLinks(path, target); error) {
         return error;
     }
-    return replaceFile(target, bytes);
+    return commitFile(target, writerOf(bytes), Placement::Replace);
+}
+
+std::error_code replaceFileAtomically(const std::string& path, const ContentWriter& write)
+{
+    if (path.empty()) {
+        return errorOf(ENOENT);
+    }
+    return commitFile(path, write, Placement::Replace);
+}
+
+std::error_code createFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    if (path.empty()) {
+        return errorOf(ENOENT);
+    }
+    return commitFile(path, writerOf(bytes), Placement::NewName);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -26,5 +27,21 @@ bool writeAll(int fd, std::span<const std::uint8_t> bytes) noexcept;
 /// Returns the system's error for the step that failed (EISDIR for a
 /// folder), or no error.
 std::error_code writeFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+/// Writes a new file's content into the open descriptor; false with errno
+/// set when it cannot.
+using ContentWriter = std::function<bool(int fd)>;
+
+/// Replaces whatever file or link stands at `path` (a link itself, never
+/// the file it names) with what `write` writes, as writeFileAtomically
+/// replaces a regular file: a new file beside it, synced and renamed onto
+/// the name, a regular file's permission bits kept. EISDIR for a folder.
+std::error_code replaceFileAtomically(const std::string& path, const ContentWriter& write);
+
+/// Creates the file `path` holding `bytes`, as one step: it appears whole
+/// under its name or not at all (a new file beside it, synced, then given
+/// the name, which never replaces one). EEXIST, leaving what is there alone,
+/// when anything has the name already, a link to nothing included.
+std::error_code createFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 } // namespace platform

@@ -200,8 +200,13 @@ std::string valueProblem(std::string_view type, Bytes value, std::vector<Channel
     if (type == "floatvector" && value.size() % 4 != 0) {
         return "is a float vector of " + std::to_string(value.size()) + " bytes";
     }
-    if (type == "idmanifest" && value.size() < 4) {
-        return "is an ID manifest without its size";
+    if (type == "idmanifest") {
+        // OpenEXR 3.1 reads an 8-byte uncompressed size and then the value's
+        // size less 4 bytes: 4 bytes beyond the value, where the next
+        // attribute starts. What it then reads is not what this walk
+        // checked (a manifest can pass for an attribute claiming gigabytes,
+        // which that reader then reserves and reads for ever).
+        return "is an ID manifest, which this OpenEXR reader reads beyond its size";
     }
     return {};
 }

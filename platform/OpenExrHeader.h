@@ -26,7 +26,8 @@ struct OpenExrHeaderCheck {
 /// a single-part scan-line or tiled image of version 2 whose attributes each
 /// have a name and a type name terminated within 256 bytes and a value
 /// inside the file, sized as its type requires (channel lists, string
-/// vectors and preview images walked whole), with the list terminated, a
+/// vectors and preview images walked whole; no ID manifest, whose size the
+/// reader misreads), with the list terminated, a
 /// data window and a display window whose corners are in order, a data
 /// window at most `largestSide` pixels on a side, and room in the file for
 /// the offset of every chunk. `head` holds the first bytes of the file (all

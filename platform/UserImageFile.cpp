@@ -1,6 +1,8 @@
 #include "platform/UserImageFile.h"
 
+#include "platform/ImageSizeCheck.h"
 #include "platform/OpenExrHeader.h"
+#include "platform/TiffFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +19,10 @@ namespace platform {
 
 namespace {
 
-/// How much of an OpenEXR file is read for its header at first, and at
-/// most: a header holds names, windows and such, and now and then a preview
-/// image or a manifest of some megabytes.
+/// How much of a file is read for its header at first, and at most: an
+/// OpenEXR header holds names, windows and such, and now and then a preview
+/// image of some megabytes; a GIF may hold comments and a JP2 file colour
+/// profiles and metadata before its image.
 constexpr std::size_t kFirstHeadBytes = std::size_t{64} << 10;
 constexpr std::size_t kLargestHeadBytes = std::size_t{64} << 20;
 
@@ -92,15 +95,31 @@ public:
         return true;
     }
 
+    /// Whether the file is of format `only`, or of any when that is
+    /// FIF_UNKNOWN.
+    bool isOfFormat(FREE_IMAGE_FORMAT only, std::string& error) const
+    {
+        if (only == FIF_UNKNOWN || header_.format == only) {
+            return true;
+        }
+        const char* name = FreeImage_GetFormatFromFIF(only);
+        error = "cannot read " + path_ + " as " + (name != nullptr ? name : "an image");
+        return false;
+    }
+
     /// The size the header claims, where it can be read without decoding;
-    /// an OpenEXR header is checked whole.
+    /// an OpenEXR header is checked whole, and a TIFF is read by libtiff
+    /// from here on.
     bool readSize(std::string& error)
     {
         if (header_.format == FIF_EXR) {
             return checkOpenExr(error);
         }
-        if (!FreeImage_FIFSupportsNoPixels(header_.format)) {
-            return true;
+        if (header_.format == FIF_TIFF) {
+            return openTiff(error);
+        }
+        if (sizesItself(header_.format) || !FreeImage_FIFSupportsNoPixels(header_.format)) {
+            return checkOtherSize(error);
         }
         const FreeImageBitmap header(
             rewind() ? FreeImage_LoadFromHandle(header_.format, &io_, file_.get(), FIF_LOAD_NOPIXELS) : nullptr);
@@ -119,6 +138,9 @@ public:
     {
         if (!fitsLargestSide(header_.width, header_.height, error)) {
             return nullptr;
+        }
+        if (tiff_ != nullptr) {
+            return tiff_->decode(error);
         }
         FreeImageBitmap bitmap(rewind() ? FreeImage_LoadFromHandle(header_.format, &io_, file_.get(), 0) : nullptr);
         if (bitmap == nullptr) {
@@ -148,9 +170,44 @@ private:
         return false;
     }
 
-    /// Reads as much of the head as the header needs (doubling, up to
-    /// kLargestHeadBytes) and checks it.
+    bool openTiff(std::string& error)
+    {
+        tiff_ = TiffFile::open(::fileno(file_.get()), path_, error);
+        if (tiff_ == nullptr) {
+            return false;
+        }
+        header_.width = tiff_->width();
+        header_.height = tiff_->height();
+        return true;
+    }
+
     bool checkOpenExr(std::string& error)
+    {
+        return checkHead("OpenEXR", [this](std::span<const std::uint8_t> head) {
+            const OpenExrHeaderCheck check = checkOpenExrHeader(head, size_, kLargestUserImageSide);
+            using Verdict = OpenExrHeaderCheck::Verdict;
+            return ImageSizeCheck{check.verdict == Verdict::Sound
+                                 ? ImageSizeCheck::Verdict::Sized
+                                 : (check.verdict == Verdict::Damaged ? ImageSizeCheck::Verdict::Refused
+                                                                      : ImageSizeCheck::Verdict::NeedsMoreBytes),
+                             check.problem, check.width, check.height};
+        }, error);
+    }
+
+    /// The formats FreeImage sizes only by decoding them, and icons.
+    bool checkOtherSize(std::string& error)
+    {
+        const char* name = FreeImage_GetFormatFromFIF(header_.format);
+        return checkHead(name != nullptr ? name : "an image", [this](std::span<const std::uint8_t> head) {
+            return checkImageSize(header_.format, head, size_);
+        }, error);
+    }
+
+    /// Reads as much of the head as `check` needs (doubling, up to
+    /// kLargestHeadBytes) and takes the size it finds; `format` names the
+    /// format in messages.
+    template <typename Check>
+    bool checkHead(const std::string& format, Check check, std::string& error)
     {
         std::vector<std::uint8_t> head;
         for (std::size_t wanted = kFirstHeadBytes;; wanted *= 2) {
@@ -162,18 +219,18 @@ private:
                 error = cannotRead();
                 return false;
             }
-            const OpenExrHeaderCheck check = checkOpenExrHeader(head, size_, kLargestUserImageSide);
-            switch (check.verdict) {
-            case OpenExrHeaderCheck::Verdict::Sound:
-                header_.width = check.width;
-                header_.height = check.height;
+            const ImageSizeCheck verdict = check(std::span<const std::uint8_t>(head));
+            switch (verdict.verdict) {
+            case ImageSizeCheck::Verdict::Sized:
+                header_.width = verdict.width;
+                header_.height = verdict.height;
                 return true;
-            case OpenExrHeaderCheck::Verdict::Damaged:
-                error = "cannot read " + path_ + " as OpenEXR: " + check.problem;
+            case ImageSizeCheck::Verdict::Refused:
+                error = "cannot read " + path_ + " as " + format + ": " + verdict.problem;
                 return false;
-            case OpenExrHeaderCheck::Verdict::NeedsMoreBytes:
+            case ImageSizeCheck::Verdict::NeedsMoreBytes:
                 if (count >= kLargestHeadBytes) {
-                    error = "cannot read " + path_ + " as OpenEXR: its header is longer than " +
+                    error = "cannot read " + path_ + " as " + format + ": its header is longer than " +
                             std::to_string(kLargestHeadBytes >> 20) + " MB";
                     return false;
                 }
@@ -187,6 +244,7 @@ private:
     std::uint64_t size_ = 0;
     FreeImageIO io_{readFile, writeNothing, seekFile, tellFile};
     UserImageHeader header_;
+    std::unique_ptr<TiffFile> tiff_; ///< set for a TIFF once its directory is read
 };
 
 } // namespace
@@ -200,10 +258,10 @@ std::optional<UserImageHeader> readUserImageHeader(const char* path, std::string
     return image.header();
 }
 
-FreeImageBitmap loadUserImage(const char* path, std::string& error)
+FreeImageBitmap loadUserImage(const char* path, std::string& error, FREE_IMAGE_FORMAT only)
 {
     OpenedImage image(path);
-    if (!image.open(error) || !image.readFormat(error) || !image.readSize(error)) {
+    if (!image.open(error) || !image.readFormat(error) || !image.isOfFormat(only, error) || !image.readSize(error)) {
         return nullptr;
     }
     return image.decode(error);

@@ -1,11 +1,11 @@
 #include "editor/app/EditorPanelSet.h"
 
-#include "editor/app/AppController.h"
-#include "editor/app/ElementPropertiesController.h"
-#include "editor/app/ElementsController.h"
-#include "editor/app/FlareController.h"
-#include "editor/app/LiveAreaController.h"
-#include "editor/app/PresetsController.h"
+#include "editor/app/controllers/AppController.h"
+#include "editor/app/controllers/FlareController.h"
+#include "editor/app/panes/ElementsController.h"
+#include "editor/app/panes/PresetsController.h"
+#include "editor/app/preview/LiveAreaController.h"
+#include "editor/app/properties/ElementPropertiesController.h"
 
 #include <memory>
 

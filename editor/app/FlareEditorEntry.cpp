@@ -1,9 +1,9 @@
 #include "editor/app/FlareEditorEntry.h"
 
-#include "editor/app/AppController.h"
-#include "editor/app/ApplicationFrame.h"
 #include "editor/app/EditorPanelSet.h"
-#include "editor/app/UndoHistory.h"
+#include "editor/app/controllers/AppController.h"
+#include "editor/app/controllers/ApplicationFrame.h"
+#include "editor/app/controllers/UndoHistory.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/panes/Menu.h"
 #include "toolkit/window/ControlsWindow.h"

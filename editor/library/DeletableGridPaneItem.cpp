@@ -2,9 +2,9 @@
 
 #include "editor/library/FlareThumbnailLoader.h"
 #include "editor/library/PresetFiles.h"
-#include "toolkit/controls/ControlFactory.h"
-#include "toolkit/controls/DrawMapping.h"
-#include "toolkit/controls/ImagePushButton.h"
+#include "toolkit/controls/buttons/ImagePushButton.h"
+#include "toolkit/controls/common/DrawMapping.h"
+#include "toolkit/controls/factory/ControlFactory.h"
 #include "toolkit/graphics/ImageBuffer.h"
 #include "toolkit/graphics/ImageResource.h"
 #include "toolkit/panes/TopControlPane.h"

@@ -3,7 +3,7 @@
 #include "core/Action.h"
 #include "core/SharedRef.h"
 #include "editor/library/FlareFileReading.h"
-#include "toolkit/controls/GridPaneItem.h"
+#include "toolkit/controls/lists/GridPaneItem.h"
 
 #include <cstdint>
 #include <optional>

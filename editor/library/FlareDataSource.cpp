@@ -1,9 +1,9 @@
 #include "editor/library/FlareDataSource.h"
 
 #include "editor/library/DeletableGridPaneItem.h"
-#include "toolkit/controls/GridContentHolder.h"
-#include "toolkit/controls/GridPane.h"
-#include "toolkit/controls/Twirly.h"
+#include "toolkit/controls/buttons/Twirly.h"
+#include "toolkit/controls/lists/GridContentHolder.h"
+#include "toolkit/controls/lists/GridPane.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 #include "core/Action.h"
 #include "core/SharedRef.h"
 #include "editor/library/FlareLibraryIndex.h"
-#include "toolkit/controls/GridPaneDataSource.h"
+#include "toolkit/controls/lists/GridPaneDataSource.h"
 #include "toolkit/panes/ControlEventInfo.h"
 #include "toolkit/panes/ControlPane.h"
 

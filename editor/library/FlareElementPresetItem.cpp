@@ -1,7 +1,7 @@
 #include "editor/library/FlareElementPresetItem.h"
 
 #include "editor/library/DefaultFontRenderer.h"
-#include "toolkit/controls/DrawMapping.h"
+#include "toolkit/controls/common/DrawMapping.h"
 #include "toolkit/text/TextRenderer.h"
 
 namespace ORV {

@@ -3,7 +3,7 @@
 #include "editor/library/FlareElementPresetItem.h"
 #include "editor/library/LibraryPaths.h"
 #include "flare/QFElementType.h"
-#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/lists/GridPane.h"
 
 #include <memory>
 

@@ -259,13 +259,7 @@ public:
     void run(FlareRenderer& renderer) noexcept override
     {
         try {
-            const FlareFileReading reading = readFlareFile(item_.path);
-            result_.flare = reading.flare;
-            result_.problem = reading.problem;
-            if (reading.flare) {
-                result_.image = drawFlareThumbnail(renderer, reading.flare.get(), item_.size,
-                                                   [this] { return stopRequested(); });
-            }
+            result_ = readPresetThumbnail(renderer, item_, [this] { return stopRequested(); });
         } catch (...) {
             // Only an allocation fails here.
             result_ = CacheEntry{};
@@ -365,26 +359,42 @@ const FlareThumbnailLoader::CacheEntry* FlareThumbnailLoader::cachedAnswer(const
     return entry.problem || hasSize(entry.image, size) ? &entry : nullptr;
 }
 
+bool FlareThumbnailLoader::answerFromCache(const LoadItem& item)
+{
+    const CacheEntry* cached = cachedAnswer(item.path, item.size);
+    if (cached == nullptr) {
+        return false;
+    }
+    // A copy: the receiver may forget the entry meanwhile.
+    const CacheEntry entry = *cached;
+    answer(item, entry);
+    return true;
+}
+
+FlareThumbnailLoader::CacheEntry FlareThumbnailLoader::readPresetThumbnail(FlareRenderer& renderer,
+                                                                           const LoadItem& item,
+                                                                           const std::function<bool()>& stop)
+{
+    const FlareFileReading reading = readFlareFile(item.path);
+    CacheEntry entry{reading.flare, {}, reading.problem};
+    if (reading.flare) {
+        entry.image = drawFlareThumbnail(renderer, reading.flare.get(), item.size, stop);
+    }
+    return entry;
+}
+
 void FlareThumbnailLoader::loadPresetThumbnail(const std::string& path, const ThumbnailAction& action,
                                                ThumbnailSize size, const void* requester, bool defer)
 {
     LoadItem item{path, size, requester, action};
-    if (const CacheEntry* cached = cachedAnswer(path, size)) {
-        // A copy: the receiver may forget the entry meanwhile.
-        const CacheEntry entry = *cached;
-        answer(item, entry);
+    if (answerFromCache(item)) {
         return;
     }
     if (defer) {
         queue_.push_back(std::move(item));
         return;
     }
-    const FlareFileReading reading = readFlareFile(path);
-    CacheEntry entry{reading.flare, {}, reading.problem};
-    if (reading.flare) {
-        entry.image = drawFlareThumbnail(renderer_, reading.flare.get(), size, {});
-    }
-    keepPresetResult(item, std::move(entry), true);
+    keepPresetResult(item, readPresetThumbnail(renderer_, item, {}), true);
 }
 
 void FlareThumbnailLoader::keepPresetResult(const LoadItem& item, CacheEntry entry, bool answered)
@@ -435,9 +445,8 @@ void FlareThumbnailLoader::processNextRequest()
     while (!presetInWork_ && !queue_.empty()) {
         LoadItem item = std::move(queue_.front());
         queue_.pop_front();
-        if (cachedAnswer(item.path, item.size) != nullptr) {
+        if (answerFromCache(item)) {
             // Two requests of one file: the first made the picture.
-            loadPresetThumbnail(item.path, item.action, item.size, item.requester, false);
             continue;
         }
         presetInWork_ = item;

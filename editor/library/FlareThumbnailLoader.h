@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -155,6 +156,14 @@ private:
 
     /// The answer the cache holds for `path` at `size`, if any.
     const CacheEntry* cachedAnswer(const std::string& path, ThumbnailSize size) const;
+    /// Answers `item` from the cache when it can; false when the file must
+    /// be read.
+    bool answerFromCache(const LoadItem& item);
+    /// Reads `item`'s file and draws its thumbnail at its size: the one
+    /// way a preset request is worked, on this thread or on the worker;
+    /// `stop` may end the drawing between two elements.
+    static CacheEntry readPresetThumbnail(FlareRenderer& renderer, const LoadItem& item,
+                                          const std::function<bool()>& stop);
     /// Caches what was read and drawn of `item`'s file and answers `item`
     /// when `answered`.
     void keepPresetResult(const LoadItem& item, CacheEntry entry, bool answered);

@@ -2,7 +2,7 @@
 
 #include "editor/library/LensFlarePresetItem.h"
 #include "editor/library/LibraryPaths.h"
-#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/lists/GridPane.h"
 
 #include <memory>
 #include <vector>

@@ -7,14 +7,11 @@
 #include <boost/filesystem.hpp>
 
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <functional>
-#include <random>
 
 namespace ORV {
 
@@ -23,7 +20,6 @@ namespace {
 namespace fs = boost::filesystem;
 using platform::FileDescriptor;
 
-constexpr mode_t kNewFileMode = 0644;
 /// Names tried before giving up when other writers keep taking them.
 constexpr int kMaxNameAttempts = 100;
 constexpr std::size_t kCopyChunk = 1 << 16;
@@ -31,11 +27,6 @@ constexpr std::size_t kCopyChunk = 1 << 16;
 std::error_code lastError() noexcept
 {
     return {errno, std::generic_category()};
-}
-
-std::error_code errorOf(int code) noexcept
-{
-    return {code, std::generic_category()};
 }
 
 bool isTaken(const std::string& path) noexcept
@@ -100,62 +91,6 @@ bool copyBytes(int from, int to)
     }
 }
 
-/// Syncs and closes a file just written; false with errno set when either
-/// fails (a full disk may only show at the close).
-bool finish(FileDescriptor& file)
-{
-    if (::fsync(file.get()) != 0) {
-        const int error = errno;
-        file.reset(-1);
-        errno = error;
-        return false;
-    }
-    return file.close();
-}
-
-/// A hidden, unused name for a temporary beside `target`'s file name.
-std::string temporaryNameFor(const std::string& targetName, std::mt19937& random)
-{
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    constexpr std::size_t kRoom = NAME_MAX - 8; // ".", "." and six characters
-    std::string name(1, '.');
-    name.append(targetName, 0, kRoom);
-    name += '.';
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof(kAlphabet) - 2);
-    for (int i = 0; i < 6; ++i) {
-        name += kAlphabet[pick(random)];
-    }
-    return name;
-}
-
-/// Creates a new file under `path` made unique, retrying when another
-/// writer takes the name first, writes it with `write` and syncs it. A file
-/// that fails is removed again.
-std::error_code createAndWrite(std::string& path, const std::function<bool(int)>& write)
-{
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        std::string candidate;
-        makeUniqueFileName(path, candidate);
-        // O_EXCL never opens what exists, a link of that name included.
-        FileDescriptor file(
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
-        if (!file.valid()) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return lastError();
-        }
-        if (!write(file.get()) || !finish(file)) {
-            const std::error_code error = lastError();
-            ::unlink(candidate.c_str());
-            return error;
-        }
-        path = std::move(candidate);
-        return {};
-    }
-    return errorOf(EEXIST);
-}
-
 } // namespace
 
 bool pathExists(const std::string& path)
@@ -215,33 +150,12 @@ bool copyFileReplacing(const std::string& source, const std::string& target)
         (::lstat(target.c_str(), &onto) == 0 && from.st_dev == onto.st_dev && from.st_ino == onto.st_ino)) {
         return false;
     }
-    const std::string folder = folderOf(target);
     const std::string targetName = target.substr(lastSeparator(target) + 1);
     if (targetName.empty() || targetName == "." || targetName == "..") {
         return false;
     }
-    createDirectories(folder, true);
-
-    std::mt19937 random(std::random_device{}());
-    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-        const std::string temporary = folder + "/" + temporaryNameFor(targetName, random);
-        FileDescriptor output(
-            ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kNewFileMode));
-        if (!output.valid()) {
-            if (errno == EEXIST) {
-                continue;
-            }
-            return false;
-        }
-        // rename replaces a link at the target itself, never what it names.
-        if (!copyBytes(input.get(), output.get()) || !finish(output) ||
-            ::rename(temporary.c_str(), target.c_str()) != 0) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        return true;
-    }
-    return false;
+    createDirectories(folderOf(target), true);
+    return !platform::replaceFileAtomically(target, [&input](int output) { return copyBytes(input.get(), output); });
 }
 
 bool removeFile(const std::string& path)
@@ -260,7 +174,20 @@ bool removeFile(const std::string& path)
 
 std::error_code writeNewFile(std::string& path, std::span<const std::uint8_t> bytes)
 {
-    return createAndWrite(path, [bytes](int fd) { return platform::writeAll(fd, bytes); });
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+        std::string candidate;
+        makeUniqueFileName(path, candidate);
+        const std::error_code error = platform::createFileAtomically(candidate, bytes);
+        if (error == std::errc::file_exists) {
+            // Another writer took the name first.
+            continue;
+        }
+        if (!error) {
+            path = std::move(candidate);
+        }
+        return error;
+    }
+    return std::make_error_code(std::errc::file_exists);
 }
 
 std::error_code readRegularFile(const std::string& path, std::uint64_t largest, std::vector<std::uint8_t>& out)

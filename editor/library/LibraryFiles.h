@@ -28,22 +28,23 @@ bool createDirectories(const std::string& path, bool withParents);
 bool makeUniqueFileName(const std::string& path, std::string& out);
 
 /// Copies the file at `source` to `target`, replacing whatever file or link
-/// is there, as one step: the bytes go to a new temporary file beside the
-/// target, which is synced and then renamed onto the target, so a failure
-/// leaves the old target as it was. The target's folder is made when
-/// missing. False when the source is no regular file, is the target itself,
-/// or anything fails.
+/// is there (a link itself, never the file it names), as one step through
+/// platform::replaceFileAtomically: a failure leaves the old target as it
+/// was, and a regular file replaced keeps its permission bits. The target's
+/// folder is made when missing. False when the source is no regular file,
+/// is the target itself, or anything fails.
 bool copyFileReplacing(const std::string& source, const std::string& target);
 
 /// Removes the file or link at the path; true when nothing is there
 /// afterwards. A folder is never removed (false).
 bool removeFile(const std::string& path);
 
-/// Creates a new file and writes `bytes` into it. The name is `path` made
-/// unique; the file is created exclusively and never through a link, and a
-/// name that another writer takes in between is retried with the next free
-/// one. On success `path` holds the name written. On failure nothing is left
-/// behind and the system's error is returned.
+/// Creates a new file holding `bytes`, as one step through
+/// platform::createFileAtomically: the name is `path` made unique, never an
+/// existing name or a link, and a name that another writer takes in between
+/// is retried with the next free one. On success `path` holds the name
+/// written. On failure nothing is left behind and the system's error is
+/// returned.
 std::error_code writeNewFile(std::string& path, std::span<const std::uint8_t> bytes);
 
 /// Reads the whole regular file at `path` into `out`. A pipe or device is

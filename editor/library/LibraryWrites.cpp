@@ -4,7 +4,6 @@
 #include "editor/library/FlareFileReading.h"
 #include "editor/library/LibraryFiles.h"
 #include "editor/library/LibraryPaths.h"
-#include "flare/FlareStreams.h"
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
@@ -13,55 +12,49 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <span>
 
 namespace ORV {
 
 namespace {
 
-/// The flare in the binary format; empty when the record cannot be written.
-std::vector<std::uint8_t> encodeFlare(const QFFlareRecord& flare)
+/// Writes `bytes` as a new file at `path` (made unique) in a folder made
+/// when missing; the name written, or empty (logged).
+std::string writeNewLibraryFile(std::span<const std::uint8_t> bytes, const std::string& path, VY::LogChannel& log)
 {
-    std::size_t size = 0;
-    if (!flattenedFlareSize(flare, size)) {
+    std::string folder;
+    if (parentPath(path, folder)) {
+        createDirectories(folder, true);
+    }
+    std::string written = path;
+    if (const std::error_code error = writeNewFile(written, bytes); error) {
+        log.error() << "Error saving flare [" << path << "] [" << error.message() << "]" << std::endl;
         return {};
     }
-    std::vector<std::uint8_t> bytes(size);
-    FlareBufferWriter writer{bytes.data(), bytes.size()};
-    if (!flattenFlare(flare, writer) || writer.roomLeft != 0) {
-        return {};
-    }
-    return bytes;
+    return written;
 }
 
-/// Writes `flare` as a new file at `path` (made unique) in a folder made
-/// when missing; the name written, or empty.
+/// Writes `flare` as a new file at `path` (as writeNewLibraryFile does);
+/// the name written, or empty.
 std::string writeNewFlareFile(const QFFlareRecord& flare, const std::string& path, VY::LogChannel& log)
 {
     if (path.empty()) {
         log.error() << "The user's library folder cannot be named: nothing is saved" << std::endl;
         return {};
     }
-    std::string written = path;
     try {
-        std::string folder;
-        if (parentPath(path, folder)) {
-            createDirectories(folder, true);
-        }
-        const std::vector<std::uint8_t> bytes = encodeFlare(flare);
-        if (bytes.empty()) {
+        const std::optional<std::vector<std::uint8_t>> bytes = encodeFlare(flare);
+        if (!bytes) {
             log.error() << "Error saving flare [" << path << "] [the flare cannot be written]" << std::endl;
             return {};
         }
-        if (const std::error_code error = writeNewFile(written, bytes); error) {
-            log.error() << "Error saving flare [" << path << "] [" << error.message() << "]" << std::endl;
-            return {};
-        }
+        return writeNewLibraryFile(*bytes, path, log);
     } catch (const std::exception& error) {
         log.error() << "Error saving flare [" << path << "] [" << error.what() << "]" << std::endl;
         return {};
     }
-    return written;
 }
 
 /// What became of one preset file given to an import.
@@ -88,16 +81,7 @@ ImportedFile importPresetFile(const std::string& source, const std::string& targ
         show(why);
         return ImportedFile{{}, true};
     }
-    std::string folder;
-    if (parentPath(target, folder)) {
-        createDirectories(folder, true);
-    }
-    std::string written = target;
-    if (const std::error_code error = writeNewFile(written, bytes); error) {
-        log.error() << "Error saving flare [" << target << "] [" << error.message() << "]" << std::endl;
-        return {};
-    }
-    return ImportedFile{std::move(written), false};
+    return ImportedFile{writeNewLibraryFile(bytes, target, log), false};
 }
 
 /// Adds what became of one source to an import's tally.
@@ -115,6 +99,64 @@ std::string baseNameOf(const std::string& path)
     std::string name;
     fileBaseName(path, name);
     return name;
+}
+
+/// Makes an image file a one-element flare holding an Image Sprite of its
+/// picture and writes it to a new file at `target` (made unique). An image
+/// that cannot be loaded is refused (the user was told why).
+ImportedFile importImageFile(const std::string& source, const std::string& target, VY::LogChannel& log,
+                             const ShowMessage& show)
+{
+    // The picture lives in the flare's own record, which frees it.
+    auto flare = std::make_unique<QFFlareRecord>();
+    if (!embedImageAsSprite(source, flare->elements[0], log, show)) {
+        return ImportedFile{{}, true};
+    }
+    flare->count = 1;
+    return ImportedFile{writeNewFlareFile(*flare, target, log), false};
+}
+
+/// What one library's import takes and where it puts it.
+struct ImportRules {
+    std::string (*userFolder)(const LibraryRoots&);
+    std::string (*targetOf)(const std::string& source, const LibraryRoots& roots);
+    std::string_view failedMessage;
+    bool takesImages;
+};
+
+std::string elementImportTarget(const std::string& source, const LibraryRoots& roots)
+{
+    return newElementFilePath(baseNameOf(source), "", roots);
+}
+
+/// Imports `sources` into the user's library as `rules` say: every target
+/// is named before the first file is written, as the user chose them; a
+/// file that is refused shows why, and any other failure shows the
+/// library's save message once at the end.
+std::vector<std::string> importFiles(const std::vector<std::string>& sources, const LibraryRoots& roots,
+                                     VY::LogChannel& log, const ShowMessage& show, const ImportRules& rules)
+{
+    if (rules.userFolder(roots).empty()) {
+        log.error() << "The user's library folder cannot be named: nothing is imported" << std::endl;
+        show(std::string(rules.failedMessage));
+        return {};
+    }
+    std::vector<std::string> targets;
+    for (const std::string& source : sources) {
+        targets.push_back(rules.targetOf(source, roots));
+    }
+    std::vector<std::string> written;
+    bool failed = false;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        const bool image = rules.takesImages && isSupportedImageFile(sources[i]);
+        tally(image ? importImageFile(sources[i], targets[i], log, show)
+                    : importPresetFile(sources[i], targets[i], log, show),
+              written, failed);
+    }
+    if (failed) {
+        show(std::string(rules.failedMessage));
+    }
+    return written;
 }
 
 } // namespace
@@ -143,25 +185,8 @@ std::string saveNewElement(const QFElementRecord& element, std::string_view name
 std::vector<std::string> importPresets(const std::vector<std::string>& sources, const LibraryRoots& roots,
                                        VY::LogChannel& log, const ShowMessage& show)
 {
-    if (userPresetsFolder(roots).empty()) {
-        log.error() << "The user's library folder cannot be named: nothing is imported" << std::endl;
-        show(std::string(kPresetSaveFailedMessage));
-        return {};
-    }
-    // Every target is named before the first copy, as the user chose them.
-    std::vector<std::string> targets;
-    for (const std::string& source : sources) {
-        targets.push_back(presetImportTarget(source, roots));
-    }
-    std::vector<std::string> written;
-    bool failed = false;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        tally(importPresetFile(sources[i], targets[i], log, show), written, failed);
-    }
-    if (failed) {
-        show(std::string(kPresetSaveFailedMessage));
-    }
-    return written;
+    const ImportRules rules{userPresetsFolder, presetImportTarget, kPresetSaveFailedMessage, false};
+    return importFiles(sources, roots, log, show, rules);
 }
 
 std::string presetImportTarget(const std::string& source, const LibraryRoots& roots)
@@ -174,34 +199,8 @@ std::string presetImportTarget(const std::string& source, const LibraryRoots& ro
 std::vector<std::string> importElements(const std::vector<std::string>& sources, const LibraryRoots& roots,
                                         VY::LogChannel& log, const ShowMessage& show)
 {
-    if (userElementsFolder(roots).empty()) {
-        log.error() << "The user's library folder cannot be named: nothing is imported" << std::endl;
-        show(std::string(kElementSaveFailedMessage));
-        return {};
-    }
-    std::vector<std::string> targets;
-    for (const std::string& source : sources) {
-        targets.push_back(newElementFilePath(baseNameOf(source), "", roots));
-    }
-    std::vector<std::string> written;
-    bool failed = false;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (!isSupportedImageFile(sources[i])) {
-            tally(importPresetFile(sources[i], targets[i], log, show), written, failed);
-            continue;
-        }
-        // The picture lives in the flare's own record, which frees it.
-        auto flare = std::make_unique<QFFlareRecord>();
-        if (!embedImageAsSprite(sources[i], flare->elements[0], log, show)) {
-            continue;
-        }
-        flare->count = 1;
-        tally(ImportedFile{writeNewFlareFile(*flare, targets[i], log), false}, written, failed);
-    }
-    if (failed) {
-        show(std::string(kElementSaveFailedMessage));
-    }
-    return written;
+    const ImportRules rules{userElementsFolder, elementImportTarget, kElementSaveFailedMessage, true};
+    return importFiles(sources, roots, log, show, rules);
 }
 
 bool embedImageAsSprite(const std::string& path, QFElementRecord& record, VY::LogChannel& log,

@@ -617,23 +617,15 @@ struct SpriteInputs {
     std::uint8_t tint[3];
 };
 
-/// The part of the embedded image `resize` reads, tinted, as floats; null
-/// when its buffer cannot be had.
-QFFloatImageBuffer tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
+/// The part of the embedded image `resize` reads, tinted, as the resize's
+/// source.
+QFTintedBgra8 tintedSource(const QFElementImage& image, const std::uint8_t tint[3], const QFPixelRect& part) noexcept
 {
-    QFFloatImageBuffer source(part.width(), part.height());
-    if (!source) {
-        return source;
-    }
-    const QFFloatImage values = source.view();
-    convertBgra8ToFloat(image.imagePixels + static_cast<std::ptrdiff_t>(part.top) * image.imageRowBytes +
-                            static_cast<std::ptrdiff_t>(part.left) * 4,
-                        image.imageRowBytes, values);
-    if (tint[0] != 255 || tint[1] != 255 || tint[2] != 255) {
-        multiplyChannels(values, {static_cast<float>(tint[2]) / 255.0f, static_cast<float>(tint[1]) / 255.0f,
-                                  static_cast<float>(tint[0]) / 255.0f, 1.0f});
-    }
-    return source;
+    return {image.imagePixels + static_cast<std::ptrdiff_t>(part.top) * image.imageRowBytes +
+                static_cast<std::ptrdiff_t>(part.left) * 4,
+            image.imageRowBytes,
+            {static_cast<float>(tint[2]) / 255.0f, static_cast<float>(tint[1]) / 255.0f,
+             static_cast<float>(tint[0]) / 255.0f, 1.0f}};
 }
 
 /// The canvas pixels (canvas coordinates) a picture has to be made for:
@@ -709,14 +701,10 @@ std::shared_ptr<const SpritePicture> makeSpritePicture(const SpriteInputs& input
     if (!resized) {
         return std::make_shared<SpritePicture>(Outcome::nothing);
     }
-    {
-        const QFFloatImageBuffer source = tintedSource(inputs.image, inputs.tint, resize.sourcePart());
-        if (!source) {
-            return std::make_shared<SpritePicture>(Outcome::sourceMissing);
-        }
-        if (!resize.resize(context, source.view(), resized.view())) {
-            return std::make_shared<SpritePicture>(Outcome::nothing);
-        }
+    switch (resize.resize(context, tintedSource(inputs.image, inputs.tint, resize.sourcePart()), resized.view())) {
+    case QFPartialResize::Outcome::resized: break;
+    case QFPartialResize::Outcome::sourceMissing: return std::make_shared<SpritePicture>(Outcome::sourceMissing);
+    case QFPartialResize::Outcome::failed: return std::make_shared<SpritePicture>(Outcome::nothing);
     }
     const int resizedLeft = static_cast<int>(needed.left);
     const int resizedTop = static_cast<int>(needed.top);

@@ -326,12 +326,9 @@ bool loadSpriteImage(const char* path, QFElementImage* image)
         return false;
     }
     initFreeImageOnce();
-    const unsigned errorsBefore = tiffErrorCount();
     std::string error;
     FreeImageBitmap loaded = platform::loadUserImage(path, error);
-    // A TIFF whose pixels libtiff could not all decode still comes back as a
-    // bitmap, partly never filled.
-    if (loaded == nullptr || tiffErrorCount() != errorsBefore) {
+    if (loaded == nullptr) {
         return false;
     }
     const FreeImageBitmap bitmap = toBgra32(std::move(loaded));

@@ -59,14 +59,14 @@ bool convertFrameToRgba(int formatCode, int width, int height, int srcRowBytes, 
 bool resizeFrameBgra(const std::uint8_t* src, int width, int height, int srcRowBytes, std::uint8_t* dst,
                      int dstWidth, int dstHeight, int dstRowBytes);
 
-/// Loads an image file that FreeImage reads into `image` as top-row-first
-/// blue, green, red, alpha pixels (kImageFormatBGRA, row bytes 4 × width,
-/// pixels from malloc). The old pixels are replaced only when the new ones
-/// are complete; on any failure the block keeps what it had. Images that
-/// are not 8-bit-per-channel colour or 16-bit integer (float, 32-bit
-/// integer and complex images) are refused, and so are TIFFs whose pixels
-/// libtiff cannot all decode and whatever platform::loadUserImage refuses
-/// (damaged OpenEXR headers, claims beyond its largest side).
+/// Loads an image file a user hands in (platform::loadUserImage) into
+/// `image` as top-row-first blue, green, red, alpha pixels
+/// (kImageFormatBGRA, row bytes 4 × width, pixels from malloc). The old
+/// pixels are replaced only when the new ones are complete; on any failure
+/// the block keeps what it had. Images that are not 8-bit-per-channel
+/// colour or 16-bit integer (float, 32-bit integer and complex images) are
+/// refused, and so is whatever platform::loadUserImage refuses (damaged
+/// OpenEXR headers and TIFFs, claims beyond its largest side).
 bool loadSpriteImage(const char* path, QFElementImage* image);
 
 /// Fills the 65,536-byte divide table: t[256 m + c] = min(255, 256 c / m)

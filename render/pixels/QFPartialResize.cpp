@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -60,12 +61,12 @@ inline void sumWindows(const float* const (&starts)[R], std::ptrdiff_t step, con
     }
 }
 
-/// Rows y..y + R - 1 of `out` from the same rows of `in`, filtered across:
-/// out's column x is output from + x of `taps`, in's column 0 source
-/// column inLeft.
+/// Rows outY..outY + R - 1 of `out` from rows inY..inY + R - 1 of `in`,
+/// filtered across: out's column x is output from + x of `taps`, in's column
+/// 0 source column inLeft.
 template <int R>
-void filterRowsAcross(const QFFloatImage& in, int inLeft, const QFResizeTaps& taps, int from, const QFFloatImage& out,
-                      int y) noexcept
+void filterRowsAcross(const QFFloatImage& in, int inY, int inLeft, const QFResizeTaps& taps, int from,
+                      const QFFloatImage& out, int outY) noexcept
 {
     for (int x = 0; x < out.width; ++x) {
         const QFResizeTaps::Window window = taps[from + x];
@@ -73,8 +74,8 @@ void filterRowsAcross(const QFFloatImage& in, int inLeft, const QFResizeTaps& ta
         float* outs[R];
         const float* starts[R];
         for (int r = 0; r < R; ++r) {
-            outs[r] = out.row(y + r) + static_cast<std::ptrdiff_t>(x) * 4;
-            starts[r] = window.count > 0 ? in.row(y + r) + start : nullptr;
+            outs[r] = out.row(outY + r) + static_cast<std::ptrdiff_t>(x) * 4;
+            starts[r] = window.count > 0 ? in.row(inY + r) + start : nullptr;
         }
         sumWindows<R>(starts, 4, window.weights, window.count, outs);
     }
@@ -86,10 +87,38 @@ void filterAcross(const QFFloatImage& in, int inLeft, const QFResizeTaps& taps, 
 {
     int y = first;
     for (; y + kSideBySide <= end; y += kSideBySide) {
-        filterRowsAcross<kSideBySide>(in, inLeft, taps, from, out, y);
+        filterRowsAcross<kSideBySide>(in, y, inLeft, taps, from, out, y);
     }
     for (; y < end; ++y) {
-        filterRowsAcross<1>(in, inLeft, taps, from, out, y);
+        filterRowsAcross<1>(in, y, inLeft, taps, from, out, y);
+    }
+}
+
+/// Makes `rows` rows of the 8-bit source, from its row `first`, the first
+/// rows of `values` (the source part's width).
+void tintRows(const QFTintedBgra8& source, int first, int rows, const QFFloatImage& values) noexcept
+{
+    const QFFloatImage part = values.part(0, 0, values.width, rows);
+    convertBgra8ToFloat(source.pixels + static_cast<std::ptrdiff_t>(first) * source.rowBytes, source.rowBytes, part);
+    if (source.factors != std::array<float, 4>{1.0f, 1.0f, 1.0f, 1.0f}) {
+        multiplyChannels(part, source.factors);
+    }
+}
+
+/// Rows [first, end) of `out` filtered across from the same rows of the
+/// 8-bit `source`, made floats a few rows at a time in `scratch` (at least
+/// kSideBySide rows of the source part's width).
+void filterAcrossFromBytes(const QFTintedBgra8& source, const QFFloatImage& scratch, int inLeft,
+                           const QFResizeTaps& taps, int from, const QFFloatImage& out, int first, int end) noexcept
+{
+    int y = first;
+    for (; y + kSideBySide <= end; y += kSideBySide) {
+        tintRows(source, y, kSideBySide, scratch);
+        filterRowsAcross<kSideBySide>(scratch, 0, inLeft, taps, from, out, y);
+    }
+    for (; y < end; ++y) {
+        tintRows(source, y, 1, scratch);
+        filterRowsAcross<1>(scratch, 0, inLeft, taps, from, out, y);
     }
 }
 
@@ -248,4 +277,49 @@ bool QFPartialResize::resize(const QFRenderContext& context, const QFFloatImage&
         filterAcross(between, sourcePart_.left, columns_, part_.left, target, first, end);
     });
     return true;
+}
+
+QFPartialResize::Outcome QFPartialResize::resize(const QFRenderContext& context, const QFTintedBgra8& source,
+                                                 const QFFloatImage& target) const
+{
+    if (part_.empty() || target.width != part_.width() || target.height != part_.height()) {
+        return Outcome::failed;
+    }
+    if (!firstPassAcrossRows()) {
+        const QFFloatImageBuffer floats(sourcePart_.width(), sourcePart_.height());
+        if (!floats) {
+            return Outcome::sourceMissing;
+        }
+        tintRows(source, 0, sourcePart_.height(), floats.view());
+        return resize(context, floats.view(), target) ? Outcome::resized : Outcome::failed;
+    }
+    // The first pass's output: the target itself when the rows are all
+    // there is to filter.
+    QFFloatImageBuffer across;
+    QFFloatImage between = target;
+    if (filtersColumns()) {
+        across = QFFloatImageBuffer(part_.width(), sourcePart_.height());
+        if (!across) {
+            return Outcome::failed;
+        }
+        between = across.view();
+    }
+    std::atomic<bool> scratchHad{true};
+    inParts(context, between.height, [&](int first, int end) {
+        const QFFloatImageBuffer scratch(sourcePart_.width(), kSideBySide);
+        if (!scratch) {
+            scratchHad = false;
+            return;
+        }
+        filterAcrossFromBytes(source, scratch.view(), sourcePart_.left, columns_, part_.left, between, first, end);
+    });
+    if (!scratchHad) {
+        return Outcome::sourceMissing;
+    }
+    if (filtersColumns()) {
+        inParts(context, target.height, [&](int first, int end) {
+            filterDown(between, sourcePart_.top, rows_, part_.top, target, first, end);
+        });
+    }
+    return Outcome::resized;
 }

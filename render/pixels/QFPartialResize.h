@@ -76,6 +76,15 @@ private:
 /// first pass runs over only the part's columns (or rows) and the source
 /// rows (or columns) the part's rows (or columns) draw on, the second over
 /// the part.
+/// 8-bit blue, green, red, alpha pixels as a resize's source: each value
+/// v becomes v / 255 times the factor of its channel, the floats
+/// convertBgra8ToFloat and then multiplyChannels would make.
+struct QFTintedBgra8 {
+    const std::uint8_t* pixels = nullptr; ///< the first pixel of the source part
+    std::ptrdiff_t rowBytes = 0;
+    std::array<float, 4> factors{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
 class QFPartialResize {
 public:
     /// The part `part` (inside width × height) of the resize of a source of
@@ -94,10 +103,21 @@ public:
     /// std::bad_alloc when the threads' work cannot be handed out.
     bool resize(const QFRenderContext& context, const QFFloatImage& source, const QFFloatImage& target) const;
 
+    enum class Outcome { resized, sourceMissing, failed };
+    /// The same from 8-bit pixels (sourcePart() of the source, from
+    /// `source.pixels`). Where the first pass runs across rows, the rows are
+    /// made floats a few at a time as that pass reads them, so that the
+    /// source is never held whole as floats (a sprite's picture is often
+    /// far larger than what it draws); otherwise the source part is made
+    /// floats first. sourceMissing when the floats cannot be had, failed as
+    /// the float resize fails.
+    Outcome resize(const QFRenderContext& context, const QFTintedBgra8& source, const QFFloatImage& target) const;
+
 private:
     bool horizontalFirst() const noexcept { return width_ <= sourceWidth_; }
     bool filtersRows() const noexcept { return width_ != sourceWidth_; }
     bool filtersColumns() const noexcept { return height_ != sourceHeight_; }
+    bool firstPassAcrossRows() const noexcept { return filtersRows() && (!filtersColumns() || horizontalFirst()); }
 
     int sourceWidth_;
     int sourceHeight_;

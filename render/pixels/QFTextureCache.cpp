@@ -1,6 +1,7 @@
 #include "render/pixels/QFTextureCache.h"
 
 #include "flare/QFElementRecord.h"
+#include "platform/UserImageFile.h"
 #include "render/base/QFRenderContext.h"
 #include "render/pixels/DepthConvert.h"
 #include "render/pixels/FreeImageBitmap.h"
@@ -80,11 +81,11 @@ bool loadTexture(const QFResourceFolder& folder, int id, int depthIndex, LoadedT
         return false;
     }
     initFreeImageOnce();
-    const unsigned errorsBefore = tiffErrorCount();
-    const FreeImageBitmap bitmap(FreeImage_Load(FIF_TIFF, path.c_str(), 0));
-    // A file whose pixels libtiff could not all read still comes back as a
-    // bitmap, partly never filled: damaged, not a texture.
-    if (bitmap == nullptr || tiffErrorCount() != errorsBefore) {
+    // The resource folders are the user's to fill: a texture goes the
+    // checked way in as any image a user hands in does.
+    std::string error;
+    const FreeImageBitmap bitmap = platform::loadUserImage(path.c_str(), error, FIF_TIFF);
+    if (bitmap == nullptr) {
         std::fprintf(stderr, "QFRender: texture '%s' could not be loaded\n", path.c_str());
         return false;
     }

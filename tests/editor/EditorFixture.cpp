@@ -1,7 +1,7 @@
 #include "editor/EditorFixture.h"
 
 #include "editor/app/EditorPanelSet.h"
-#include "toolkit/controls/Button.h"
+#include "toolkit/controls/buttons/Button.h"
 #include "toolkit/panes/Menu.h"
 #include "toolkit/window/MessageLoop.h"
 

@@ -5,11 +5,11 @@
 #include "support/TempDir.h"
 #include "toolkit/PaneTestSupport.h"
 
-#include "editor/app/AppController.h"
-#include "editor/app/ApplicationFrame.h"
-#include "editor/app/EditorPanels.h"
-#include "editor/app/FlareController.h"
-#include "editor/app/FlareElementListItem.h"
+#include "editor/app/controllers/AppController.h"
+#include "editor/app/controllers/ApplicationFrame.h"
+#include "editor/app/controllers/EditorPanels.h"
+#include "editor/app/controllers/FlareController.h"
+#include "editor/app/controllers/FlareElementListItem.h"
 #include "toolkit/panes/Menu.h"
 
 #include <gtest/gtest.h>

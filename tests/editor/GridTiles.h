@@ -1,7 +1,7 @@
 #pragma once
 
-#include "toolkit/controls/GridContentHolder.h"
-#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/lists/GridContentHolder.h"
+#include "toolkit/controls/lists/GridPane.h"
 
 #include <vector>
 

@@ -93,6 +93,7 @@ TEST(FlareWriter, SizeCountsEveryChunkAndMatchesTheBytes)
     const Data bytes = flaretest::flatten(*flare);
     EXPECT_EQ(bytes.size(), expected);
     EXPECT_EQ(writeThroughStream(*flare), bytes);
+    EXPECT_EQ(encodeFlare(*flare), bytes);
 
     // Chunk tags at the offsets the sizes above give, in the writer's order.
     const auto tagAt = [&](std::size_t offset) { return std::string(bytes.begin() + offset, bytes.begin() + offset + 4); };
@@ -133,6 +134,7 @@ TEST(FlareWriter, FailsOnAFailedStreamAndOnACountOutOfRange)
         EXPECT_FALSE(flattenedFlareSize(*bad, size));
         EXPECT_EQ(size, 0u);
         EXPECT_TRUE(writeThroughStream(*bad, false).empty());
+        EXPECT_FALSE(encodeFlare(*bad));
     }
 }
 

@@ -3,11 +3,14 @@
 // layers below it, never those of a layer above. A new folder must be given
 // its place here before it can hold code.
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +31,23 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
     auto with = [](std::vector<std::string> own, const std::vector<std::string>& below) {
         own.insert(own.end(), below.begin(), below.end());
         return own;
+    };
+    // Every toolkit folder below the controls.
+    static const std::vector<std::string> toolkitCore = {"toolkit/base",   "toolkit/graphics", "toolkit/text",
+                                                         "toolkit/params", "toolkit/panes",    "toolkit/window"};
+    auto controls = [&](std::initializer_list<const char*> kinds) {
+        std::vector<std::string> own;
+        for (const char* kind : kinds) {
+            own.push_back(std::string("toolkit/controls/") + kind);
+        }
+        return with(with(own, toolkitCore), toolkitBase);
+    };
+    auto editorApp = [&](std::initializer_list<const char*> parts) {
+        std::vector<std::string> own = {"editor/library", "host/*"};
+        for (const char* part : parts) {
+            own.push_back(std::string("editor/app/") + part);
+        }
+        return with(own, belowHost);
     };
     static const std::map<std::string, std::vector<std::string>> rules = {
         {"platform", {"platform"}},
@@ -58,7 +78,21 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
          with({"toolkit/base", "toolkit/graphics", "toolkit/text", "toolkit/params", "toolkit/panes",
                "toolkit/window"},
               toolkitBase)},
-        {"toolkit/controls", with({"toolkit/*"}, toolkitBase)},
+        // The concrete controls, by kind: each kind builds on the kinds below
+        // it and on every lower toolkit folder.
+        {"toolkit/controls/common", controls({"common"})},
+        {"toolkit/controls/buttons", controls({"common", "buttons"})},
+        {"toolkit/controls/panes", controls({"common", "panes"})},
+        {"toolkit/controls/groups", controls({"common", "panes", "groups"})},
+        {"toolkit/controls/slider", controls({"common", "panes", "groups", "slider"})},
+        {"toolkit/controls/cells", controls({"common", "panes", "groups", "slider", "cells"})},
+        {"toolkit/controls/lists", controls({"common", "buttons", "panes", "lists"})},
+        {"toolkit/controls/factory",
+         controls({"common", "buttons", "panes", "groups", "slider", "cells", "factory"})},
+        {"toolkit/controls/text",
+         controls({"common", "buttons", "panes", "groups", "slider", "cells", "lists", "factory", "text"})},
+        {"toolkit/controls/color",
+         controls({"common", "buttons", "panes", "groups", "slider", "cells", "factory", "color"})},
 
         {"host/api", {"host/api", "platform"}},
         {"host/abstraction", with({"host/api", "host/abstraction"}, belowHost)},
@@ -71,6 +105,14 @@ const std::map<std::string, std::vector<std::string>>& layerRules()
         {"host/module", with({"host/*"}, belowHost)},
 
         {"editor/library", with({"editor/library", "host/*"}, belowHost)},
+        // The editor application: the controllers of the window, the flare and
+        // its undo history below the preview, the property editor and the
+        // library panes, which never include one another; the entry and the
+        // panel set that joins them above all.
+        {"editor/app/controllers", editorApp({"controllers"})},
+        {"editor/app/preview", editorApp({"controllers", "preview"})},
+        {"editor/app/properties", editorApp({"controllers", "properties"})},
+        {"editor/app/panes", editorApp({"controllers", "panes"})},
         {"editor/app", with({"editor/*", "host/*"}, belowHost)},
         {"editor", with({"editor/*", "host/*"}, belowHost)},
     };
@@ -185,7 +227,46 @@ TEST(IncludeLayers, RulesCatchAnUpwardInclude)
     EXPECT_FALSE(allows(rules.at("toolkit/graphics"), "host/frame"));
     EXPECT_FALSE(allows(rules.at("render/elements"), "toolkit/base"));
     EXPECT_TRUE(allows(rules.at("render"), "render/elements"));
-    EXPECT_TRUE(allows(rules.at("toolkit/controls"), "toolkit/panes"));
+    EXPECT_TRUE(allows(rules.at("toolkit/controls/buttons"), "toolkit/panes"));
+}
+
+// A small source tree of the control kinds and the editor's parts, each file
+// with one include: the check must refuse exactly the includes that point to
+// a higher kind or to a sibling part, and let the downward ones through.
+TEST(IncludeLayers, AnUpwardIncludeBetweenControlKindsOrEditorPartsIsRefused)
+{
+    struct Case {
+        const char* file;
+        const char* include;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"toolkit/controls/buttons/Up.h", "toolkit/controls/color/ColorPicker.h", true},
+        {"toolkit/controls/panes/Up.h", "toolkit/controls/lists/ListControl.h", true},
+        {"toolkit/controls/groups/Up.h", "toolkit/controls/cells/NumericParamCell.h", true},
+        {"toolkit/controls/common/Up.h", "toolkit/controls/buttons/Button.h", true},
+        {"toolkit/controls/color/Down.h", "toolkit/controls/buttons/RoundedPushButton.h", false},
+        {"toolkit/controls/text/Down.h", "toolkit/controls/lists/ListControl.h", false},
+        {"editor/app/controllers/Up.h", "editor/app/preview/LiveAreaController.h", true},
+        {"editor/app/preview/Beside.h", "editor/app/properties/ElementParamTable.h", true},
+        {"editor/app/panes/Down.h", "editor/app/controllers/AppController.h", false},
+        {"editor/app/Down.h", "editor/app/panes/PresetsController.h", false},
+    };
+    const testing_support::TempDir root;
+    for (const Case& c : cases) {
+        const fs::path file = root.path() / c.file;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << "#pragma once\n#include \"" << c.include << "\"\n";
+    }
+
+    std::vector<std::string> unplaced;
+    const auto violations = findViolations(root.path(), unplaced);
+    EXPECT_TRUE(unplaced.empty());
+    for (const Case& c : cases) {
+        const bool found = std::any_of(violations.begin(), violations.end(),
+                                       [&](const IncludeViolation& v) { return v.file == c.file; });
+        EXPECT_EQ(found, c.refused) << c.file << " including " << c.include;
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -235,6 +236,66 @@ TEST(AtomicFile, AFullDiskIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_EQ(bytesOf("the old preset"), fileBytes(target));
     EXPECT_EQ(entries(folder.path()), std::set<std::string>{"preset.qfp"});
+}
+
+TEST(AtomicFile, ANewFileTakesOnlyAFreeNameAndAppearsWhole)
+{
+    const testing_support::TempDir folder;
+    const ScopedUmask mask(022);
+    ASSERT_FALSE(platform::createFileAtomically((folder / "new.qfp").string(), bytesOf("whole")));
+    EXPECT_EQ(bytesOf("whole"), fileBytes(folder / "new.qfp"));
+    EXPECT_EQ(0644u, permissions(folder / "new.qfp"));
+
+    // Anything at the name keeps it, a link to nothing included.
+    writeText(folder / "file.qfp", "kept");
+    fs::create_symlink("nowhere", folder / "dangling.qfp");
+    fs::create_directory(folder / "folder.qfp");
+    for (const char* taken : {"new.qfp", "file.qfp", "dangling.qfp", "folder.qfp"}) {
+        EXPECT_EQ(std::errc::file_exists, platform::createFileAtomically((folder / taken).string(), bytesOf("x")))
+            << taken;
+    }
+    EXPECT_EQ(bytesOf("whole"), fileBytes(folder / "new.qfp"));
+    EXPECT_EQ(bytesOf("kept"), fileBytes(folder / "file.qfp"));
+    EXPECT_EQ(fs::path("nowhere"), fs::read_symlink(folder / "dangling.qfp"));
+    EXPECT_FALSE(fs::exists(folder / "nowhere"));
+
+    EXPECT_EQ(std::errc::no_such_file_or_directory,
+              platform::createFileAtomically((folder / "missing/file").string(), bytesOf("x")));
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"dangling.qfp", "file.qfp", "folder.qfp", "new.qfp"}));
+}
+
+TEST(AtomicFile, ReplacingTakesTheLinkItselfAndKeepsARegularFilesBits)
+{
+    const testing_support::TempDir folder;
+    const ScopedUmask mask(022);
+    const auto writes = [](const std::string& text) {
+        return [bytes = bytesOf(text)](int fd) { return platform::writeAll(fd, bytes); };
+    };
+    writeText(folder / "victim", "keep");
+    fs::create_symlink("victim", folder / "link.qfp");
+    ASSERT_FALSE(platform::replaceFileAtomically((folder / "link.qfp").string(), writes("copy")));
+    EXPECT_FALSE(fs::is_symlink(folder / "link.qfp"));
+    EXPECT_EQ(bytesOf("copy"), fileBytes(folder / "link.qfp"));
+    EXPECT_EQ(0644u, permissions(folder / "link.qfp"));
+    EXPECT_EQ(bytesOf("keep"), fileBytes(folder / "victim"));
+
+    writeText(folder / "private.qfp", "an older and longer content");
+    ASSERT_EQ(0, ::chmod((folder / "private.qfp").c_str(), 0600));
+    ASSERT_FALSE(platform::replaceFileAtomically((folder / "private.qfp").string(), writes("new")));
+    EXPECT_EQ(bytesOf("new"), fileBytes(folder / "private.qfp"));
+    EXPECT_EQ(0600u, permissions(folder / "private.qfp"));
+
+    // A writer that fails leaves the old file and no temporary.
+    const auto fails = [](int) {
+        errno = EIO;
+        return false;
+    };
+    EXPECT_EQ(std::errc::io_error, platform::replaceFileAtomically((folder / "private.qfp").string(), fails));
+    EXPECT_EQ(bytesOf("new"), fileBytes(folder / "private.qfp"));
+    fs::create_directory(folder / "folder.qfp");
+    EXPECT_EQ(std::errc::is_a_directory,
+              platform::replaceFileAtomically((folder / "folder.qfp").string(), writes("x")));
+    EXPECT_EQ(entries(folder.path()), (std::set<std::string>{"folder.qfp", "link.qfp", "private.qfp", "victim"}));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -205,7 +207,8 @@ TEST(OpenExrHeader, DamagedHeadersAreRefusedWithTheirProblemNamed)
          "the attribute \"preview\" is a preview image whose size does not match its pixels"},
         {"float vector", plus(attribute("f", "floatvector", Bytes(5, 0))),
          "the attribute \"f\" is a float vector of 5 bytes"},
-        {"manifest", plus(attribute("m", "idmanifest", Bytes(3, 0))), "the attribute \"m\" is an ID manifest without its size"},
+        {"manifest", plus(attribute("m", "idmanifest", Bytes(12, 0))),
+         "the attribute \"m\" is an ID manifest, which this OpenEXR reader reads beyond its size"},
         {"compression", with(1, attribute("compression", "compression", {10})),
          "the attribute \"compression\" names a compression that does not exist"},
         {"no data window", exrFile({imageAttributes(13, 9, 0)[0], imageAttributes(13, 9, 0)[3]}, 0, 9),
@@ -228,6 +231,19 @@ TEST(OpenExrHeader, DamagedHeadersAreRefusedWithTheirProblemNamed)
         EXPECT_EQ(check.verdict, Verdict::Damaged) << c.what;
         EXPECT_EQ(check.problem, c.problem) << c.what;
     }
+}
+
+// OpenEXR 3.1 reads an ID manifest 4 bytes beyond its size: in the corpus
+// file those bytes make the next attribute claim 1,677,721,600 bytes, which
+// the reader then reserves and fails to read again and again, for ever.
+TEST(OpenExrHeader, IdManifestsAreRefused)
+{
+    std::ifstream file(ORV_FUZZ_CORPUS "/fuzz_user_images/exr-hang.exr", std::ios::binary);
+    const Bytes hang{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(hang.size(), 278u);
+    const OpenExrHeaderCheck check = checkWhole(hang);
+    EXPECT_EQ(check.verdict, Verdict::Damaged);
+    EXPECT_EQ(check.problem, "the attribute \"chac\" is an ID manifest, which this OpenEXR reader reads beyond its size");
 }
 
 TEST(OpenExrHeader, TheOffsetTableHoldsOneOffsetPerChunk)

@@ -245,9 +245,12 @@ TEST_F(OrvaneHostCli, CommandLineMistakesAreNamedWithSuggestions)
         {{"render", "--size"}, "--size needs a value (WxH)", "orvane-host render --help"},
         {{"render", "--size", "0x8", "--out", "o.png"}, "--size takes WxH, each from 1 to 16384", ""},
         {{"render", "--size", "4294967304x8", "--out", "o.png"}, "--size takes WxH", ""},
-        {{"render", "--size", "+8x 8", "--out", "o.png"}, "--size takes WxH", ""},
+        {{"render", "--size", "8x8.0", "--out", "o.png"}, "--size takes WxH", ""},
+        {{"render", "--size", "0x10x8", "--out", "o.png"}, "--size takes WxH", ""},
         {{"render", "--size", "8x8", "--depth", "12", "--out", "o.png"}, "--depth takes 8, 16 or 32", ""},
         {{"render", "--size", "8x8", "--time", "-1", "--out", "o.png"}, "--time takes seconds from 0 to 3600", ""},
+        {{"render", "--size", "8x8", "--time", "0x10", "--out", "o.png"}, "--time takes seconds from 0 to 3600", ""},
+        {{"render", "--size", "8x8", "--time", "1e-400", "--out", "o.png"}, "--time takes seconds from 0 to 3600", ""},
         {{"render", "--size", "8x8", "--shutter", "-90", "--out", "o.png"}, "--shutter takes an angle", ""},
         {{"render", "--size", "8x8", "--shutter", "721", "--out", "o.png"}, "--shutter takes an angle", ""},
         {{"render", "--size", "8x8", "--gpu", "maybe", "--out", "o.png"}, "--gpu takes on, off or auto", ""},
@@ -256,6 +259,7 @@ TEST_F(OrvaneHostCli, CommandLineMistakesAreNamedWithSuggestions)
         {{"render", "--size", "8x8", "--png-level", "-1", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
         {{"render", "--size", "8x8", "--png-level", "1.5", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
         {{"render", "--size", "8x8", "--png-level", "", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
+        {{"render", "--size", "8x8", "--png-level", "0x1", "--out", "o.png"}, "--png-level takes 0 (stored) to 9", ""},
         {{"params", "--png-level", "1"}, "params does not take --png-level", "orvane-host params --help"},
         {{"about", "extra"}, "about: unexpected argument extra", ""},
     };
@@ -276,13 +280,14 @@ TEST_F(OrvaneHostCli, ParamsListsWhatAUserCanSetUnderItsGroups)
     ASSERT_EQ(0, result.exitCode) << result.err;
     const char* expected[] = {
         "Location\n",
-        "  Light Source Location    x,y in pixels; default 30%, 30% of the layer's width\n",
+        "  Light Source Location    x,y in pixels, each -30000 to 30000; default 30%,\n",
         "  Use Lights               on or off; default off\n",
         "  Light Source Naming      a light name; default \"Light\"\n",
         "Lens\n",
         "  Brightness               0.0 to 300.0; default 100.0\n",
         "  Scale                    0.00 to 5.00; default 1.00\n",
-        "  Color                    #RRGGBB or r,g,b; default #FFFFFF\n",
+        "  Color                    #RRGGBB or r,g,b, each 0 to 255; default #FFFFFF\n",
+        "  Angle                    -30000 to 30000 degrees; default 0.0\n",
         "  Looping Behavior         None, Blink, Flicker, Pulse or Strobe; default None\n",
         "  Flickers per Second      0.10 to 30.00; default 10.00\n",
     };
@@ -387,6 +392,47 @@ TEST_F(OrvaneHostCli, RenderOverABackgroundWithParametersAndAScene)
     ASSERT_NE(nullptr, image) << error;
     EXPECT_GT(image->channel(40, 20, 1), image->channel(5, 40, 1));
     EXPECT_NEAR(0.25, image->channel(5, 40, 3), 0.01);
+}
+
+TEST_F(OrvaneHostCli, NumbersAreReadOneWayWithBlanksAroundThem)
+{
+    // Each number with blanks before or after it; the point's second
+    // coordinate after a blank as well.
+    const RunResult result =
+        run({"render", "--size", " 64x36 ", "--time", "0.5 ", "--shutter", " 90", "--png-level", " 2 ", "--param",
+             "Scale= 0.5 ", "--param", "Light Source Location=20, 10", "--param", "Angle=-45 ", "--out",
+             path("blanks.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+    EXPECT_EQ(0u, result.out.find("rendered 64x36 ")) << result.out;
+}
+
+// A scene may hold many layers the effect never picks: only those a
+// parameter picks are made, and one that then cannot be made fails the
+// command after all.
+TEST_F(OrvaneHostCli, SceneLayersAreMadeOnlyWhenTheEffectAsksForThem)
+{
+    // Its header claims 16 x 16 pixels; the file holds one.
+    testing_support::writeFileBytes(path("cut.png"), testing_support::pngClaiming(16, 16));
+    std::ofstream(path("scene.json")) << R"({"layers": [{"name": "Tracker", "spot": [40, 20, 3]},
+        {"name": "Cut", "image": ")" + path("cut.png") + R"("}]})";
+    RunResult result = run({"render", "--size", "64x48", "--scene", path("scene.json"), "--param",
+                            "Location Layer=Tracker", "--out", path("tracked.png")});
+    ASSERT_EQ(0, result.exitCode) << result.err;
+
+    result = run({"render", "--size", "64x48", "--scene", path("scene.json"), "--param", "Obscuration Layer=Cut",
+                  "--out", path("obscured.png")});
+    EXPECT_EQ(1, result.exitCode);
+    EXPECT_EQ("orvane-host: scene layer \"Cut\": cannot read " + path("cut.png") + " as an image\n", result.err);
+    EXPECT_FALSE(fs::exists(dir / "obscured.png"));
+
+    // A layer whose file cannot be read at all is refused up front, picked
+    // or not.
+    std::ofstream(path("missing.json")) << R"({"layers": [{"name": "Gone", "image": ")" + path("gone.png") +
+                                               R"("}]})";
+    result = run({"render", "--size", "64x48", "--scene", path("missing.json"), "--out", path("gone-out.png")});
+    EXPECT_EQ(1, result.exitCode);
+    EXPECT_EQ("orvane-host: scene layer \"Gone\": cannot read " + path("gone.png") + ": No such file or directory\n",
+              result.err);
 }
 
 TEST_F(OrvaneHostCli, RenderAtTheScenesLightsUnderAShutter)
@@ -738,6 +784,15 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
     // header claims 60000 x 60000 pixels.
     testing_support::writeFileBytes(path("cut.exr"), testing_support::exrCutInsideItsHeader());
     testing_support::writeFileBytes(path("huge.png"), testing_support::pngClaiming(60000, 60000));
+    // FreeImage's TIFF reader aborts the process on the first, OpenEXR's
+    // header reader never returns on the second.
+    fs::copy_file(ORV_FUZZ_CORPUS "/fuzz_user_images/tiff-assert.tif", dir / "tiff-assert.tif");
+    fs::copy_file(ORV_FUZZ_CORPUS "/fuzz_user_images/exr-hang.exr", dir / "exr-hang.exr");
+    // Scenes that are not files: a pipe without a writer, an endless device,
+    // a folder.
+    ASSERT_EQ(0, ::mkfifo(path("pipe.json").c_str(), 0600));
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    fs::create_directory(dir / "folder.json");
     struct Case {
         std::vector<std::string> arguments;
         std::string message;
@@ -757,7 +812,18 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
          "Edge React takes a number from -3.00 to 3.00"},
         {{"render", "--size", "8x8", "--param", "Looping Behavior=Wobble", "--out", path("o.png")},
          "Looping Behavior takes one of None, Blink, Flicker, Pulse or Strobe, or the choice's number"},
-        {{"render", "--size", "8x8", "--param", "Color=#-00001", "--out", path("o.png")}, "Color takes"},
+        {{"render", "--size", "8x8", "--param", "Color=#-00001", "--out", path("o.png")},
+         "Color takes #RRGGBB or r,g,b, each from 0 to 255"},
+        {{"render", "--size", "8x8", "--param", "Scale=0x1", "--out", path("o.png")},
+         "Scale takes a number from 0.00 to 5.00"},
+        {{"render", "--size", "8x8", "--param", "Scale=1e-400", "--out", path("o.png")},
+         "Scale takes a number from 0.00 to 5.00"},
+        {{"render", "--size", "8x8", "--param", "Angle=30001", "--out", path("o.png")},
+         "Angle takes an angle in degrees from -30000 to 30000"},
+        {{"render", "--size", "8x8", "--param", "Light Source Location=1e9,5", "--out", path("o.png")},
+         "Light Source Location takes x,y in pixels, each from -30000 to 30000"},
+        {{"render", "--size", "8x8", "--param", "Looping Behavior=6", "--out", path("o.png")},
+         "Looping Behavior takes one of None, Blink, Flicker, Pulse or Strobe, or the choice's number from 1 to 5"},
         {{"render", "--background", path("missing.png"), "--out", path("o.png")},
          "cannot read " + path("missing.png") + ": No such file or directory"},
         {{"render", "--background", path("cut.exr"), "--out", path("o.png")},
@@ -765,6 +831,17 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
              " as OpenEXR: the attribute \"channels\" claims 73 bytes, more than the file holds"},
         {{"render", "--background", path("huge.png"), "--out", path("o.png")},
          "cannot read " + path("huge.png") + ": it claims 60000x60000 pixels, more than 16384 on a side"},
+        {{"render", "--background", path("tiff-assert.tif"), "--out", path("o.png")},
+         "cannot read " + path("tiff-assert.tif") + " as TIFF: "},
+        {{"render", "--background", path("exr-hang.exr"), "--out", path("o.png")},
+         "cannot read " + path("exr-hang.exr") +
+             " as OpenEXR: the attribute \"chac\" is an ID manifest, which this OpenEXR reader reads beyond its size"},
+        {{"render", "--size", "8x8", "--scene", path("pipe.json"), "--out", path("o.png")},
+         path("pipe.json") + " is not a regular file"},
+        {{"render", "--size", "8x8", "--scene", path("zero.json"), "--out", path("o.png")},
+         path("zero.json") + " is not a regular file"},
+        {{"render", "--size", "8x8", "--scene", path("folder.json"), "--out", path("o.png")},
+         path("folder.json") + " is not a regular file"},
         {{"render", "--size", "8x8", "--depth", "32", "--out", path("o.png")}, "float output"},
         {{"render", "--size", "8x8", "--scene", path("missing.json"), "--out", path("o.png")}, "cannot read"},
         {{"render", "--size", "8x8", "--scene", path("light.json"), "--param", "Location Layer=Key", "--out",
@@ -779,10 +856,12 @@ TEST_F(OrvaneHostCli, BadInputGetsAClearErrorAndNoOutput)
         const RunResult result = run(c.arguments);
         EXPECT_EQ(1, result.exitCode) << c.arguments.front() << ": " << result.err;
         EXPECT_EQ(0u, result.err.find("orvane-host: " + c.message)) << result.err;
+        EXPECT_EQ(1u, lineCount(result.err)) << result.err;
         EXPECT_FALSE(fs::exists(dir / "o.png"));
     }
-    EXPECT_EQ((std::set<std::string>{"broken.qfp", "cut.exr", "huge.png", "light.json", "stderr.txt", "stdout.txt",
-                                     "text.qfp"}),
+    EXPECT_EQ((std::set<std::string>{"broken.qfp", "cut.exr", "exr-hang.exr", "folder.json", "huge.png", "light.json",
+                                     "pipe.json", "stderr.txt", "stdout.txt", "text.qfp", "tiff-assert.tif",
+                                     "zero.json"}),
               [&] {
                   std::set<std::string> names;
                   for (const auto& entry : fs::directory_iterator(dir.path())) {

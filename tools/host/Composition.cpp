@@ -202,14 +202,17 @@ Frame* Composition::layerFrame(std::size_t index)
     }
     const SceneLayer& layer = scene_.layers[index];
     const std::string key = std::to_string(index) + "#" + layer.name + "#" + std::to_string(static_cast<int>(depth_));
-    std::unique_ptr<Frame>& frame = frames_[key];
-    if (frame == nullptr) {
+    const auto [found, first] = frames_.try_emplace(key);
+    if (first) {
         // A layer whose image cannot be read has no pixels, as a missing
-        // footage item has none.
+        // footage item has none; the host says why once the render is done.
         std::string error;
-        frame = makeLayerFrame(layer, depth_, in_.width, in_.height, error);
+        found->second = makeLayerFrame(layer, depth_, in_.width, in_.height, error);
+        if (found->second == nullptr) {
+            layerFailures_.push_back("scene layer \"" + layer.name + "\": " + error);
+        }
     }
-    return frame.get();
+    return found->second.get();
 }
 
 std::int32_t Composition::sceneCount() const noexcept

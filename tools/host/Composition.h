@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The host's own records behind the composition suites' handles.
 struct hostapi::LayerBlock {
@@ -56,10 +57,14 @@ public:
 
     /// Frames made from now on have `depth`.
     void setDepth(Depth depth) noexcept { depth_ = depth; }
-    /// The frame scene layer `index` shows, made on first use; null for a
+    /// The frame scene layer `index` shows, made on first use (a layer no
+    /// parameter picks and no render asks for is never made); null for a
     /// light, a layer whose image cannot be read, or an index beyond the
     /// scene.
     Frame* layerFrame(std::size_t index);
+    /// Why each layer that was asked for could not be made, in the order it
+    /// was asked for ("scene layer "NAME": WHY"), once per layer.
+    const std::vector<std::string>& layerFailures() const noexcept { return layerFailures_; }
     /// Render options and rendered frames the effect has not given back.
     int outstandingRenders() const noexcept { return static_cast<int>(options_.size() + receipts_.size()); }
 
@@ -110,6 +115,7 @@ private:
     std::map<const hostapi::RenderOptionsBlock*, std::unique_ptr<hostapi::RenderOptionsBlock>> options_;
     std::map<const hostapi::FrameReceiptBlock*, std::unique_ptr<hostapi::FrameReceiptBlock>> receipts_;
     std::map<std::string, std::unique_ptr<Frame>> frames_;
+    std::vector<std::string> layerFailures_;
 };
 
 } // namespace standin

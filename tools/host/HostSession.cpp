@@ -1,6 +1,7 @@
 #include "tools/host/HostSession.h"
 
 #include "tools/host/ImageFiles.h"
+#include "tools/host/NumberText.h"
 #include "tools/host/RowBands.h"
 
 #include <algorithm>
@@ -231,9 +232,7 @@ const hostapi::SmartRenderCallbacks kSmartRenderCallbacks{&checkoutLayerPixels, 
 
 bool parseNumber(const std::string& text, double& value)
 {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(value);
+    return parseDecimal(text, value);
 }
 
 /// `number` held to a float slider's valid range. The range is declared in
@@ -690,8 +689,9 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
         def.u.fixedSlider.value = fixedOf(number);
         break;
     case hostapi::ParamType::Angle:
-        if (!parseNumber(text, number) || std::fabs(number) > 30000) {
-            error = name + " takes an angle in degrees";
+        if (!parseNumber(text, number) || std::fabs(number) > kLargestPointOrAngle) {
+            error = name + " takes an angle in degrees from " + decimal(-kLargestPointOrAngle, 0) + " to " +
+                    decimal(kLargestPointOrAngle, 0);
             return false;
         }
         def.u.angle.value = fixedOf(number);
@@ -706,7 +706,8 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     case hostapi::ParamType::Popup: {
         const std::int32_t choice = popupChoice(def.u.popup, text);
         if (choice == 0) {
-            error = name + " takes one of " + choiceList(def.u.popup.choices) + ", or the choice's number";
+            error = name + " takes one of " + choiceList(def.u.popup.choices) + ", or the choice's number from 1 to " +
+                    std::to_string(def.u.popup.choiceCount);
             return false;
         }
         def.u.popup.value = choice;
@@ -714,14 +715,16 @@ bool HostSession::setValue(const std::string& name, const std::string& text, std
     }
     case hostapi::ParamType::Color:
         if (!parseColour(text, colour)) {
-            error = name + " takes #RRGGBB or r,g,b";
+            error = name + " takes #RRGGBB or r,g,b, each from 0 to 255";
             return false;
         }
         def.u.color.value = colour;
         break;
     case hostapi::ParamType::Point:
-        if (!parsePair(text, number, second) || std::fabs(number) > 30000 || std::fabs(second) > 30000) {
-            error = name + " takes x,y in pixels";
+        if (!parsePair(text, number, second) || std::fabs(number) > kLargestPointOrAngle ||
+            std::fabs(second) > kLargestPointOrAngle) {
+            error = name + " takes x,y in pixels, each from " + decimal(-kLargestPointOrAngle, 0) + " to " +
+                    decimal(kLargestPointOrAngle, 0);
             return false;
         }
         def.u.point.x = fixedOf(number);

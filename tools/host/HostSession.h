@@ -28,6 +28,11 @@ struct SessionOptions {
     std::int32_t versionMinor = 28;
 };
 
+/// The largest magnitude a point's coordinate (pixels) or an angle
+/// (degrees) set from text may have: well inside what the host's 16.16
+/// fixed values hold.
+inline constexpr double kLargestPointOrAngle = 30000.0;
+
 /// A parameter UI change the effect asked for.
 struct UIUpdate {
     std::int32_t index;
@@ -91,9 +96,11 @@ public:
     hostapi::ParamDef& value(std::int32_t index);
     /// The host index of the parameter called `name`, or -1.
     std::int32_t indexOf(const std::string& name) const noexcept;
-    /// Sets a parameter from text as a user would: numbers, "on"/"off",
-    /// popup choices by name or number, "#RRGGBB" or "r,g,b", "x,y", a
-    /// layer of the scene or "none", the light name. False with `error`.
+    /// Sets a parameter from text as a user would: numbers (as
+    /// parseDecimal reads them), "on"/"off", popup choices by name or
+    /// number, "#RRGGBB" or "r,g,b", "x,y", a layer of the scene or "none",
+    /// the light name. False with `error`, which states the range a number
+    /// out of it must keep to.
     bool setValue(const std::string& name, const std::string& text, std::string& error);
 
     // ---- Data ---------------------------------------------------------------

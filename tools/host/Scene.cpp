@@ -1,12 +1,12 @@
 #include "tools/host/Scene.h"
 
+#include "platform/RegularFile.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 namespace standin {
 
@@ -17,6 +17,10 @@ using nlohmann::json;
 /// The default camera of a composition: a 50 mm lens, whose horizontal view
 /// of 39.6 degrees spans the composition's width on the image plane.
 constexpr double kDefaultDistancePerWidth = 1.38888;
+
+/// The largest scene file read: a scene of thousands of layers with keys
+/// takes some megabytes.
+constexpr std::uint64_t kLargestSceneFile = std::uint64_t{16} << 20;
 
 class SceneError : public std::runtime_error {
 public:
@@ -325,14 +329,11 @@ bool parseScene(const std::string& text, Scene& scene, std::string& error)
 
 bool loadScene(const std::string& path, Scene& scene, std::string& error)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read " + path;
+    std::vector<std::uint8_t> bytes;
+    if (!platform::readRegularFile(path, kLargestSceneFile, bytes, error)) {
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!parseScene(text.str(), scene, error)) {
+    if (!parseScene(std::string(bytes.begin(), bytes.end()), scene, error)) {
         error = path + ": " + error;
         return false;
     }

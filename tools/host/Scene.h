@@ -118,9 +118,10 @@ struct Scene {
 hostapi::Matrix4 layerToWorld(const SceneLayer& layer, double seconds, std::int32_t width,
                               std::int32_t height) noexcept;
 
-/// Reads a scene description (JSON); README.md describes the format. False
-/// with `error` set for a file that cannot be read or a description that is
-/// not of that shape.
+/// Reads a scene description (JSON); README.md describes the format. Only
+/// a regular file of at most 16 MB is read (a pipe or a device is refused
+/// at once). False with `error` set for a file that cannot be read or a
+/// description that is not of that shape.
 bool loadScene(const std::string& path, Scene& scene, std::string& error);
 /// The same from text.
 bool parseScene(const std::string& text, Scene& scene, std::string& error);

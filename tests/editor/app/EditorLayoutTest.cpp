@@ -1,10 +1,10 @@
 #include "editor/EditorFixture.h"
 
-#include "editor/app/ElementsController.h"
+#include "editor/app/panes/ElementsController.h"
 #include "editor/library/FlareThumbnailLoader.h"
-#include "toolkit/controls/Button.h"
-#include "toolkit/controls/CollapsablePane.h"
-#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/buttons/Button.h"
+#include "toolkit/controls/lists/GridPane.h"
+#include "toolkit/controls/panes/CollapsablePane.h"
 
 #include <gtest/gtest.h>
 

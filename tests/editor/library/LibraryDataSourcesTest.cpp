@@ -10,8 +10,8 @@
 #include "flare/QFElementType.h"
 #include "support/ScopedEnv.h"
 #include "toolkit/controls/ControlsTestSupport.h"
-#include "toolkit/controls/GridContentHolder.h"
-#include "toolkit/controls/GridPane.h"
+#include "toolkit/controls/lists/GridContentHolder.h"
+#include "toolkit/controls/lists/GridPane.h"
 #include "toolkit/graphics/BlendTable.h"
 
 #include <gtest/gtest.h>

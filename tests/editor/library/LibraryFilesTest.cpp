@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -178,6 +180,37 @@ TEST_F(LibraryFilesTest, NewFilesNeverReuseANameOrFollowALink)
     EXPECT_EQ(readText(path), "second");
     EXPECT_EQ(readText(dir / "Sunset.qfp"), "first");
     EXPECT_EQ(readText(dir / "elsewhere"), "untouched");
+}
+
+TEST_F(LibraryFilesTest, WritersRacingForOneNameEachGetTheirOwnFile)
+{
+    constexpr int kWriters = 4;
+    constexpr int kFilesEach = 10;
+    std::vector<std::vector<std::string>> written(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kFilesEach; ++i) {
+                std::string path = at("Race.qfp");
+                if (!ORV::writeNewFile(path, bytesOf(std::to_string(w) + "/" + std::to_string(i)))) {
+                    written[w].push_back(path);
+                }
+            }
+        });
+    }
+    for (std::thread& writer : writers) {
+        writer.join();
+    }
+    std::set<std::string> names;
+    for (int w = 0; w < kWriters; ++w) {
+        ASSERT_EQ(written[w].size(), std::size_t{kFilesEach});
+        for (int i = 0; i < kFilesEach; ++i) {
+            EXPECT_EQ(readText(written[w][i]), std::to_string(w) + "/" + std::to_string(i));
+            names.insert(written[w][i]);
+        }
+    }
+    EXPECT_EQ(names.size(), std::size_t{kWriters * kFilesEach}) << "no file was written over";
+    EXPECT_EQ(namesIn(dir.path()).size(), names.size()) << "no temporary left";
 }
 
 TEST_F(LibraryFilesTest, AFailedNewFileLeavesNothingBehind)

@@ -2,7 +2,7 @@
 #include "editor/library/FlareElementPresetItem.h"
 #include "editor/library/FlareElementWithPreview.h"
 #include "editor/library/LensFlarePresetItem.h"
-#include "toolkit/controls/ImagePushButton.h"
+#include "toolkit/controls/buttons/ImagePushButton.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/graphics/ImageBuffer.h"
 #include "toolkit/graphics/ImageResource.h"

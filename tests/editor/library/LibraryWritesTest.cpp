@@ -2,6 +2,8 @@
 
 #include "core/Logger.h"
 #include "editor/library/LibraryWrites.h"
+#include "flare/DefaultFlareData.h"
+#include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
 #include "support/TempDir.h"
@@ -12,8 +14,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -60,6 +66,12 @@ void writePng(const fs::path& path, unsigned width, unsigned height)
     fs::create_directories(path.parent_path());
     EXPECT_TRUE(FreeImage_Save(FIF_PNG, bitmap, path.c_str(), 0));
     FreeImage_Unload(bitmap);
+}
+
+std::vector<std::uint8_t> bytesOf(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 class LibraryWritesTest : public testing::Test {
@@ -111,6 +123,33 @@ TEST_F(LibraryWritesTest, AnElementIsSavedAsAOneElementFlare)
     EXPECT_EQ(read->elements[0].brightness, 0.25f);
     EXPECT_EQ(ORV::saveNewElement(element, "Ring", "Halos", tree.roots, log),
               (elementsCustom() / "Halos/Ring.qfp").string());
+}
+
+TEST_F(LibraryWritesTest, SavedFilesHoldTheFlareFormatByteForByte)
+{
+    // The shipped default flare (every chunk, pictures included) read and
+    // saved again is the very file it came from; an element preset is a
+    // one-element flare in the same format.
+    const std::span<const std::uint8_t> shipped = defaultFlareData();
+    const auto flare = std::make_unique<QFFlareRecord>();
+    ASSERT_TRUE(readFlattenedFlare(*flare, shipped.data(), shipped.size(), false));
+    const std::string preset = ORV::saveNewPreset(*flare, "Default", "", tree.roots, log);
+    ASSERT_FALSE(preset.empty());
+    EXPECT_EQ(bytesOf(preset), std::vector<std::uint8_t>(shipped.begin(), shipped.end()));
+
+    QFElementRecord spikeBall;
+    setElementDefaults(kQFSpikeBall, spikeBall);
+    const std::string element = ORV::saveNewElement(spikeBall, "Spikes", "", tree.roots, log);
+    const std::vector<std::uint8_t> bytes = bytesOf(element);
+    ASSERT_EQ(bytes.size(), 154u);
+    const std::vector<std::uint8_t> head{0x46, 0x50, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x4B};
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
+    const std::vector<std::uint8_t> ext{0x50, 0x58, 0x54, 0x5A, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x05};
+    EXPECT_TRUE(std::equal(ext.begin(), ext.end(), bytes.begin() + 122));
+
+    // An imported preset is the source's bytes, unchanged.
+    const std::string imported = ORV::importPresets({preset}, tree.roots, log, recorder()).at(0);
+    EXPECT_EQ(bytesOf(imported), bytesOf(preset));
 }
 
 TEST_F(LibraryWritesTest, WithoutAUserFolderNothingIsSavedOrImported)

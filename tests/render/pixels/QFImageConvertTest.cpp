@@ -297,8 +297,7 @@ TEST_F(LoadSpriteImage, AFailedLoadKeepsTheOldImage)
     ASSERT_NE(file, nullptr);
     std::fputs("not a picture", file);
     std::fclose(file);
-    // A TIFF whose compressed pixels are corrupt: FreeImage still hands back
-    // a bitmap, without the pixels libtiff could not decode.
+    // A TIFF whose compressed pixels are corrupt.
     const std::string damaged = saveColourPicture("damaged.tif", FIF_TIFF);
     file = std::fopen(damaged.c_str(), "r+b");
     ASSERT_NE(file, nullptr);
@@ -313,8 +312,13 @@ TEST_F(LoadSpriteImage, AFailedLoadKeepsTheOldImage)
     const std::string hugePng = (folder / "huge.png").string();
     testing_support::writeFileBytes(hugePng, testing_support::pngClaiming(60000, 60000));
 
-    for (const std::string& path :
-         {floatPath, notAnImage, damaged, cutExr, hugePng, (folder / "missing.png").string()}) {
+    // FreeImage's TIFF reader aborted the process on the first, OpenEXR's
+    // header reader never returned on the second.
+    const std::string tiffAssert = ORV_FUZZ_CORPUS "/fuzz_user_images/tiff-assert.tif";
+    const std::string exrHang = ORV_FUZZ_CORPUS "/fuzz_user_images/exr-hang.exr";
+
+    for (const std::string& path : {floatPath, notAnImage, damaged, cutExr, hugePng, tiffAssert, exrHang,
+                                    (folder / "missing.png").string()}) {
         EXPECT_FALSE(loadSpriteImage(path.c_str(), &block.image)) << path;
         EXPECT_EQ(block.image.imagePixels, before.imagePixels) << path;
         EXPECT_EQ(block.image.imageWidth, before.imageWidth) << path;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -127,6 +129,59 @@ TEST(PartialResize, AWrongSizeMakesNothing)
     EXPECT_TRUE(resize.resize(QFRenderContext{}, given.view(), made.view()));
     EXPECT_FALSE(resize.resize(QFRenderContext{}, small.view(), made.view()));
     EXPECT_FALSE(resize.resize(QFRenderContext{}, given.view(), wide.view()));
+}
+
+TEST(PartialResize, EightBitSourcesGiveTheFloatsOfTheirConvertedAndTintedPart)
+{
+    // Made from bytes a few rows at a time or converted whole first, a part
+    // is bit for bit the resize of the floats convertBgra8ToFloat and
+    // multiplyChannels make of the source part it reads, tinted or not.
+    struct Case {
+        int sourceWidth, sourceHeight, width, height;
+        QFPixelRect part;
+    };
+    const Case cases[] = {
+        {400, 400, 307, 134, {150, 60, 160, 73}}, // both narrower: across rows first, then down
+        {146, 126, 124, 107, {0, 0, 124, 107}},   // the whole resize
+        {60, 50, 41, 50, {3, 7, 40, 50}},         // rows only, into the target itself
+        {400, 7, 5, 300, {1, 0, 4, 299}},         // narrower and far taller
+        {170, 42, 1920, 77, {100, 5, 700, 60}},   // wider: down first, from the whole converted part
+        {60, 50, 60, 90, {10, 10, 50, 80}},       // columns only
+        {60, 50, 60, 50, {5, 6, 7, 8}},           // the same size: a copy
+    };
+    const std::array<float, 4> tints[] = {{1.0f, 1.0f, 1.0f, 1.0f}, {0.2f, 1.0f, 0.75f, 1.0f}};
+    for (const Case& c : cases) {
+        // A row pitch wider than the pixels, as in an embedded picture.
+        const std::ptrdiff_t rowBytes = static_cast<std::ptrdiff_t>(c.sourceWidth) * 4 + 12;
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(rowBytes * c.sourceHeight));
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            bytes[i] = static_cast<std::uint8_t>((i * 37 + i / 7) % 256);
+        }
+        const QFPartialResize resize(c.sourceWidth, c.sourceHeight, c.width, c.height, c.part);
+        const QFPixelRect& needs = resize.sourcePart();
+        const std::uint8_t* const first = bytes.data() + needs.top * rowBytes + needs.left * 4;
+        for (const std::array<float, 4>& tint : tints) {
+            const QFFloatImageBuffer floats(needs.width(), needs.height());
+            convertBgra8ToFloat(first, rowBytes, floats.view());
+            multiplyChannels(floats.view(), tint);
+            const QFFloatImageBuffer expected(c.part.width(), c.part.height());
+            ASSERT_TRUE(resize.resize(QFRenderContext{}, floats.view(), expected.view()));
+
+            const QFFloatImageBuffer made(c.part.width(), c.part.height());
+            ASSERT_EQ(QFPartialResize::Outcome::resized,
+                      resize.resize(QFRenderContext{}, QFTintedBgra8{first, rowBytes, tint}, made.view()));
+            for (int y = 0; y < c.part.height(); ++y) {
+                ASSERT_EQ(std::memcmp(made.view().row(y), expected.view().row(y),
+                                      static_cast<std::size_t>(c.part.width()) * 4 * sizeof(float)),
+                          0)
+                    << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height << ", row "
+                    << y << ", tint " << tint[0];
+            }
+        }
+        const QFFloatImageBuffer wrong(c.part.width() + 1, c.part.height());
+        EXPECT_EQ(QFPartialResize::Outcome::failed,
+                  resize.resize(QFRenderContext{}, QFTintedBgra8{first, rowBytes}, wrong.view()));
+    }
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 #include "ControlsTestSupport.h"
 
 #include "platform/KeyState.h"
-#include "toolkit/controls/ElementParamRow.h"
-#include "toolkit/controls/ParamCell.h"
-#include "toolkit/controls/ParamGroup.h"
-#include "toolkit/controls/ParamGroupDelegate.h"
+#include "toolkit/controls/groups/ElementParamRow.h"
+#include "toolkit/controls/groups/ParamCell.h"
+#include "toolkit/controls/groups/ParamGroup.h"
+#include "toolkit/controls/groups/ParamGroupDelegate.h"
 #include "toolkit/params/Param.h"
 
 #include <algorithm>

@@ -6,14 +6,14 @@
 #include "ParamTestSupport.h"
 
 #include "platform/KeyState.h"
-#include "toolkit/controls/DragCursor.h"
-#include "toolkit/controls/GridContentHolder.h"
-#include "toolkit/controls/GridPane.h"
-#include "toolkit/controls/GridPaneItem.h"
-#include "toolkit/controls/NumericParamImpl.h"
-#include "toolkit/controls/ScrollBar.h"
-#include "toolkit/controls/ScrollPane.h"
-#include "toolkit/controls/Slider.h"
+#include "toolkit/controls/cells/NumericParamImpl.h"
+#include "toolkit/controls/common/DragCursor.h"
+#include "toolkit/controls/lists/GridContentHolder.h"
+#include "toolkit/controls/lists/GridPane.h"
+#include "toolkit/controls/lists/GridPaneItem.h"
+#include "toolkit/controls/panes/ScrollBar.h"
+#include "toolkit/controls/panes/ScrollPane.h"
+#include "toolkit/controls/slider/Slider.h"
 
 #include <gtest/gtest.h>
 

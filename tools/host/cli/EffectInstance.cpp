@@ -2,13 +2,10 @@
 
 #include "flare/FlareReader.h"
 #include "host/api/HostFlags.h"
+#include "platform/RegularFile.h"
 #include "tools/host/cli/CommandLine.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 
 namespace hostcli {
 
@@ -16,7 +13,7 @@ namespace {
 
 /// Largest preset file read (a flare with a hundred large sprites stays far
 /// below it).
-constexpr std::uintmax_t kLargestPreset = std::uintmax_t{512} << 20;
+constexpr std::uint64_t kLargestPreset = std::uint64_t{512} << 20;
 
 std::string describeError(standin::HostSession& session, hostapi::Error error)
 {
@@ -39,18 +36,10 @@ void check(standin::HostSession& session, hostapi::Error error, const std::strin
 
 std::vector<std::uint8_t> readFileBytes(const std::string& path)
 {
-    std::error_code sizeError;
-    const std::uintmax_t size = std::filesystem::file_size(path, sizeError);
-    if (sizeError) {
-        throw Failure("cannot read " + path + ": " + sizeError.message());
-    }
-    if (size > kLargestPreset) {
-        throw Failure(path + " is too large for a preset");
-    }
-    std::ifstream file(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        throw Failure("cannot read " + path + ": " + std::strerror(errno));
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (!platform::readRegularFile(path, kLargestPreset, bytes, error)) {
+        throw Failure(error);
     }
     return bytes;
 }

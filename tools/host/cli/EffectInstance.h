@@ -15,7 +15,8 @@ namespace hostcli {
 /// when `error` is not 0.
 void check(standin::HostSession& session, hostapi::Error error, const std::string& what);
 
-/// The bytes of the file `path` (at most the size a preset may have).
+/// The bytes of the regular file `path` (at most the size a preset may
+/// have; a pipe or a device is refused at once).
 /// Throws Failure naming the reason when it cannot be read.
 std::vector<std::uint8_t> readFileBytes(const std::string& path);
 

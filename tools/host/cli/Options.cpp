@@ -1,12 +1,10 @@
 // The options of orvane-host: how each is read and how the help describes
 // it. A command lists the ones it takes (Commands.cpp).
 
+#include "tools/host/NumberText.h"
 #include "tools/host/cli/CommandLine.h"
 
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
 
 namespace hostcli {
 
@@ -34,12 +32,15 @@ void storeBackground(ToolOptions& options, const std::string& value)
     options.background = value;
 }
 
-/// One side of --size: decimal digits only, 1 to 16384.
+/// One side of --size: a whole number from 1 to 16384.
 bool parseSide(std::string_view text, std::int32_t& side)
 {
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, side);
-    return error == std::errc{} && stop == end && side >= 1 && side <= 16384;
+    std::int64_t value = 0;
+    if (!standin::parseWholeNumber(text, 1, 16384, value)) {
+        return false;
+    }
+    side = static_cast<std::int32_t>(value);
+    return true;
 }
 
 void storeSize(ToolOptions& options, const std::string& value)
@@ -79,9 +80,8 @@ void storeParam(ToolOptions& options, const std::string& value)
 
 void storeTime(ToolOptions& options, const std::string& value)
 {
-    char* end = nullptr;
-    const double seconds = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !(seconds >= 0.0) || seconds > 3600.0) {
+    double seconds = 0.0;
+    if (!standin::parseDecimal(value, seconds) || seconds < 0.0 || seconds > 3600.0) {
         throw UsageError("--time takes seconds from 0 to 3600");
     }
     options.time = seconds;
@@ -89,9 +89,8 @@ void storeTime(ToolOptions& options, const std::string& value)
 
 void storeShutter(ToolOptions& options, const std::string& value)
 {
-    char* end = nullptr;
-    const double degrees = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0' || !(degrees >= 0.0) || degrees > 720.0) {
+    double degrees = 0.0;
+    if (!standin::parseDecimal(value, degrees) || degrees < 0.0 || degrees > 720.0) {
         throw UsageError("--shutter takes an angle in degrees from 0 to 720");
     }
     options.shutterAngle = degrees;
@@ -115,13 +114,11 @@ void storeOut(ToolOptions& options, const std::string& value)
 
 void storePngLevel(ToolOptions& options, const std::string& value)
 {
-    int level = 0;
-    const char* end = value.data() + value.size();
-    const auto [stop, error] = std::from_chars(value.data(), end, level);
-    if (value.empty() || error != std::errc{} || stop != end || level < 0 || level > standin::kLargestPngLevel) {
+    std::int64_t level = 0;
+    if (!standin::parseWholeNumber(value, 0, standin::kLargestPngLevel, level)) {
         throw UsageError("--png-level takes 0 (stored) to 9 (smallest)");
     }
-    options.pngLevel = level;
+    options.pngLevel = static_cast<int>(level);
 }
 
 void storeSave(ToolOptions& options, const std::string& value)

@@ -96,13 +96,16 @@ std::string takesAndDefault(standin::HostSession& session, const ParamDef& def)
                "; default " + decimal(fromFixed(s.defaultValue), s.precision);
     }
     case ParamType::Angle:
-        return "an angle in degrees; default " + decimal(fromFixed(def.u.angle.defaultValue), 1);
+        return decimal(-standin::kLargestPointOrAngle, 0) + " to " + decimal(standin::kLargestPointOrAngle, 0) +
+               " degrees; default " + decimal(fromFixed(def.u.angle.defaultValue), 1);
     case ParamType::Checkbox:
         return std::string("on or off; default ") + (def.u.checkbox.defaultValue != 0 ? "on" : "off");
     case ParamType::Color:
-        return "#RRGGBB or r,g,b; default " + hexColour(def.u.color.defaultValue);
+        return "#RRGGBB or r,g,b, each 0 to 255; default " + hexColour(def.u.color.defaultValue);
     case ParamType::Point:
-        return "x,y in pixels; default " + decimal(fromFixed(def.u.point.defaultX), 0) + "%, " +
+        return "x,y in pixels, each " + decimal(-standin::kLargestPointOrAngle, 0) + " to " +
+               decimal(standin::kLargestPointOrAngle, 0) + "; default " + decimal(fromFixed(def.u.point.defaultX), 0) +
+               "%, " +
                decimal(fromFixed(def.u.point.defaultY), 0) + "% of the layer's width and height";
     case ParamType::Popup: {
         const std::vector<std::string> choices = choicesOf(def.u.popup);

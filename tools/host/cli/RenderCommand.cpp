@@ -2,6 +2,7 @@
 // file.
 
 #include "host/api/HostFlags.h"
+#include "platform/UserImageFile.h"
 #include "tools/host/ImageFiles.h"
 #include "tools/host/cli/Commands.h"
 #include "tools/host/cli/EffectInstance.h"
@@ -123,16 +124,25 @@ std::future<void> startWriting(const std::string& out, std::span<const std::uint
     }
 }
 
-void checkSceneLayers(const standin::Scene& scene, const Frame& background, Depth depth)
+/// Refuses a scene whose image layers cannot be read, by their headers
+/// alone: a layer is made only when the effect asks for it, and a scene
+/// may hold many the effect never picks.
+void checkSceneLayers(const standin::Scene& scene)
 {
     for (const standin::SceneLayer& layer : scene.layers) {
-        if (layer.isLight()) {
-            continue;
-        }
         std::string error;
-        if (standin::makeLayerFrame(layer, depth, background.width(), background.height(), error) == nullptr) {
+        if (!layer.image.empty() && !platform::readUserImageHeader(layer.image.c_str(), error)) {
             throw Failure("scene layer \"" + layer.name + "\": " + error);
         }
+    }
+}
+
+/// Refuses the frame when a layer the effect asked for could not be made
+/// (its header was sound, its pixels were not): the effect drew without it.
+void checkMadeLayers(const standin::Composition& composition)
+{
+    if (!composition.layerFailures().empty()) {
+        throw Failure(composition.layerFailures().front());
     }
 }
 
@@ -151,9 +161,9 @@ int runRender(const ToolOptions& options)
             throw Failure(error);
         }
     }
+    checkSceneLayers(session.scene());
     instance.setUp(options);
     std::unique_ptr<Frame> input = background.get();
-    checkSceneLayers(session.scene(), *input, options.depth);
     // The effect fills the output whole: it need not be cleared first.
     auto output = std::make_unique<Frame>(options.depth, input->width(), input->height(), Frame::Start::uncleared);
     applyParams(session, options);
@@ -176,6 +186,7 @@ int runRender(const ToolOptions& options)
     const double renderMs = millisecondsSince(renderStart);
     progress.clear();
     check(session, error, "rendering");
+    checkMadeLayers(session.composition());
     // The effect reports before each element; the end is the last step.
     progress.update("rendering", 1, 1);
     // Only the output is written: the layer it was drawn over goes first,
