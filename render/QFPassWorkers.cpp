@@ -2,7 +2,6 @@
 
 #include "flare/QFFlareRecord.h"
 #include "render/HostProgress.h"
-#include "render/QFRenderer.h"
 #include "render/base/QFPass.h"
 #include "render/base/QFRenderContext.h"
 #include "render/base/QFSetupCache.h"
@@ -235,33 +234,7 @@ QFWorkerPool& QFPassWorkers::pool(int threads)
     return *impl_->pool;
 }
 
-int passWorkerCount(const QFRenderer& renderer) noexcept
-{
-    return renderer.workers > 0 ? renderer.workers : machineWorkers();
-}
-
-QFPassWorkers& passWorkers(QFRenderer& renderer)
-{
-    if (renderer.passWorkers == nullptr) {
-        renderer.passWorkers = std::make_shared<QFPassWorkers>();
-    }
-    return *renderer.passWorkers;
-}
-
-void startPassThreads(QFRenderer& renderer) noexcept
-{
-    const int threads = passWorkerCount(renderer);
-    if (threads <= 1) {
-        return;
-    }
-    try {
-        passWorkers(renderer).pool(threads);
-    } catch (...) {
-        // Out of memory or threads: the pass meets it again.
-    }
-}
-
-bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t count)
+bool drawOnOneThread(QFElementDrawer& drawer, HostProgress* progress, std::int16_t count)
 {
     for (std::int16_t index = 0; index < count; ++index) {
         if (progress != nullptr) {
@@ -270,38 +243,39 @@ bool drawOnOneThread(QFRenderer& renderer, HostProgress* progress, std::int16_t 
                 return answer == kHostUserCancel;
             }
         }
-        if (!renderElementAt(renderer, index)) {
+        if (!drawer.drawAt(index)) {
             return false;
         }
     }
     return true;
 }
 
-bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgress* progress, std::int16_t count)
+bool drawPassElements(const QFPassInput& input, QFRenderContext& context, HostProgress* progress, std::int16_t count)
 {
-    QFPassWorkers& workers = passWorkers(renderer);
-    const int threads = passWorkerCount(renderer);
+    QFPassWorkers& workers = input.workers;
+    QFElementDrawer& drawer = input.drawer;
+    const int threads = input.threads;
     QFPass pass;
     pass.setups = &workers.setups();
     pass.pool = threads > 1 ? &workers.pool(threads) : nullptr;
     pass.workers = threads;
     pass.clipTop = context.clipTop;
     pass.clipBottom = context.clipBottom;
-    pass.sharing = renderer.sharedSetups;
+    pass.sharing = input.sharing;
     const PassScope scope(context, pass);
 
     const int rows = context.clipBottom - context.clipTop;
     const int bands = std::min(threads * kBandsPerWorker, rows / kMinBandRows);
     // A dispatch of the caller's own watches the calls themselves: one per
     // element, on one thread.
-    if (threads <= 1 || bands <= 1 || count <= 0 || renderer.elementDispatch != nullptr) {
-        return prepareOutputOnce(renderer) && drawOnOneThread(renderer, progress, count);
+    if (threads <= 1 || bands <= 1 || count <= 0 || input.oneCallPerElement) {
+        return drawer.prepareOutput() && drawOnOneThread(drawer, progress, count);
     }
 
-    QFFlareRecord& flare = *renderer.flare;
+    QFFlareRecord& flare = input.flare;
     prepareElementRecords(flare, count);
     // Every scaled texture a band was given stays until the pass ends.
-    const QFTextureHold hold(renderer.textureCache);
+    const QFTextureHold hold(input.textureCache);
     const int participants = std::min(threads, bands);
     std::vector<QFPassWorkers::Slot>& slots = workers.impl_->slots;
     if (static_cast<int>(slots.size()) < threads) {
@@ -320,7 +294,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
     // set-ups leave free, unless the output is still to be prepared: then
     // nothing is drawn before the set-ups are made. The host hears of them
     // first.
-    const bool outputPending = static_cast<bool>(renderer.beforeFirstWrite);
+    const bool outputPending = drawer.outputPending();
     const int leading = withSetup.empty() || outputPending ? 0 : withSetup.front();
     const LeadingReport report = reportLeading(progress, leading);
     const int told = report.told;
@@ -336,7 +310,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
         }
         for (int index = 0; index < told && !leadFailed.load(std::memory_order_relaxed); ++index) {
             QFElementRecord& element = flare.elements[index];
-            if (element.visible != 0 && !renderElementInto(renderer, element, slot.context)) {
+            if (element.visible != 0 && !drawer.drawInto(element, slot.context)) {
                 leadFailed = true;
                 break;
             }
@@ -350,12 +324,12 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
             if (task >= setupTasks) {
                 drawLeading(task - setupTasks, slot);
             } else if (slot.startBand(context, context.clipTop, context.clipTop)) {
-                renderElementInto(renderer, flare.elements[withSetup[static_cast<std::size_t>(task)]], slot.context);
+                drawer.drawInto(flare.elements[withSetup[static_cast<std::size_t>(task)]], slot.context);
                 slot.endBand();
             }
         });
     }
-    if (leadFailed || !prepareOutputOnce(renderer)) {
+    if (leadFailed || !drawer.prepareOutput()) {
         return false;
     }
     if (told < leading) {
@@ -387,7 +361,7 @@ bool drawPassElements(QFRenderer& renderer, QFRenderContext& context, HostProgre
                 break;
             }
             QFElementRecord& element = flare.elements[index];
-            if (element.visible != 0 && !renderElementInto(renderer, element, slot.context)) {
+            if (element.visible != 0 && !drawer.drawInto(element, slot.context)) {
                 gate.fail();
                 break;
             }

@@ -6,6 +6,7 @@
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFWorkerPool.h"
 #include "render/elements/QFElementDispatch.h"
 #include "render/elements/QFElementRenderers.h"
 #include "render/gl/OGLFlag.h"
@@ -228,6 +229,32 @@ void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], cons
 
 // ---- Passes ---------------------------------------------------------------------------
 
+int passWorkerCount(const QFRenderer& renderer) noexcept
+{
+    return renderer.workers > 0 ? renderer.workers : machineWorkers();
+}
+
+QFPassWorkers& passWorkers(QFRenderer& renderer)
+{
+    if (renderer.passWorkers == nullptr) {
+        renderer.passWorkers = std::make_shared<QFPassWorkers>();
+    }
+    return *renderer.passWorkers;
+}
+
+void startPassThreads(QFRenderer& renderer) noexcept
+{
+    const int threads = passWorkerCount(renderer);
+    if (threads <= 1) {
+        return;
+    }
+    try {
+        passWorkers(renderer).pool(threads);
+    } catch (...) {
+        // Out of memory or threads: the pass meets it again.
+    }
+}
+
 bool prepareOutputOnce(QFRenderer& renderer)
 {
     if (!renderer.beforeFirstWrite) {
@@ -260,6 +287,39 @@ private:
     QFRenderer& renderer_;
 };
 
+
+/// The renderer's element drawing as a pass calls it.
+class RendererElementDrawer final : public QFElementDrawer {
+public:
+    explicit RendererElementDrawer(QFRenderer& renderer) noexcept : renderer_(renderer) {}
+
+    bool drawAt(std::int16_t index) override { return renderElementAt(renderer_, index); }
+    bool drawInto(QFElementRecord& element, QFRenderContext& context) override
+    {
+        return renderElementInto(renderer_, element, context);
+    }
+    bool outputPending() const override { return static_cast<bool>(renderer_.beforeFirstWrite); }
+    bool prepareOutput() override { return prepareOutputOnce(renderer_); }
+
+private:
+    QFRenderer& renderer_;
+};
+
+/// The renderer's elements drawn into `context` on its pass threads (see
+/// drawPassElements); the renderer's `sharedSetups` is the pass's sharing
+/// pass.
+bool drawRendererPass(QFRenderer& renderer, QFRenderContext& context, HostProgress* progress, std::int16_t count)
+{
+    RendererElementDrawer drawer(renderer);
+    const QFPassInput input{drawer,
+                            passWorkers(renderer),
+                            *renderer.flare,
+                            renderer.textureCache,
+                            renderer.sharedSetups,
+                            passWorkerCount(renderer),
+                            renderer.elementDispatch != nullptr};
+    return drawPassElements(input, context, progress, count);
+}
 } // namespace
 
 bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
@@ -311,7 +371,7 @@ bool renderFlare(QFRenderer& renderer, bool beginFrame, bool endFrame)
                     return false;
                 }
             }
-        } else if (!drawPassElements(renderer, *renderer.context, progress, count)) {
+        } else if (!drawRendererPass(renderer, *renderer.context, progress, count)) {
             return false;
         }
     }
@@ -341,10 +401,11 @@ bool renderFlarePreview(QFRenderer& renderer)
     }
     const std::int16_t count = elementCount(*renderer.flare);
     if (gpu) {
-        if (!drawOnOneThread(renderer, renderer.previewProgress, count)) {
+        RendererElementDrawer drawer(renderer);
+        if (!drawOnOneThread(drawer, renderer.previewProgress, count)) {
             return false;
         }
-    } else if (!drawPassElements(renderer, context, renderer.previewProgress, count)) {
+    } else if (!drawRendererPass(renderer, context, renderer.previewProgress, count)) {
         return false;
     }
     if (context.showGuides != 0 && ((gpu && !oglBeforeCpuDraw()) || !drawPreviewGuides(context))) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/api/HostTypes.h"
-#include "host/frame/FrameRender.h"
+#include "host/frame/RenderTarget.h"
 #include "host/params/RenderSettings.h"
 
 #include <cstdint>

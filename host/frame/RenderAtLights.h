@@ -2,7 +2,7 @@
 
 #include "host/abstraction/HostSuites.h"
 #include "host/frame/CompositionLights.h"
-#include "host/frame/FrameRender.h"
+#include "host/frame/RenderTarget.h"
 #include "host/params/RenderSettings.h"
 
 #include <cstdint>

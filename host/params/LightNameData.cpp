@@ -2,7 +2,7 @@
 
 #include "host/abstraction/HostHandle.h"
 #include "host/abstraction/ParamArrayView.h"
-#include "host/params/EffectParams.h"
+#include "host/params/ParamIndex.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,5 @@
 #include "render/base/QFPass.h"
 
-#include "render/base/QFSetupCache.h"
 #include "render/base/QFWorkerPool.h"
 
 void forEachPart(const QFRenderContext& context, int count, const std::function<void(int index)>& task)

@@ -18,17 +18,6 @@
 
 namespace {
 
-/// The frame the renderer is drawing and the host buffer behind it.
-struct FrameGeometry {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    std::int32_t offsetX = 0;
-    std::int32_t offsetY = 0;
-    std::int32_t uploadRowLength = 0;
-    std::int32_t readbackRowLength = 0;
-    void* buffer = nullptr;
-};
-
 /// The GL layer's process-wide state. Used under the effect's render lock
 /// or the GL lock, never by two threads at once.
 struct TargetState {
@@ -42,11 +31,7 @@ struct TargetState {
     bool extensionsDone = false;
     bool extensionsFound = false;
     bool windowNoticeGiven = false;
-    std::string noErrorText;
     std::string description;
-    std::string failure;
-    OGLEntryPoints entryPoints;
-    FrameGeometry frame;
 };
 
 TargetState& target() noexcept
@@ -133,27 +118,10 @@ bool createPbuffer(std::int32_t width, std::int32_t height)
         return false;
     }
     state.pbuffer = std::move(pbuffer);
+    oglSetTargetContext(state.pbuffer->context());
     state.targetWidth = width;
     state.targetHeight = height;
     return true;
-}
-
-template <typename Function>
-bool resolve(Function& function, const char* name)
-{
-    function = reinterpret_cast<Function>(eglGetProcAddress(name));
-    return function != nullptr;
-}
-
-bool resolveEntryPoints(OGLEntryPoints& e)
-{
-    return resolve(e.activeTexture, "glActiveTexture") && resolve(e.createShaderObject, "glCreateShaderObjectARB") &&
-           resolve(e.shaderSource, "glShaderSourceARB") && resolve(e.compileShader, "glCompileShaderARB") &&
-           resolve(e.createProgramObject, "glCreateProgramObjectARB") && resolve(e.attachObject, "glAttachObjectARB") &&
-           resolve(e.linkProgram, "glLinkProgramARB") && resolve(e.useProgramObject, "glUseProgramObjectARB") &&
-           resolve(e.validateProgram, "glValidateProgramARB") && resolve(e.uniform1i, "glUniform1iARB") &&
-           resolve(e.getObjectParameteriv, "glGetObjectParameterivARB") && resolve(e.getInfoLog, "glGetInfoLogARB") &&
-           resolve(e.getUniformLocation, "glGetUniformLocationARB");
 }
 
 /// True for a GL_VERSION text of at least 1.2.
@@ -234,79 +202,6 @@ void* oglInstance() noexcept
     return target().instance;
 }
 
-void oglSetFrameWidth(std::int32_t width) noexcept
-{
-    FrameGeometry& frame = target().frame;
-    frame.width = width;
-    frame.uploadRowLength = width;
-    frame.readbackRowLength = width;
-}
-
-std::int32_t oglFrameWidth() noexcept
-{
-    return target().frame.width;
-}
-
-void oglSetFrameHeight(std::int32_t height) noexcept
-{
-    target().frame.height = height;
-}
-
-std::int32_t oglFrameHeight() noexcept
-{
-    return target().frame.height;
-}
-
-void oglSetOffsetX(std::int32_t x) noexcept
-{
-    target().frame.offsetX = x;
-}
-
-std::int32_t oglOffsetX() noexcept
-{
-    return target().frame.offsetX;
-}
-
-void oglSetOffsetY(std::int32_t y) noexcept
-{
-    target().frame.offsetY = y;
-}
-
-std::int32_t oglOffsetY() noexcept
-{
-    return target().frame.offsetY;
-}
-
-void oglSetUploadRowLength(std::int32_t pixels) noexcept
-{
-    target().frame.uploadRowLength = pixels;
-}
-
-std::int32_t oglUploadRowLength() noexcept
-{
-    return target().frame.uploadRowLength;
-}
-
-void oglSetReadbackRowLength(std::int32_t pixels) noexcept
-{
-    target().frame.readbackRowLength = pixels;
-}
-
-std::int32_t oglReadbackRowLength() noexcept
-{
-    return target().frame.readbackRowLength;
-}
-
-void oglSetFrameBuffer(void* pixels) noexcept
-{
-    target().frame.buffer = pixels;
-}
-
-void* oglFrameBuffer() noexcept
-{
-    return target().frame.buffer;
-}
-
 bool initOGL(bool alsoUpload)
 {
     if (!oglIsEnabled(kOglGpu)) {
@@ -319,14 +214,14 @@ bool initOGL(bool alsoUpload)
         oglEnable(kOglShaders);
     }
     if (oglIsEnabled(kOglWindow)) {
-        createGLWindow(0, 0, state.frame.width, state.frame.height);
+        createGLWindow(0, 0, oglFrameWidth(), oglFrameHeight());
     }
     if (!oglIsEnabled(kOglPbuffer)) {
         oglNoteFailure("only a pbuffer can be the GL target here");
         return false;
     }
     if (state.pbuffer == nullptr) {
-        if (!createPbuffer(state.frame.width, state.frame.height)) {
+        if (!createPbuffer(oglFrameWidth(), oglFrameHeight())) {
             return false;
         }
     } else if (!oglMakeCurrent()) {
@@ -335,7 +230,6 @@ bool initOGL(bool alsoUpload)
     if (!oglLoadExtensions()) {
         return false;
     }
-    state.noErrorText = reinterpret_cast<const char*>(gluErrorString(GL_NO_ERROR));
     if (!state.initialised && !initialiseTarget()) {
         return false;
     }
@@ -346,12 +240,13 @@ bool initOGL(bool alsoUpload)
 bool reinitOGL()
 {
     TargetState& state = target();
-    const FrameGeometry frame = state.frame;
+    OGLFrameGeometry& geometry = oglFrameGeometry();
+    const OGLFrameGeometry frame = geometry;
     oglShutdown();
-    state.frame.width = state.targetWidth;
-    state.frame.height = state.targetHeight;
+    geometry.width = state.targetWidth;
+    geometry.height = state.targetHeight;
     const bool made = initOGL(false);
-    state.frame = frame;
+    geometry = frame;
     // The new target holds none of the frame: the host buffer is newer.
     oglResetFrameSync();
     return made && oglSetViewport();
@@ -364,6 +259,7 @@ bool oglShutdown()
         state.pbuffer->deactivate();
         state.pbuffer->release();
         state.pbuffer.reset();
+        oglSetTargetContext(nullptr);
     }
     state.initialised = false;
     state.description.clear();
@@ -409,16 +305,6 @@ void* oglCurrentContext() noexcept
 {
     const TargetState& state = target();
     return state.pbuffer != nullptr ? state.pbuffer->context() : nullptr;
-}
-
-bool oglIsCurrent() noexcept
-{
-    const TargetState& state = target();
-    if (state.pbuffer == nullptr) {
-        return false;
-    }
-    eglBindAPI(EGL_OPENGL_API);
-    return eglGetCurrentContext() == state.pbuffer->context();
 }
 
 void oglLock() noexcept
@@ -470,8 +356,7 @@ bool oglLoadExtensions()
         oglNoteFailure("OpenGL is older than 1.2");
         return false;
     }
-    if (!resolveEntryPoints(state.entryPoints)) {
-        state.entryPoints = {};
+    if (!oglResolveEntryPoints()) {
         oglNoteFailure("an OpenGL entry point of the shader objects is missing");
         return false;
     }
@@ -568,25 +453,6 @@ bool oglDefaultState()
            emptyMatrixStack(GL_PROJECTION, GL_MAX_PROJECTION_STACK_DEPTH) && oglCheck("setting the default state");
 }
 
-bool oglCheck(const char* step)
-{
-    TargetState& state = target();
-    const auto* text = reinterpret_cast<const char*>(gluErrorString(glGetError()));
-    if (state.noErrorText.empty()) {
-        state.noErrorText = reinterpret_cast<const char*>(gluErrorString(GL_NO_ERROR));
-    }
-    if (text != nullptr && state.noErrorText == text) {
-        return true;
-    }
-    oglNoteFailure(std::string("GL error \"") + (text != nullptr ? text : "unknown") + "\" " + step);
-    return false;
-}
-
-void oglClearError() noexcept
-{
-    glGetError();
-}
-
 std::string oglDescription()
 {
     return target().description;
@@ -615,25 +481,3 @@ std::string describeRenderer(std::string_view vendor, std::string_view renderer,
     return text;
 }
 
-std::string oglFailure()
-{
-    return target().failure;
-}
-
-void oglClearFailure()
-{
-    target().failure.clear();
-}
-
-void oglNoteFailure(std::string why)
-{
-    TargetState& state = target();
-    if (state.failure.empty()) {
-        state.failure = std::move(why);
-    }
-}
-
-const OGLEntryPoints& oglEntryPoints() noexcept
-{
-    return target().entryPoints;
-}

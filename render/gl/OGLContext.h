@@ -1,5 +1,8 @@
 #pragma once
 
+#include "render/gl/OGLEntryPoints.h"
+#include "render/gl/OGLTargetState.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -9,7 +12,7 @@
 
 // The OpenGL back end's target: one offscreen pbuffer with its context for
 // the whole process, made on the EGL display of Mesa's surfaceless
-// platform, and the geometry of the current GL frame. Plain functions over
+// platform (the current GL frame's geometry is OGLTargetState's). Plain functions over
 // module state; nothing throws. The flags that configure it are OGLFlag's.
 
 /// The largest GL frame, 2048 × 2048.
@@ -20,27 +23,6 @@ std::int32_t oglMaxHeight() noexcept;
 /// Keeps the module's handle (the system names its window class with it).
 void oglSetInstance(void* module) noexcept;
 void* oglInstance() noexcept;
-
-// ---- Frame geometry -----------------------------------------------------------
-// The GL frame's size, the world coordinates of its left and top edge, the
-// host buffer's row stride in pixels for upload and read-back, and the host
-// buffer the next upload reads (not owned).
-
-/// Also sets both row lengths to the width.
-void oglSetFrameWidth(std::int32_t width) noexcept;
-std::int32_t oglFrameWidth() noexcept;
-void oglSetFrameHeight(std::int32_t height) noexcept;
-std::int32_t oglFrameHeight() noexcept;
-void oglSetOffsetX(std::int32_t x) noexcept;
-std::int32_t oglOffsetX() noexcept;
-void oglSetOffsetY(std::int32_t y) noexcept;
-std::int32_t oglOffsetY() noexcept;
-void oglSetUploadRowLength(std::int32_t pixels) noexcept;
-std::int32_t oglUploadRowLength() noexcept;
-void oglSetReadbackRowLength(std::int32_t pixels) noexcept;
-std::int32_t oglReadbackRowLength() noexcept;
-void oglSetFrameBuffer(void* pixels) noexcept;
-void* oglFrameBuffer() noexcept;
 
 // ---- The target -------------------------------------------------------------------
 
@@ -70,9 +52,6 @@ bool oglMakeCurrent();
 bool oglReleaseCurrent();
 /// The target's context, or null without one.
 void* oglCurrentContext() noexcept;
-/// True when the target's context is the calling thread's current one.
-bool oglIsCurrent() noexcept;
-
 /// The process-wide GL lock, which always exists (re-entrant).
 void oglLock() noexcept;
 void oglUnlock() noexcept;
@@ -93,41 +72,9 @@ bool extensionListed(std::string_view list, std::string_view name) noexcept;
 /// blue only, alignment 1, a cleared frame, empty matrix stacks.
 bool oglDefaultState();
 
-/// The GL error test: false, noting `step` as the failure, when GL reports
-/// an error (the error text differs from GL_NO_ERROR's).
-bool oglCheck(const char* step);
-/// Fetches and drops a pending GL error.
-void oglClearError() noexcept;
-
 /// What drew the frame, e.g. "Mesa llvmpipe, OpenGL 4.5 compatibility";
 /// empty without a target.
 std::string oglDescription();
 /// The description of a renderer from its GL strings and profile mask.
 std::string describeRenderer(std::string_view vendor, std::string_view renderer, std::string_view version,
                              GLint profileMask);
-/// Why the last set-up or GL frame failed; empty when nothing failed since
-/// oglClearFailure.
-std::string oglFailure();
-void oglClearFailure();
-/// Records why the GL layer failed (the first reason since the last clear
-/// is kept).
-void oglNoteFailure(std::string why);
-
-/// The entry points beyond OpenGL 1.1 that the back end calls, resolved by
-/// oglLoadExtensions.
-struct OGLEntryPoints {
-    PFNGLACTIVETEXTUREPROC activeTexture = nullptr;
-    PFNGLCREATESHADEROBJECTARBPROC createShaderObject = nullptr;
-    PFNGLSHADERSOURCEARBPROC shaderSource = nullptr;
-    PFNGLCOMPILESHADERARBPROC compileShader = nullptr;
-    PFNGLCREATEPROGRAMOBJECTARBPROC createProgramObject = nullptr;
-    PFNGLATTACHOBJECTARBPROC attachObject = nullptr;
-    PFNGLLINKPROGRAMARBPROC linkProgram = nullptr;
-    PFNGLUSEPROGRAMOBJECTARBPROC useProgramObject = nullptr;
-    PFNGLVALIDATEPROGRAMARBPROC validateProgram = nullptr;
-    PFNGLUNIFORM1IARBPROC uniform1i = nullptr;
-    PFNGLGETOBJECTPARAMETERIVARBPROC getObjectParameteriv = nullptr;
-    PFNGLGETINFOLOGARBPROC getInfoLog = nullptr;
-    PFNGLGETUNIFORMLOCATIONARBPROC getUniformLocation = nullptr;
-};
-const OGLEntryPoints& oglEntryPoints() noexcept;

@@ -1,9 +1,10 @@
 #include "render/gl/OGLFrame.h"
 
-#include "render/gl/OGLContext.h"
+#include "render/gl/OGLEntryPoints.h"
 #include "render/gl/OGLFlag.h"
 #include "render/gl/OGLHalfFloat.h"
 #include "render/gl/OGLShaders.h"
+#include "render/gl/OGLTargetState.h"
 
 #include <GL/glext.h>
 #include <GL/glu.h>

@@ -1,6 +1,6 @@
 #include "render/gl/OGLShaders.h"
 
-#include "render/gl/OGLContext.h"
+#include "render/gl/OGLEntryPoints.h"
 
 #include <cstring>
 #include <utility>

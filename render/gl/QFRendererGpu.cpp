@@ -1,6 +1,6 @@
 #include "render/gl/QFRendererGpu.h"
 
-#include "render/QFRenderer.h"
+#include "render/QFRendererRecord.h"
 #include "render/base/QFAllocHooks.h"
 #include "render/base/QFRenderContext.h"
 #include "render/gl/OGLContext.h"

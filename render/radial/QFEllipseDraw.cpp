@@ -247,14 +247,6 @@ bool sweepTaperedAt(QFRenderContext& context, float x, float y, float radius, fl
 
 } // namespace
 
-float limitAspect(float aspect) noexcept
-{
-    if (aspect > -0.1f && aspect < 0.1f) {
-        return aspect < 0.0f ? -0.1f : 0.1f;
-    }
-    return aspect;
-}
-
 bool drawRotatedEllipseGL(QFRenderContext& context, float x, float y, float radius, float aspect, float angle,
                           bool wide, QFGpuProfileRow row)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render/radial/QFEllipseAspect.h"
 #include "render/radial/QFRadialGpu.h"
 
 struct QFElementRecord;
@@ -26,9 +27,6 @@ bool drawRotatedEllipseGL(QFRenderContext& context, float x, float y, float radi
 /// context each value is mixed with the texel of its frame pixel first.
 bool drawEllipseElementGL(QFRenderContext& context, const QFElementRecord& element, float x, float y, float radius,
                           float aspect, float angle, float taper, float offset, bool wide, QFGpuProfileRow row);
-
-/// The limit that keeps an aspect away from 0.
-float limitAspect(float aspect) noexcept;
 
 bool sweepRotatedEllipse(QFRenderContext& context, float x, float y, float radius, float aspect, float angle,
                          bool wide) noexcept;

@@ -10,7 +10,7 @@
 #include "render/gl/OGLHalfFloat.h"
 #include "render/pixels/QFPixelTraits.h"
 #include "render/radial/QFCausticCurves.h"
-#include "render/radial/QFEllipseDraw.h"
+#include "render/radial/QFEllipseAspect.h"
 #include "render/radial/QFProfileBlock.h"
 #include "render/radial/QFSweep.h"
 

@@ -1,3 +1,4 @@
+// Include circle with QFLine, QFLineBatch, QFLineGradient: the filler inlines line gradients, lines fill through it.
 #pragma once
 
 #include "render/base/QFPoint3.h"

@@ -1,3 +1,4 @@
+// Include circle with QFConvexFiller, QFLineBatch, QFLineGradient: the filler inlines line gradients, lines fill through it.
 #pragma once
 
 #include <cstdint>

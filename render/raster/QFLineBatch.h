@@ -1,3 +1,4 @@
+// Include circle with QFConvexFiller, QFLine, QFLineGradient: the filler inlines line gradients, lines fill through it.
 #pragma once
 
 #include "render/raster/QFConvexFiller.h"

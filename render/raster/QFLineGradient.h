@@ -1,3 +1,4 @@
+// Include circle with QFConvexFiller, QFLine, QFLineBatch: the filler inlines line gradients, lines fill through it.
 #pragma once
 
 #include "render/base/QFFloatToInt.h"

@@ -1,3 +1,4 @@
+// Include circle with QFPolygonRows: row helpers on the record, serving its fills.
 #pragma once
 
 #include <cstddef>

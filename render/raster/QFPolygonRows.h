@@ -1,3 +1,4 @@
+// Include circle with QFPolygon: row helpers on the record, serving its fills.
 #pragma once
 
 // What the polygon fills share between their files: how a span's ends

@@ -1,6 +1,6 @@
 #include "toolkit/panes/Control.h"
 
-#include "toolkit/panes/TopControlPane.h"
+#include "toolkit/panes/ToolkitFlags.h"
 
 #include <bit>
 #include <new>

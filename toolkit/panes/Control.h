@@ -1,3 +1,4 @@
+// Include circle with ControlPane, Menu, MenuItem: panes drag controls, show menus.
 #pragma once
 
 #include "core/Action.h"

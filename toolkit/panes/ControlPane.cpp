@@ -4,7 +4,7 @@
 #include "toolkit/graphics/ImageBuffer.h"
 #include "toolkit/panes/Control.h"
 #include "toolkit/panes/Menu.h"
-#include "toolkit/panes/TopControlPane.h"
+#include "toolkit/panes/PaneRoot.h"
 #include "toolkit/params/Parameter.h"
 
 #include <algorithm>
@@ -146,7 +146,7 @@ void ControlPane::removeChild(ControlPane* child)
     if (child == nullptr) {
         return;
     }
-    if (TopControlPane* root = topPane()) {
+    if (PaneRoot* root = paneRoot()) {
         root->paneRemoved(child);
     }
     std::erase(children_, child);
@@ -185,7 +185,7 @@ void ControlPane::bringChildToFront(ControlPane* child)
     if (it == children_.end()) {
         return;
     }
-    if (TopControlPane* root = topPane()) {
+    if (PaneRoot* root = paneRoot()) {
         root->paneRaised(child);
     }
     std::rotate(children_.begin(), it, it + 1);
@@ -301,7 +301,8 @@ void ControlPane::getFrame(Rect& frame) const
 
 WindowContext* ControlPane::getWindowContext()
 {
-    TopControlPane* const root = topPane();
+    // The root overrides this: asked of the root pane, it answers itself.
+    ControlPane* const root = treeRootPane();
     return root != nullptr ? root->getWindowContext() : nullptr;
 }
 
@@ -434,7 +435,8 @@ void ControlPane::parentToLocal(Point& p) const
 
 ImageBuffer* ControlPane::getBackBuffer()
 {
-    TopControlPane* const root = topPane();
+    // The root overrides this: asked of the root pane, it answers itself.
+    ControlPane* const root = treeRootPane();
     return root != nullptr ? root->getBackBuffer() : nullptr;
 }
 
@@ -448,7 +450,7 @@ Point ControlPane::dragImagePosition(int width, int height)
         ctx->mousePosition(p);
     }
     const ControlPane* source = this;
-    if (TopControlPane* root = topPane(); root != nullptr && root->getDragSource() != nullptr) {
+    if (PaneRoot* root = paneRoot(); root != nullptr && root->getDragSource() != nullptr) {
         source = root->getDragSource();
     }
     p = Point{p.x + source->grabOffset_.x, p.y + source->grabOffset_.y};
@@ -716,12 +718,11 @@ bool ControlPane::rightMouseDown(WindowContext*, Point, const Modifiers&)
     if (!contextMenu) {
         return false;
     }
-    TopControlPane* const root = topPane();
-    if (root != nullptr && root->showMenuCallback.function != nullptr) {
+    if (PaneRoot* const root = paneRoot()) {
         // The menu's action may delete this pane (and its reference): the
         // callback works on a reference of its own.
         const SharedRef<VY::Menu> menu = contextMenu;
-        root->showMenuCallback.function(root, &menu, nullptr, root->showMenuCallback.userData);
+        root->showMenuAtPointer(menu);
     }
     return true;
 }
@@ -1023,7 +1024,8 @@ bool ControlPane::drop(VY::Control*, WindowContext*, Point)
 void ControlPane::beginDrag(VY::Control* control)
 {
     WindowContext* const ctx = getWindowContext();
-    TopControlPane* const root = topPane();
+    PaneRoot* const root = paneRoot();
+    ControlPane* const rootAsPane = treeRootPane();
     if (ctx == nullptr || root == nullptr || control == nullptr) {
         return;
     }
@@ -1034,7 +1036,7 @@ void ControlPane::beginDrag(VY::Control* control)
     ctx->mousePosition(pointer);
     grabOffset_ = Point{controlFrame.left - pointer.x, controlFrame.top - pointer.y};
     root->setDragSource(this);
-    static_cast<ControlPane*>(root)->dragControl_ = control;
+    rootAsPane->dragControl_ = control;
     const PaneRef<ControlPane> self(this);
     control->dragBegan();
     if (self.alive()) {
@@ -1096,7 +1098,7 @@ void ControlPane::dragMove(WindowContext* ctx, Point window)
 
 void ControlPane::endDrag(WindowContext* ctx, Point window)
 {
-    TopControlPane* const root = topPane();
+    ControlPane* const root = treeRootPane();
     if (dragControl_ == nullptr || root == nullptr) {
         return;
     }
@@ -1108,7 +1110,7 @@ void ControlPane::endDrag(WindowContext* ctx, Point window)
     const PaneRef<VY::Control> control(dragControl_);
     const PaneRef<ControlPane> target(site.pane);
     dragControl_ = nullptr;
-    static_cast<ControlPane*>(root)->dragControl_ = nullptr;
+    root->dragControl_ = nullptr;
     dropTarget_ = nullptr;
     setNeedsRedraw(true);
 
@@ -1332,7 +1334,19 @@ ControlPane* ControlPane::paneWithUserDataAt(Point window)
 
 TopControlPane* ControlPane::topPane()
 {
-    return dynamic_cast<TopControlPane*>(outermostAncestor());
+    PaneRoot* const root = paneRoot();
+    return root != nullptr ? root->topControlPane() : nullptr;
+}
+
+PaneRoot* ControlPane::paneRoot()
+{
+    return dynamic_cast<PaneRoot*>(outermostAncestor());
+}
+
+ControlPane* ControlPane::treeRootPane()
+{
+    ControlPane* const outermost = outermostAncestor();
+    return dynamic_cast<PaneRoot*>(outermost) != nullptr ? outermost : nullptr;
 }
 
 ControlPane* ControlPane::findDescendantById(int id)

@@ -1,3 +1,4 @@
+// Include circle with Control, Menu, MenuItem: panes drag controls, show menus.
 #pragma once
 
 #include "core/SharedRef.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 class ImageBuffer;
+class PaneRoot;
 class Parameter;
 class TopControlPane;
 class WindowContext;
@@ -381,6 +383,11 @@ private:
     /// from the hit pane; no pane when none does.
     DropSite findDropTarget(WindowContext* ctx, Point window);
     ControlPane* outermostAncestor();
+    /// The root of the tree as the panes reach it, or null without a
+    /// TopControlPane root.
+    PaneRoot* paneRoot();
+    /// The root pane of the tree when it is a TopControlPane, else null.
+    ControlPane* treeRootPane();
     /// Calls `visit` on each child of a snapshot of the list, skipping those
     /// that an earlier call deleted or took away. False when this pane itself
     /// was deleted (the walk then stops at once).

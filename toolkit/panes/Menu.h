@@ -1,3 +1,4 @@
+// Include circle with Control, ControlPane, MenuItem: panes drag controls, show menus.
 #pragma once
 
 #include "core/SharedRef.h"

@@ -1,3 +1,4 @@
+// Include circle with Control, ControlPane, Menu: panes drag controls, show menus.
 #pragma once
 
 #include "core/Action.h"

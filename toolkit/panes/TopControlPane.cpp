@@ -222,6 +222,13 @@ void TopControlPane::paneRaised(ControlPane* pane)
     }
 }
 
+void TopControlPane::showMenuAtPointer(const SharedRef<VY::Menu>& menu)
+{
+    if (showMenuCallback.function != nullptr) {
+        showMenuCallback.function(this, &menu, nullptr, showMenuCallback.userData);
+    }
+}
+
 void TopControlPane::paneRemoved(ControlPane* pane)
 {
     if (pane == nullptr) {
@@ -304,20 +311,23 @@ void TopControlPane::getLastMouseDelta(float& dx, float& dy) const
 
 // Pointer input.
 
-bool TopControlPane::mouseDown(Point window, const Modifiers& mods, bool doubleClick, int button)
+PaneRef<ControlPane> TopControlPane::pressedPane(Point window)
 {
     removeTooltip();
     PaneRef<ControlPane> hit(paneAt(window, false));
-    if (hit.get() == nullptr) {
-        return false;
-    }
     // A click elsewhere takes the focus away; a pane that wants it takes it
     // in its own mouseDown. Losing the focus may rebuild panes.
-    if (focusPane_ != nullptr && focusDiffers(focusPane_, hit.get())) {
+    if (hit.get() != nullptr && focusPane_ != nullptr && focusDiffers(focusPane_, hit.get())) {
         clearFocus(true);
-        if (hit.get() == nullptr) {
-            return false;
-        }
+    }
+    return hit;
+}
+
+bool TopControlPane::mouseDown(Point window, const Modifiers& mods, bool doubleClick, int button)
+{
+    PaneRef<ControlPane> hit = pressedPane(window);
+    if (hit.get() == nullptr) {
+        return false;
     }
     if (ControlPane* popup = getPopup(); popup != nullptr && isOutside(popup, hit.get())) {
         closePopup();
@@ -422,16 +432,9 @@ bool TopControlPane::offerUpwards(ControlPane* pane, Offer&& offer)
 
 bool TopControlPane::rightMouseDown(Point window, const Modifiers& mods, bool doubleClick)
 {
-    removeTooltip();
-    PaneRef<ControlPane> hit(paneAt(window, false));
+    const PaneRef<ControlPane> hit = pressedPane(window);
     if (hit.get() == nullptr) {
         return false;
-    }
-    if (focusPane_ != nullptr && focusDiffers(focusPane_, hit.get())) {
-        clearFocus(true);
-        if (hit.get() == nullptr) {
-            return false;
-        }
     }
     WindowContext* const ctx = getWindowContext();
     ControlPane* const pane = hit.get();
@@ -544,54 +547,51 @@ bool TopControlPane::focusDiffers(ControlPane* focus, ControlPane* pane)
 
 bool TopControlPane::keyDown(int key, const Modifiers& mods)
 {
+    if (key != kTabKey) {
+        return offerKey(true, key, mods);
+    }
+    return moveFocusAlongChain(mods.shift) || offerKeyToCallback(keyDownCallback, key, mods);
+}
+
+bool TopControlPane::keyUp(int key, const Modifiers& mods)
+{
+    return offerKey(false, key, mods);
+}
+
+bool TopControlPane::moveFocusAlongChain(bool backwards)
+{
+    if (focusChain_.empty()) {
+        return false;
+    }
     const PaneRef<ControlPane> self(this);
-    if (key == kTabKey && !focusChain_.empty()) {
-        const int n = static_cast<int>(focusChain_.size());
-        int index = focusPane_ != nullptr ? focusChainIndexOf(focusPane_) : (mods.shift ? n : -1);
-        const int step = mods.shift ? -1 : 1;
-        for (int tried = 0; tried < n; ++tried) {
-            index += step;
-            if (index >= n) {
-                index = 0;
-            } else if (index < 0) {
-                index = n - 1;
-            }
-            ControlPane* const entry = focusChain_[static_cast<std::size_t>(index)];
-            if (entry != nullptr && entry->isVisible() && entry->isEnabled()) {
-                setFocus(entry, true);
-                if (self.alive()) {
-                    hideTooltip(false);
-                }
-                return true;
-            }
+    const int n = static_cast<int>(focusChain_.size());
+    int index = focusPane_ != nullptr ? focusChainIndexOf(focusPane_) : (backwards ? n : -1);
+    const int step = backwards ? -1 : 1;
+    for (int tried = 0; tried < n; ++tried) {
+        index += step;
+        if (index >= n) {
+            index = 0;
+        } else if (index < 0) {
+            index = n - 1;
         }
-    } else if (key != kTabKey) {
-        WindowContext* const ctx = getWindowContext();
-        if (focusPane_ != nullptr && ctx != nullptr && focusPane_->isVisible() && focusPane_->isEnabled() &&
-            focusPane_->keyDown(ctx, key, mods)) {
+        ControlPane* const entry = focusChain_[static_cast<std::size_t>(index)];
+        if (entry != nullptr && entry->isVisible() && entry->isEnabled()) {
+            setFocus(entry, true);
             if (self.alive()) {
                 hideTooltip(false);
             }
             return true;
         }
-        if (!self.alive()) {
-            return false;
-        }
     }
-    const bool handled =
-        keyDownCallback.function != nullptr && keyDownCallback.function(this, keyDownCallback.userData, key, &mods);
-    if (self.alive()) {
-        hideTooltip(false);
-    }
-    return handled;
+    return false;
 }
 
-bool TopControlPane::keyUp(int key, const Modifiers& mods)
+bool TopControlPane::offerKey(bool down, int key, const Modifiers& mods)
 {
     const PaneRef<ControlPane> self(this);
     WindowContext* const ctx = getWindowContext();
     if (focusPane_ != nullptr && ctx != nullptr && focusPane_->isVisible() && focusPane_->isEnabled() &&
-        focusPane_->keyUp(ctx, key, mods)) {
+        (down ? focusPane_->keyDown(ctx, key, mods) : focusPane_->keyUp(ctx, key, mods))) {
         if (self.alive()) {
             hideTooltip(false);
         }
@@ -600,8 +600,13 @@ bool TopControlPane::keyUp(int key, const Modifiers& mods)
     if (!self.alive()) {
         return false;
     }
-    const bool handled =
-        keyUpCallback.function != nullptr && keyUpCallback.function(this, keyUpCallback.userData, key, &mods);
+    return offerKeyToCallback(down ? keyDownCallback : keyUpCallback, key, mods);
+}
+
+bool TopControlPane::offerKeyToCallback(const Callback<KeyFunction>& callback, int key, const Modifiers& mods)
+{
+    const PaneRef<ControlPane> self(this);
+    const bool handled = callback.function != nullptr && callback.function(this, callback.userData, key, &mods);
     if (self.alive()) {
         hideTooltip(false);
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "toolkit/panes/ControlPane.h"
+#include "toolkit/panes/PaneRoot.h"
+#include "toolkit/panes/ToolkitFlags.h"
 #include "toolkit/panes/ValueTween.h"
 #include "toolkit/params/ParameterOwner.h"
 
@@ -10,25 +12,6 @@
 #include <vector>
 
 class NativeImageBuffer;
-
-/// Process-wide toolkit flags, used on the UI thread only.
-/// Whether tooltips are started and shown at all (the editor's preference).
-inline bool tooltipsEnabled = true;
-/// False while a control has hidden the system pointer during a drag; the
-/// root's mouseUp shows it again.
-inline bool cursorVisible = true;
-/// The same flag under the name the controls use: whoever hides the system
-/// pointer clears it, whoever shows it sets it.
-inline bool& cursorShown = cursorVisible;
-/// True while the window binding runs its timer tick: controls then only
-/// mark themselves for redraw and the tick's update walk paints them.
-inline bool inTimerTick = false;
-
-/// Shows (true) or hides the system pointer over the toolkit's windows, as
-/// the system's ShowCursor does. The native window binding installs it;
-/// without one only the flag `cursorVisible` records the state.
-using ShowCursorFunction = void (*)(bool show);
-inline ShowCursorFunction showCursorFunction = nullptr;
 
 /// Receives files dropped on a window.
 class FileDropHandler {
@@ -54,7 +37,7 @@ public:
 /// Removing or deleting a pane clears every reference the root holds into
 /// that pane's subtree (focus, tracking, hover, drag source and target,
 /// focus-chain entries).
-class TopControlPane : public ControlPane, public ParameterOwner, public FileDropHandler {
+class TopControlPane : public ControlPane, public PaneRoot, public ParameterOwner, public FileDropHandler {
 public:
     /// A function the application installs, with the user data it is called
     /// with. Empty (null function) by default.
@@ -125,13 +108,14 @@ public:
 
     // The root's own operations.
 
+    TopControlPane* topControlPane() noexcept override { return this; }
     /// Forgets every reference into the subtree of `pane`; called by
     /// removeChild.
-    virtual void paneRemoved(ControlPane* pane);
+    void paneRemoved(ControlPane* pane) override;
     /// A pane moved to the front of its siblings without leaving the tree:
     /// the root forgets the focus, tracking and hover only when they are that
     /// very pane (its descendants keep theirs, nothing of them dangles).
-    void paneRaised(ControlPane* pane);
+    void paneRaised(ControlPane* pane) override;
     virtual void setWindowContext(WindowContext* ctx);
     virtual void clearWindowContext();
     /// A left press: true when a pane took it.
@@ -169,8 +153,10 @@ public:
     /// Sets the entries of the pane to null (the chain keeps its length).
     virtual void removeFromFocusChain(ControlPane* pane);
     virtual int focusChainIndexOf(ControlPane* pane) const;
-    virtual void setDragSource(ControlPane* pane);
-    virtual ControlPane* getDragSource() const;
+    void setDragSource(ControlPane* pane) override;
+    ControlPane* getDragSource() const override;
+    /// Calls showMenuCallback for `menu` at the pointer, when one is set.
+    void showMenuAtPointer(const SharedRef<VY::Menu>& menu) override;
     /// Shows a popup (the caller keeps ownership): returns the popup already
     /// shown, if any, else adds the pane in front, paints it and returns null.
     virtual ControlPane* showPopup(ControlPane* pane);
@@ -212,6 +198,23 @@ public:
     FileDropHandler* fileDropDelegate = nullptr;
 
 private:
+    /// The pane a press at `window` lands on, once the tooltip is gone and
+    /// the focus taken from another pane (which may rebuild panes: the
+    /// reference is then empty); empty where no pane is.
+    PaneRef<ControlPane> pressedPane(Point window);
+    /// Tab's walk along the focus chain (`backwards` with Shift), wrapping
+    /// at its ends: the first visible, enabled entry after the focus takes
+    /// it. False when no entry can.
+    bool moveFocusAlongChain(bool backwards);
+    /// Hands a key press (`down`) or release to the focus pane when it is
+    /// visible, enabled and in a window, and to the application's callback
+    /// when the focus pane did not take it.
+    bool offerKey(bool down, int key, const Modifiers& mods);
+    /// Hands a key no pane took to the application's callback (false
+    /// without one) and hides the tooltip, unless the callback deleted the
+    /// root.
+    bool offerKeyToCallback(const Callback<KeyFunction>& callback, int key, const Modifiers& mods);
+
     /// The tooltip step of the idle walk.
     void stepTooltip();
     void deleteTooltipImage();

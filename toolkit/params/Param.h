@@ -1,3 +1,4 @@
+// Include circle with ParamChangedNotification: sent on each change, carrying a copy of the parameter.
 #pragma once
 
 #include <memory>

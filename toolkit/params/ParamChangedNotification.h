@@ -1,3 +1,4 @@
+// Include circle with Param: sent on each change, carrying a copy of the parameter.
 #pragma once
 
 #include "toolkit/params/Notification.h"

@@ -1,3 +1,4 @@
+// Include circle with ControlsWindowInputHelper, WTLControlsFrame, WTLControlsView: one GTK binding.
 #pragma once
 
 #include "core/Action.h"

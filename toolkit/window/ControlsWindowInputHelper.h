@@ -1,3 +1,4 @@
+// Include circle with ControlsWindow, WTLControlsFrame, WTLControlsView: one GTK binding.
 #pragma once
 
 #include "core/Action.h"

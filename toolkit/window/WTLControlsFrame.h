@@ -1,3 +1,4 @@
+// Include circle with ControlsWindow, ControlsWindowInputHelper, WTLControlsView: one GTK binding.
 #pragma once
 
 #include "toolkit/base/Rect.h"

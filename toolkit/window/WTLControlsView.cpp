@@ -472,16 +472,16 @@ void WTLControlsView::onButtonPress(GdkEvent* event)
     const bool doubleClick =
         doubleClicks_.press(static_cast<int>(button.button), button.time, Point{pixelOf(button.x_root), pixelOf(button.y_root)});
     if (button.button == GDK_BUTTON_PRIMARY) {
-        pressLeft(doubleClick);
+        pressButton(false, doubleClick);
     } else if (!doubleClick) {
         // The second press of a right double click does nothing.
-        pressRight();
+        pressButton(true, false);
     }
 }
 
-void WTLControlsView::pressLeft(bool doubleClick)
+void WTLControlsView::pressButton(bool right, bool doubleClick)
 {
-    withContext([this, doubleClick](TopControlPane& pane, WindowContext& context, const Guard& guard) {
+    withContext([this, right, doubleClick](TopControlPane& pane, WindowContext& context, const Guard& guard) {
         const Point point = eventPoint(context);
         updateModifiers(modifierSnapshot());
         if (!guard.bothAlive()) {
@@ -502,33 +502,11 @@ void WTLControlsView::pressLeft(bool doubleClick)
             buttonDown = false;
         }
         buttonDown = true;
-        pane.mouseDown(point, currentModifiers, doubleClick, 0);
-    });
-}
-
-void WTLControlsView::pressRight()
-{
-    withContext([this](TopControlPane& pane, WindowContext& context, const Guard& guard) {
-        const Point point = eventPoint(context);
-        updateModifiers(modifierSnapshot());
-        if (!guard.bothAlive()) {
-            return;
+        if (right) {
+            pane.rightMouseDown(point, currentModifiers, false);
+        } else {
+            pane.mouseDown(point, currentModifiers, doubleClick, 0);
         }
-        if (buttonDown) {
-            pane.mouseUp(point);
-            if (!guard.bothAlive()) {
-                return;
-            }
-            if (!cursorVisible) {
-                if (showCursorFunction != nullptr) {
-                    showCursorFunction(true);
-                }
-                cursorVisible = true;
-            }
-            buttonDown = false;
-        }
-        buttonDown = true;
-        pane.rightMouseDown(point, currentModifiers, false);
     });
 }
 

@@ -1,3 +1,4 @@
+// Include circle with ControlsWindow, ControlsWindowInputHelper, WTLControlsFrame: one GTK binding.
 #pragma once
 
 #include "core/SharedRef.h"
@@ -95,8 +96,9 @@ private:
     /// The resize step: true when the root took the view's new size (and
     /// was painted).
     bool resizeRootToView();
-    void pressLeft(bool doubleClick);
-    void pressRight();
+    /// A press of the left (or, with `right`, the right) button at the
+    /// pointer; a press whose release never came is finished first.
+    void pressButton(bool right, bool doubleClick);
     void keyDown(std::int32_t virtualKey);
     void keyUp(std::int32_t virtualKey);
     void typeCharacter(std::int32_t character);

@@ -1,3 +1,4 @@
+// Include circle with HostSession, PanelHost: context-free suite callbacks reach the session.
 #pragma once
 
 #include "host/api/HostRecords.h"

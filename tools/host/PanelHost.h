@@ -1,3 +1,4 @@
+// Include circle with Composition, HostSession: context-free suite callbacks reach the session.
 #pragma once
 
 #include "host/api/EffectEvents.h"

@@ -2,7 +2,7 @@
 
 #include "host/abstraction/HostSuites.h"
 #include "host/abstraction/PluginHost_AE_Impl.h"
-#include "host/frame/FrameRender.h"
+#include "host/frame/RenderTarget.h"
 #include "tools/host/HostSession.h"
 
 #include <gtest/gtest.h>
