@@ -9,6 +9,12 @@ target_include_directories(orv_freeimage SYSTEM INTERFACE ${FREEIMAGE_INCLUDE_DI
 target_link_libraries(orv_freeimage INTERFACE ${FREEIMAGE_LIBRARY})
 
 pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET libtiff-4)
+# The image libraries: FreeImage (some twenty libraries with the codecs it
+# stands on) and libtiff. The effect module and orvane-host call them
+# through stubs (orv_defer_libraries), so that a render that reads and
+# writes no image file through them never maps them: the stand-in host
+# deflates its PNG files itself.
+set(ORV_IMAGE_LIBRARIES ${FREEIMAGE_LIBRARY} ${LIBTIFF_LINK_LIBRARIES})
 
 find_package(Boost 1.74 REQUIRED COMPONENTS filesystem)
 # The stand-in host deflates its PNG files itself, band by band.

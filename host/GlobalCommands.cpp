@@ -5,7 +5,6 @@
 #include "host/state/EffectGlobals.h"
 #include "render/gl/QFRendererGpu.h"
 #include "render/pixels/QFBlend.h"
-#include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
 #include <cstdint>
@@ -100,7 +99,9 @@ hostapi::Error globalSetup(hostapi::InData& in, hostapi::OutData& out)
     if (in.appId != hostapi::kAppPremierePro) {
         registerWithHost(in);
     }
-    initFreeImageOnce();
+    // FreeImage is not touched here: the image libraries are mapped when an
+    // image is first read or written (each reader initialises FreeImage
+    // first), so that a host that only renders never loads them.
     return hostapi::kErrNone;
 }
 

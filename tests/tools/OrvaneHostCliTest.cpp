@@ -686,13 +686,13 @@ TEST_F(OrvaneHostCli, EditRefusesASaveNameItCouldNotWriteBeforeTheEditorOpens)
 }
 
 /// Whether the dynamic loader's list of what a run mapped (LD_DEBUG=files,
-/// one file per process) names a library of the user interface.
-bool mappedAUserInterfaceLibrary(const fs::path& loaderLog, std::string& which)
+/// one file per process) names one of `libraries`.
+bool mappedOneOf(const fs::path& loaderLog, std::initializer_list<const char*> libraries, std::string& which)
 {
     for (const auto& entry : fs::directory_iterator(loaderLog)) {
         std::istringstream lines(readText(entry.path()));
         for (std::string line; std::getline(lines, line);) {
-            for (const char* library : {"libgtk-3", "libgdk-3", "libpango", "libcairo", "libX11", "libgobject"}) {
+            for (const char* library : libraries) {
                 if (line.find("file=") != std::string::npos && line.find(library) != std::string::npos) {
                     which = line;
                     return true;
@@ -701,6 +701,11 @@ bool mappedAUserInterfaceLibrary(const fs::path& loaderLog, std::string& which)
         }
     }
     return false;
+}
+
+bool mappedAUserInterfaceLibrary(const fs::path& loaderLog, std::string& which)
+{
+    return mappedOneOf(loaderLog, {"libgtk-3", "libgdk-3", "libpango", "libcairo", "libX11", "libgobject"}, which);
 }
 
 TEST_F(OrvaneHostCli, OnlyTheEditorMapsTheUserInterfaceLibraries)
@@ -735,6 +740,41 @@ TEST_F(OrvaneHostCli, OnlyTheEditorMapsTheUserInterfaceLibraries)
         EXPECT_EQ(WEXITSTATUS(status), c.mapsThem ? 1 : 0) << readText(path("stderr.txt"));
         std::string which;
         EXPECT_EQ(mappedAUserInterfaceLibrary(log, which), c.mapsThem) << which;
+    }
+}
+
+TEST_F(OrvaneHostCli, OnlyCommandsThatReadOrWriteImagesThroughFreeImageMapTheImageLibraries)
+{
+    // FreeImage, the codecs it stands on and libtiff are mapped when an
+    // image file is first read or written through them: never for a PNG
+    // this program deflates itself, nor for a render of the default flare.
+    const std::string preset = defaultPreset();
+    ASSERT_EQ(0, run({"render", "--size", "8x8", "--out", path("background.png")}).exitCode);
+    const struct {
+        std::vector<std::string> arguments;
+        bool mapsThem;
+    } cases[] = {
+        {{"--help"}, false},
+        {{"render", "--size", "16x16", "--out", path("small.png")}, false},
+        {{"render", "--size", "16x16", "--depth", "16", "--out", path("deep.png")}, false},
+        {{"info", "--preset", preset}, false},
+        {{"params"}, false},
+        {{"save-default", "--out", path("saved.qfp")}, false},
+        {{"render", "--size", "16x16", "--out", path("small.tif")}, true},
+        {{"render", "--background", path("background.png"), "--out", path("over.png")}, true},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(commandLine(c.arguments));
+        const fs::path log = dir / ("image-loader-" + std::to_string(run++));
+        fs::create_directory(log);
+        const std::string command = "env LD_DEBUG=files LD_DEBUG_OUTPUT=" + quoted((log / "run").string()) + " " +
+                                    commandLine(c.arguments) + " >/dev/null 2>" + quoted(path("stderr.txt"));
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << readText(path("stderr.txt"));
+        std::string which;
+        EXPECT_EQ(mappedOneOf(log, {"libfreeimage", "libtiff"}, which), c.mapsThem) << which;
     }
 }
 

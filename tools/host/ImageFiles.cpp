@@ -6,6 +6,7 @@
 #include "tools/host/RowBands.h"
 
 #include <FreeImage.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -214,6 +215,19 @@ bool encodePngFrame(const Frame& frame, std::vector<std::uint8_t>& bytes, std::s
         level, std::thread::hardware_concurrency(), bytes, error);
 }
 
+/// libtiff reports through process-wide handlers that print to the
+/// terminal; a TIFF this program writes reports failure by FreeImage's
+/// result instead.
+void quietLibtiffOnce() noexcept
+{
+    static const bool quiet = [] {
+        TIFFSetWarningHandler(nullptr);
+        TIFFSetErrorHandler(nullptr);
+        return true;
+    }();
+    static_cast<void>(quiet);
+}
+
 bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::vector<std::uint8_t>& bytes,
                   std::string& error)
 {
@@ -223,6 +237,9 @@ bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::v
         return false;
     }
     const FREE_IMAGE_FORMAT format = outputFormat(depth, path);
+    if (format == FIF_TIFF) {
+        quietLibtiffOnce();
+    }
     BYTE* data = nullptr;
     DWORD size = 0;
     if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), 0) ||
