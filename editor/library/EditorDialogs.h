@@ -1,3 +1,4 @@
+// Include circle with GtkDialogs: the editor's dialogs default to the GTK ones, which implement their interface.
 #pragma once
 
 #include <string>

@@ -1,3 +1,4 @@
+// Include circle with LibraryFolders: the library's folders hold preset files, which are found through them.
 #pragma once
 
 #include "core/SharedRef.h"

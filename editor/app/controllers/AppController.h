@@ -1,3 +1,4 @@
+// Include circle with FlareController: the application owns the current-flare controller, which reports back to it.
 #pragma once
 
 #include "core/SharedRef.h"

@@ -1,3 +1,4 @@
+// Include circle with AppController: the application owns the current-flare controller, which reports back to it.
 #pragma once
 
 #include "core/Action.h"

@@ -1,3 +1,4 @@
+// Include circle with ElementPropertiesController: the editor builds its rows here, wired back to it.
 #pragma once
 
 #include "core/SharedRef.h"

@@ -1,3 +1,4 @@
+// Include circle with ElementParamFactory: the editor builds its rows there, wired back to it.
 #pragma once
 
 #include "core/SharedRef.h"

@@ -1,3 +1,4 @@
+// Include circle with GridPane, GridPaneItem: the grid makes its holder and items, which ask it for layout.
 #pragma once
 
 #include "toolkit/panes/Control.h"

@@ -1,3 +1,4 @@
+// Include circle with GridContentHolder, GridPaneItem: the grid makes them, and they ask it for layout.
 #pragma once
 
 #include "core/Action.h"

@@ -1,3 +1,4 @@
+// Include circle with GridContentHolder, GridPane: the grid makes its items, which ask it for layout.
 #pragma once
 
 #include "toolkit/panes/Control.h"

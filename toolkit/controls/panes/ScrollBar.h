@@ -1,3 +1,4 @@
+// Include circle with ScrollPane: a scroll pane makes its bars, and a bar scrolls its pane.
 #pragma once
 
 #include "toolkit/graphics/ImageBuffer.h"

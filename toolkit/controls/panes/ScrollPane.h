@@ -1,3 +1,4 @@
+// Include circle with ScrollBar: a scroll pane makes its bars, and a bar scrolls its pane.
 #pragma once
 
 #include "core/Action.h"
