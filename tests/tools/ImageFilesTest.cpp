@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -145,8 +146,7 @@ TEST(OutputImage, EncodedInPlaceItIsTheSameFileAsFromACopy)
         std::string error;
         ASSERT_TRUE(standin::encodeImage(*frame, c.path, copied, error)) << error;
         ASSERT_TRUE(standin::encodeImageInPlace(*frame, c.path, inPlace, error)) << error;
-        // Compared as pixels: FreeImage's TIFF writer leaves the pad byte
-        // before the directory as its memory happened to be.
+        EXPECT_EQ(copied, inPlace);
         const Bitmap expected = decode(copied);
         const Bitmap actual = decode(inPlace);
         ASSERT_NE(nullptr, expected);
@@ -159,9 +159,6 @@ TEST(OutputImage, EncodedInPlaceItIsTheSameFileAsFromACopy)
             ASSERT_EQ(0, std::memcmp(FreeImage_GetScanLine(expected.get(), y), FreeImage_GetScanLine(actual.get(), y),
                                      rowBytes))
                 << "row " << y;
-        }
-        if (std::string(c.path) != "o.tif") {
-            EXPECT_EQ(copied, inPlace);
         }
         if (std::string(c.path) == "o.png") {
             // The file's own shape, and for 8 bits each pixel's channels as
@@ -185,6 +182,33 @@ TEST(OutputImage, EncodedInPlaceItIsTheSameFileAsFromACopy)
                 }
             }
         }
+    }
+}
+
+TEST(OutputImage, AFrameIsTheSameFileWhateverTheMemoryHeldBefore)
+{
+    // libtiff pads each directory to an even offset by seeking past what it
+    // wrote: the gap is a zero, never what the encoder's memory last held.
+    for (const auto& [depth, path] : {std::pair{Depth::Bits8, "o.tif"}, std::pair{Depth::Bits16, "o.tif"},
+                                      std::pair{Depth::Float, "o.tif"}, std::pair{Depth::Float, "o.exr"}}) {
+        SCOPED_TRACE(path);
+        const auto frame = patternFrame(depth, 37, 21);
+        std::vector<std::vector<std::uint8_t>> files;
+        for (const int junk : {0x00, 0x5A, 0xFF}) {
+            {
+                // Freed memory full of one value, for the encoder's next
+                // allocations to find.
+                std::vector<std::unique_ptr<std::uint8_t[]>> blocks;
+                for (std::size_t size = 64; size <= (1u << 20); size *= 2) {
+                    blocks.emplace_back(new std::uint8_t[size]);
+                    std::memset(blocks.back().get(), junk, size);
+                }
+            }
+            std::string error;
+            ASSERT_TRUE(standin::encodeImage(*frame, path, files.emplace_back(), error)) << error;
+        }
+        EXPECT_EQ(files[0], files[1]);
+        EXPECT_EQ(files[0], files[2]);
     }
 }
 

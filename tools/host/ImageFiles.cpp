@@ -25,11 +25,6 @@ struct BitmapDeleter {
 };
 using Bitmap = std::unique_ptr<FIBITMAP, BitmapDeleter>;
 
-struct MemoryDeleter {
-    void operator()(FIMEMORY* memory) const noexcept { FreeImage_CloseMemory(memory); }
-};
-using Memory = std::unique_ptr<FIMEMORY, MemoryDeleter>;
-
 std::string lowerExtension(const std::string& path)
 {
     std::string extension = std::filesystem::path(path).extension().string();
@@ -228,11 +223,74 @@ void quietLibtiffOnce() noexcept
     static_cast<void>(quiet);
 }
 
+/// Bytes FreeImage writes through a handle of ours. libtiff aligns each
+/// directory by seeking past the end of what it wrote; FreeImage's own
+/// memory stream leaves such a gap holding whatever its memory held, so the
+/// same frame could be written with a byte that differed from run to run.
+/// Here a gap holds zeros.
+struct ByteSink {
+    std::vector<std::uint8_t>& bytes;
+    std::size_t position = 0;
+
+    static ByteSink& of(fi_handle handle) noexcept { return *static_cast<ByteSink*>(handle); }
+
+    static unsigned DLL_CALLCONV read(void* buffer, unsigned size, unsigned count, fi_handle handle)
+    {
+        ByteSink& sink = of(handle);
+        if (size == 0 || sink.position >= sink.bytes.size()) {
+            return 0;
+        }
+        const std::size_t whole = std::min<std::size_t>(count, (sink.bytes.size() - sink.position) / size);
+        std::memcpy(buffer, sink.bytes.data() + sink.position, whole * size);
+        sink.position += whole * size;
+        return static_cast<unsigned>(whole);
+    }
+
+    static unsigned DLL_CALLCONV write(void* buffer, unsigned size, unsigned count, fi_handle handle)
+    {
+        ByteSink& sink = of(handle);
+        const std::size_t length = static_cast<std::size_t>(size) * count;
+        try {
+            if (sink.bytes.size() < sink.position + length) {
+                sink.bytes.resize(sink.position + length);
+            }
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        std::memcpy(sink.bytes.data() + sink.position, buffer, length);
+        sink.position += length;
+        return count;
+    }
+
+    static int DLL_CALLCONV seek(fi_handle handle, long offset, int origin)
+    {
+        ByteSink& sink = of(handle);
+        const long long base = origin == SEEK_SET   ? 0
+                               : origin == SEEK_CUR ? static_cast<long long>(sink.position)
+                               : origin == SEEK_END ? static_cast<long long>(sink.bytes.size())
+                                                    : -1;
+        if (base < 0 || base + offset < 0) {
+            return -1;
+        }
+        sink.position = static_cast<std::size_t>(base + offset);
+        try {
+            // A gap left by a seek past the end holds zeros from here on.
+            if (sink.bytes.size() < sink.position) {
+                sink.bytes.resize(sink.position);
+            }
+        } catch (const std::bad_alloc&) {
+            return -1;
+        }
+        return 0;
+    }
+
+    static long DLL_CALLCONV tell(fi_handle handle) { return static_cast<long>(of(handle).position); }
+};
+
 bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::vector<std::uint8_t>& bytes,
                   std::string& error)
 {
-    const Memory memory(FreeImage_OpenMemory(nullptr, 0));
-    if (bitmap == nullptr || memory == nullptr) {
+    if (bitmap == nullptr) {
         error = "out of memory for the output image";
         return false;
     }
@@ -240,14 +298,14 @@ bool encodeBitmap(FIBITMAP* bitmap, Depth depth, const std::string& path, std::v
     if (format == FIF_TIFF) {
         quietLibtiffOnce();
     }
-    BYTE* data = nullptr;
-    DWORD size = 0;
-    if (!FreeImage_SaveToMemory(format, bitmap, memory.get(), 0) ||
-        !FreeImage_AcquireMemory(memory.get(), &data, &size)) {
+    bytes.clear();
+    ByteSink sink{bytes};
+    FreeImageIO io{&ByteSink::read, &ByteSink::write, &ByteSink::seek, &ByteSink::tell};
+    if (!FreeImage_SaveToHandle(format, bitmap, &io, &sink, 0)) {
+        bytes.clear();
         error = "cannot encode the image for " + path;
         return false;
     }
-    bytes.assign(data, data + size);
     return true;
 }
 
