@@ -615,7 +615,7 @@ QFMotionBlurResult renderMotionBlurred(QFRenderer& renderer, const QFRenderConte
     }
     QFRenderContext* const callerContext = renderer.context;
     QFPassWorkers& workers = passWorkers(renderer);
-    const int threads = passWorkerCount(renderer);
+    const int threads = passWorkerCount(renderer, std::int64_t{open.width} * open.height);
     prepareElementRecords(*renderer.flare, std::clamp(renderer.flare->count, 0, kMaxElements));
     const QFTextureHold hold(renderer.textureCache);
     {

@@ -229,9 +229,13 @@ void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], cons
 
 // ---- Passes ---------------------------------------------------------------------------
 
-int passWorkerCount(const QFRenderer& renderer) noexcept
+int passWorkerCount(const QFRenderer& renderer, std::int64_t framePixels) noexcept
 {
-    return renderer.workers > 0 ? renderer.workers : machineWorkers();
+    if (renderer.workers > 0) {
+        return renderer.workers;
+    }
+    const std::int64_t frameThreads = std::max<std::int64_t>(1, framePixels / kPixelsPerPassThread);
+    return static_cast<int>(std::min<std::int64_t>(machineWorkers(), frameThreads));
 }
 
 QFPassWorkers& passWorkers(QFRenderer& renderer)
@@ -242,9 +246,9 @@ QFPassWorkers& passWorkers(QFRenderer& renderer)
     return *renderer.passWorkers;
 }
 
-void startPassThreads(QFRenderer& renderer) noexcept
+void startPassThreads(QFRenderer& renderer, std::int64_t framePixels) noexcept
 {
-    const int threads = passWorkerCount(renderer);
+    const int threads = passWorkerCount(renderer, framePixels);
     if (threads <= 1) {
         return;
     }
@@ -316,7 +320,7 @@ bool drawRendererPass(QFRenderer& renderer, QFRenderContext& context, HostProgre
                             *renderer.flare,
                             renderer.textureCache,
                             renderer.sharedSetups,
-                            passWorkerCount(renderer),
+                            passWorkerCount(renderer, std::int64_t{context.width} * context.height),
                             renderer.elementDispatch != nullptr};
     return drawPassElements(input, context, progress, count);
 }

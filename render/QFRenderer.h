@@ -44,9 +44,17 @@ void setLightColorFloat(QFRenderer& renderer, const std::uint8_t colour[4], cons
 
 // ---- Pass threads -----------------------------------------------------------
 
-/// The number of threads the renderer draws a pass with: its `workers`
-/// field, or the machine's when that is 0 or less.
-int passWorkerCount(const QFRenderer& renderer) noexcept;
+/// The frame pixels each thread a renderer picks for itself is given at
+/// least: a small frame's set-ups and bands are done before more threads
+/// would have woken, and each thread's first touch of its scratch memory
+/// costs more than its share of such a frame.
+inline constexpr std::int64_t kPixelsPerPassThread = 32768;
+
+/// The number of threads the renderer draws a pass over a frame of
+/// `framePixels` pixels with: its `workers` field when that is above 0,
+/// else one per processor but no more than one per kPixelsPerPassThread
+/// pixels of the frame (at least one).
+int passWorkerCount(const QFRenderer& renderer, std::int64_t framePixels) noexcept;
 
 /// The renderer's pass workers, made on first use.
 QFPassWorkers& passWorkers(QFRenderer& renderer);
@@ -55,7 +63,7 @@ QFPassWorkers& passWorkers(QFRenderer& renderer);
 /// draws with several, so that they are waiting by the time the pass hands
 /// them work. Never throws: a pool that cannot be made now is tried again
 /// by the pass, which reports what it meets.
-void startPassThreads(QFRenderer& renderer) noexcept;
+void startPassThreads(QFRenderer& renderer, std::int64_t framePixels) noexcept;
 
 // ---- Passes -----------------------------------------------------------------
 // Both passes need a flare and a context; without either they fail. The

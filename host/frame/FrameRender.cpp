@@ -288,7 +288,9 @@ hostapi::Error render(hostapi::InData& in, hostapi::OutData& out, hostapi::Param
     // The pass's threads start while the frame is made ready (the output
     // filled from the input, the flare read): a new thread can take
     // milliseconds to first run on a busy machine.
-    startPassThreads(effectGlobals().effectRenderer);
+    if (output != nullptr) {
+        startPassThreads(effectGlobals().effectRenderer, std::int64_t{output->width} * output->height);
+    }
     PluginHost_AE_Impl host(in, out, params, output);
     RenderSettings settings;
     readRenderSettings(host, settings);

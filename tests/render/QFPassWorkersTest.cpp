@@ -8,9 +8,11 @@
 #include "render/HostProgress.h"
 #include "render/QFRenderer.h"
 #include "render/base/QFRenderContext.h"
+#include "render/base/QFWorkerPool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -53,6 +55,32 @@ std::vector<std::uint8_t> drawStopped(int workers, std::int32_t stopAt, std::int
             renderer.progress = &progress;
         },
         true);
+}
+
+TEST(PassWorkers, ARendererLeftToItselfTakesNoMoreThreadsThanTheFrameHasWorkFor)
+{
+    QFRenderer automatic{};
+    const int machine = machineWorkers();
+    const struct {
+        std::int64_t pixels;
+        int threads;
+    } cases[] = {
+        {0, 1},
+        {16 * 16, 1},
+        {kPixelsPerPassThread - 1, 1},
+        {2 * kPixelsPerPassThread, std::min(2, machine)},
+        {3 * kPixelsPerPassThread + 5, std::min(3, machine)},
+        {std::int64_t{1920} * 1080, std::min(63, machine)},
+        {std::int64_t{30000} * 30000, machine},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.threads, passWorkerCount(automatic, c.pixels)) << c.pixels;
+    }
+    // A count the renderer was given is kept, whatever the frame.
+    QFRenderer given{};
+    given.workers = 3;
+    EXPECT_EQ(3, passWorkerCount(given, 16 * 16));
+    EXPECT_EQ(3, passWorkerCount(given, std::int64_t{1920} * 1080));
 }
 
 TEST(PassWorkers, TheHostHearsEachElementOnceInOrderOnItsOwnThread)
