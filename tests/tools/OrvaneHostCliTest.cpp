@@ -168,6 +168,21 @@ protected:
 
     std::string path(const char* name) const { return (dir / name).string(); }
 
+    /// Runs orvane-host with `arguments` under `env` with `environment`, the
+    /// dynamic loader listing what it maps in files in the new folder `log`,
+    /// standard error in stderr.txt; its exit status (-1 when it did not
+    /// exit).
+    int runLoggingTheLoader(const std::string& environment, const std::vector<std::string>& arguments,
+                            const fs::path& log) const
+    {
+        fs::create_directory(log);
+        const std::string command = "env " + environment + " LD_DEBUG=files LD_DEBUG_OUTPUT=" +
+                                    quoted((log / "run").string()) + " " + commandLine(arguments) + " >/dev/null 2>" +
+                                    quoted(path("stderr.txt"));
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
     /// The built-in default flare as a preset file in the test's folder.
     std::string defaultPreset() const
     {
@@ -731,13 +746,8 @@ TEST_F(OrvaneHostCli, OnlyTheEditorMapsTheUserInterfaceLibraries)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.front());
         const fs::path log = dir / ("loader-" + std::to_string(run++));
-        fs::create_directory(log);
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT=" +
-                                    quoted((log / "run").string()) + " " + commandLine(c.arguments) +
-                                    " >/dev/null 2>" + quoted(path("stderr.txt"));
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.mapsThem ? 1 : 0) << readText(path("stderr.txt"));
+        EXPECT_EQ(runLoggingTheLoader("-u DISPLAY -u WAYLAND_DISPLAY", c.arguments, log), c.mapsThem ? 1 : 0)
+            << readText(path("stderr.txt"));
         std::string which;
         EXPECT_EQ(mappedAUserInterfaceLibrary(log, which), c.mapsThem) << which;
     }
@@ -767,12 +777,7 @@ TEST_F(OrvaneHostCli, OnlyCommandsThatReadOrWriteImagesThroughFreeImageMapTheIma
     for (const auto& c : cases) {
         SCOPED_TRACE(commandLine(c.arguments));
         const fs::path log = dir / ("image-loader-" + std::to_string(run++));
-        fs::create_directory(log);
-        const std::string command = "env LD_DEBUG=files LD_DEBUG_OUTPUT=" + quoted((log / "run").string()) + " " +
-                                    commandLine(c.arguments) + " >/dev/null 2>" + quoted(path("stderr.txt"));
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << readText(path("stderr.txt"));
+        EXPECT_EQ(runLoggingTheLoader("", c.arguments, log), 0) << readText(path("stderr.txt"));
         std::string which;
         EXPECT_EQ(mappedOneOf(log, {"libfreeimage", "libtiff"}, which), c.mapsThem) << which;
     }
