@@ -111,7 +111,7 @@ public:
             const std::size_t bytes = static_cast<std::size_t>(std::max(0, length_)) * sizeof(T);
             entries_.resize(3 * bytes);
             for (int c = 0; c < 3 && bytes > 0; ++c) {
-                std::memcpy(entries_.data() + c * bytes, view.channel(c), bytes);
+                std::memcpy(entries_.data() + static_cast<std::size_t>(c) * bytes, view.channel(c), bytes);
             }
             return 0;
         });
@@ -138,7 +138,7 @@ public:
             for (int c = 0; c < 3; ++c) {
                 T* const array = view.channel(c);
                 if (bytes > 0) {
-                    std::memcpy(array, entries_.data() + c * bytes, bytes);
+                    std::memcpy(array, entries_.data() + static_cast<std::size_t>(c) * bytes, bytes);
                 }
                 if (zeroFrom > length_) {
                     std::fill(array + length_, array + zeroFrom, T{});

@@ -11,6 +11,7 @@
 #include <GL/glu.h>
 
 #include <cstdio>
+#include <initializer_list>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -379,8 +380,8 @@ bool extensionListed(std::string_view list, std::string_view name) noexcept
 
 bool oglDefaultState()
 {
-    for (const GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_INDEX_ARRAY,
-                               GL_TEXTURE_COORD_ARRAY, GL_EDGE_FLAG_ARRAY}) {
+    for (const GLenum array : std::initializer_list<GLenum>{GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY,
+                                                             GL_INDEX_ARRAY, GL_TEXTURE_COORD_ARRAY, GL_EDGE_FLAG_ARRAY}) {
         glDisableClientState(array);
     }
     glDisable(GL_NORMALIZE);
@@ -410,7 +411,8 @@ bool oglDefaultState()
     }
     glDisable(GL_TEXTURE_1D);
     glEnable(GL_TEXTURE_2D);
-    for (const GLenum coordinate : {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) {
+    for (const GLenum coordinate :
+         std::initializer_list<GLenum>{GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q}) {
         glDisable(coordinate);
     }
     if (!oglCheck("setting the texture state")) {

@@ -56,8 +56,8 @@ void QFMatrix3::apply(double& x, double& y) const noexcept
 void QFMatrix3::multiply(const QFMatrix3& n) noexcept
 {
     std::array<std::array<double, 3>, 3> product{};
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
+    for (std::size_t row = 0; row < 3; ++row) {
+        for (std::size_t column = 0; column < 3; ++column) {
             product[row][column] = term(m[row][0], n.m[0][column]) + term(m[row][1], n.m[1][column]) +
                                    term(m[row][2], n.m[2][column]);
         }

@@ -716,7 +716,7 @@ void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& outpu
     }
     const std::size_t pixelBytes = 3 * sizeof(T);
     // The shape's buffer as a target clipped to its area.
-    const auto bufferTarget = [&area, &output, pixelBytes](const BlurredShape& buffer) {
+    const auto bufferTarget = [&area, &output](const BlurredShape& buffer) {
         Target<T> target;
         target.pixels.pixels = buffer.bytes();
         target.pixels.rowBytes = static_cast<std::ptrdiff_t>(buffer.rowBytes());

@@ -306,12 +306,12 @@ int NumericParamImpl<T>::updateSteps(const float* minimum, const float* maximum,
     requires std::is_same_v<T, float>
 {
     if (minimum != nullptr) {
-        minimum_ = *minimum;
+        minimum_ = static_cast<T>(*minimum);
     }
     if (maximum != nullptr) {
-        maximum_ = *maximum;
+        maximum_ = static_cast<T>(*maximum);
     }
-    const float span = maximum_ - minimum_;
+    const auto span = static_cast<float>(maximum_ - minimum_);
     // The doubling below never ends for a span that is not positive.
     if (!(span > 0.0f) || !std::isfinite(span)) {
         return 0;
@@ -333,8 +333,8 @@ int NumericParamImpl<T>::updateSteps(const float* minimum, const float* maximum,
     if (count <= 1) {
         return count;
     }
-    step_ = span / static_cast<float>(count - 1);
-    largeStep_ = toFloat(static_cast<double>(step_) * 5.0);
+    step_ = static_cast<T>(span / static_cast<float>(count - 1));
+    largeStep_ = static_cast<T>(toFloat(static_cast<double>(step_) * 5.0));
     return count - 1;
 }
 
