@@ -238,6 +238,67 @@ ImageSizeCheck jp2Size(const Head& head)
     }
 }
 
+/// Netpbm (PBM, PGM, PPM, ascii and raw) and PFM: FreeImage reads each
+/// number of the header as the next run of digits, skipping whatever else
+/// lies before it ('#' comments to the end of their line), into an int that
+/// a long run overflows: a width that wraps to -1 then reserves a row of one
+/// pixel and reads rows as wide as the wrapped number says, past the image.
+/// The width, the height and (for grey and colour maps) the largest value
+/// must each fit in 31 bits.
+ImageSizeCheck netpbmSize(const Head& bytes, FREE_IMAGE_FORMAT format)
+{
+    constexpr std::uint64_t kLargestNumber = 0x7FFFFFFF;
+    // Every Netpbm file is found as FIF_PBM whatever it holds: its magic
+    // says whether a largest value follows the size.
+    if (const auto missing = bytes.need(0, 2, "header")) {
+        return *missing;
+    }
+    const std::uint8_t kind = bytes.u8(1);
+    const bool sizeOnly = format == FIF_PFM || kind == '1' || kind == '4';
+    const int numbers = sizeOnly ? 2 : 3;
+    const char* const names[] = {"width", "height", "largest value"};
+    std::uint64_t values[3] = {};
+    std::uint64_t at = 2;
+    for (int n = 0; n < numbers; ++n) {
+        // Up to the number's first digit.
+        for (;;) {
+            if (const auto missing = bytes.need(at, 1, "header")) {
+                return *missing;
+            }
+            const std::uint8_t c = bytes.u8(at++);
+            if (c >= '0' && c <= '9') {
+                values[n] = static_cast<std::uint64_t>(c - '0');
+                break;
+            }
+            if (c == '#') {
+                for (;;) {
+                    if (const auto missing = bytes.need(at, 1, "header")) {
+                        return *missing;
+                    }
+                    if (bytes.u8(at++) == '\n') {
+                        break;
+                    }
+                }
+            }
+        }
+        // The rest of its digits; FreeImage reads one byte past them.
+        for (;;) {
+            if (const auto missing = bytes.need(at, 1, "header")) {
+                return *missing;
+            }
+            const std::uint8_t c = bytes.u8(at++);
+            if (c < '0' || c > '9') {
+                break;
+            }
+            values[n] = values[n] * 10 + static_cast<std::uint64_t>(c - '0');
+            if (values[n] > kLargestNumber) {
+                return refused(std::string("its header's ") + names[n] + " does not fit in 31 bits");
+            }
+        }
+    }
+    return sized(static_cast<std::uint32_t>(values[0]), static_cast<std::uint32_t>(values[1]));
+}
+
 } // namespace
 
 ImageSizeCheck checkImageSize(FREE_IMAGE_FORMAT format, std::span<const std::uint8_t> head, std::uint64_t fileSize)
@@ -251,6 +312,13 @@ ImageSizeCheck checkImageSize(FREE_IMAGE_FORMAT format, std::span<const std::uin
     case FIF_JP2: return jp2Size(bytes);
     case FIF_KOALA: return sized(320, 200);
     case FIF_ICO: return icoSize(bytes);
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PFM: return netpbmSize(bytes, format);
     default: return refused("its size is known only once it is decoded");
     }
 }
@@ -264,7 +332,14 @@ bool sizesItself(FREE_IMAGE_FORMAT format) noexcept
     case FIF_J2K:
     case FIF_JP2:
     case FIF_KOALA:
-    case FIF_ICO: return true;
+    case FIF_ICO:
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PFM: return true;
     default: return false;
     }
 }

@@ -26,7 +26,9 @@ struct ImageSizeCheck {
 /// decoding them (their readers reserve what a header claims, up to 65535
 /// pixels or more a side, before anything else): GIF (its first image), SGI
 /// (and at most 4 channels), DDS, JPEG 2000 code streams and JP2 files (and
-/// at most 4 components), and Koala pictures (always 320 x 200); and for
+/// at most 4 components), and Koala pictures (always 320 x 200); Netpbm
+/// maps and PFM, whose header numbers FreeImage reads into an int that
+/// overflows (a number past 31 bits is refused); and for
 /// icons, whose header FreeImage reads without the checks its decoder then
 /// needs (icons of a bit count FreeImage does not know, or of a negative
 /// width, are refused). Every other format sizesItself does not name is

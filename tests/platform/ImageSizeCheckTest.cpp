@@ -150,6 +150,11 @@ TEST(ImageSizeCheck, FormatsFreeImageSizesOnlyByDecodingAreSizedFromTheirHeaders
         {"Koala", FIF_KOALA, {0x00, 0x60}, 320, 200, 0},
         {"bitmap icon", FIF_ICO, ico(iconBitmap(48, 96, 32)), 48, 48, 62},
         {"PNG icon", FIF_ICO, pngIcon, 256, 128, 22 + 24},
+        // Each number is the next run of digits, a comment running to the
+        // end of its line; the byte after the last number is read too.
+        {"PBM with a comment", FIF_PBMRAW, text("P4\n# 12 34\n7 9\n") + Bytes(9, 0), 7, 9, 15},
+        {"PPM, found as PBM", FIF_PBM, text("P6 640 480 255\n") + Bytes(3, 0), 640, 480, 15},
+        {"PFM", FIF_PFM, text("PF\n37 21\n-1.000000\n") + Bytes(12, 0), 37, 21, 9},
     };
     for (const Case& c : cases) {
         const ImageSizeCheck check = checkWhole(c.format, c.file);
@@ -196,6 +201,13 @@ TEST(ImageSizeCheck, LayoutsTheirReadersWouldRunAwayWithAreRefused)
         {"icon width", FIF_ICO, ico(iconBitmap(-16, 32, 8)), "its first icon has no pixels"},
         {"icon height", FIF_ICO, ico(iconBitmap(16, 1, 8)), "its first icon has no pixels"},
         {"no icon", FIF_ICO, Bytes{0, 0, 1, 0, 0, 0} + Bytes(16, 0), "it holds no icon"},
+        // FreeImage reads header numbers into an int: a width that wraps to
+        // -1 reserves rows of one pixel and reads rows of the wrapped width.
+        {"PBM width", FIF_PBMRAW, text("P4 ") + Bytes(78, '9') + text("\n43 ") + Bytes(8, 0xFF),
+         "its header's width does not fit in 31 bits"},
+        {"PGM height", FIF_PBM, text("P5 5 2147483648 255\n"), "its header's height does not fit in 31 bits"},
+        {"PPM largest value", FIF_PBM, text("P3 5 5 99999999999\n"),
+         "its header's largest value does not fit in 31 bits"},
         {"IFF", FIF_IFF, text("FORM"), "its size is known only once it is decoded"},
         {"PICT", FIF_PICT, Bytes(600, 0), "its size is known only once it is decoded"},
         {"MNG", FIF_MNG, Bytes{0x8A, 'M', 'N', 'G'}, "its size is known only once it is decoded"},
@@ -237,6 +249,15 @@ TEST(ImageSizeCheck, FilesFreeImageWritesAreSizedAndLoaded)
         ASSERT_NE(loaded, nullptr) << error;
         EXPECT_EQ(FreeImage_GetWidth(loaded.get()), 48u) << c.name;
     }
+    // Netpbm files are all found as FIF_PBM, whatever they hold.
+    const std::string ppm = (dir / "image.ppm").string();
+    ASSERT_TRUE(FreeImage_Save(FIF_PPMRAW, picture.get(), ppm.c_str(), 0));
+    std::string error;
+    const auto header = platform::readUserImageHeader(ppm.c_str(), error);
+    ASSERT_TRUE(header.has_value()) << error;
+    EXPECT_EQ(header->width, 48u);
+    EXPECT_EQ(header->height, 48u);
+    EXPECT_NE(platform::loadUserImage(ppm.c_str(), error), nullptr) << error;
 }
 
 // A 29-byte GIF whose image claims 65535 x 65535 pixels: FreeImage's reader
