@@ -238,6 +238,21 @@ ImageSizeCheck jp2Size(const Head& head)
     }
 }
 
+/// Netpbm maps (PBM, PGM, PPM, ascii and raw) and PFM.
+bool isNetpbm(FREE_IMAGE_FORMAT format) noexcept
+{
+    switch (format) {
+    case FIF_PBM:
+    case FIF_PBMRAW:
+    case FIF_PGM:
+    case FIF_PGMRAW:
+    case FIF_PPM:
+    case FIF_PPMRAW:
+    case FIF_PFM: return true;
+    default: return false;
+    }
+}
+
 /// Netpbm (PBM, PGM, PPM, ascii and raw) and PFM: FreeImage reads each
 /// number of the header as the next run of digits, skipping whatever else
 /// lies before it ('#' comments to the end of their line), into an int that
@@ -312,14 +327,8 @@ ImageSizeCheck checkImageSize(FREE_IMAGE_FORMAT format, std::span<const std::uin
     case FIF_JP2: return jp2Size(bytes);
     case FIF_KOALA: return sized(320, 200);
     case FIF_ICO: return icoSize(bytes);
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PPM:
-    case FIF_PPMRAW:
-    case FIF_PFM: return netpbmSize(bytes, format);
-    default: return refused("its size is known only once it is decoded");
+    default:
+        return isNetpbm(format) ? netpbmSize(bytes, format) : refused("its size is known only once it is decoded");
     }
 }
 
@@ -332,15 +341,8 @@ bool sizesItself(FREE_IMAGE_FORMAT format) noexcept
     case FIF_J2K:
     case FIF_JP2:
     case FIF_KOALA:
-    case FIF_ICO:
-    case FIF_PBM:
-    case FIF_PBMRAW:
-    case FIF_PGM:
-    case FIF_PGMRAW:
-    case FIF_PPM:
-    case FIF_PPMRAW:
-    case FIF_PFM: return true;
-    default: return false;
+    case FIF_ICO: return true;
+    default: return isNetpbm(format);
     }
 }
 
