@@ -81,17 +81,35 @@ void filterRowsAcross(const QFFloatImage& in, int inY, int inLeft, const QFResiz
     }
 }
 
-/// Rows [first, end) of `out` filtered across from `in` (see filterRowsAcross).
-void filterAcross(const QFFloatImage& in, int inLeft, const QFResizeTaps& taps, int from, const QFFloatImage& out,
-                  int first, int end) noexcept
+/// Where rows of a pass's input are: `image`'s rows from `top`.
+struct RowsAt {
+    const QFFloatImage& image;
+    int top;
+};
+
+/// Rows [first, end) of `out` filtered across, a few at a time from the
+/// input rows `rowsOf(y, count)` gives for rows y..y + count - 1 (see
+/// filterRowsAcross).
+template <typename RowsOf>
+void filterAcrossWith(const RowsOf& rowsOf, int inLeft, const QFResizeTaps& taps, int from, const QFFloatImage& out,
+                      int first, int end) noexcept
 {
     int y = first;
     for (; y + kSideBySide <= end; y += kSideBySide) {
-        filterRowsAcross<kSideBySide>(in, y, inLeft, taps, from, out, y);
+        const RowsAt in = rowsOf(y, kSideBySide);
+        filterRowsAcross<kSideBySide>(in.image, in.top, inLeft, taps, from, out, y);
     }
     for (; y < end; ++y) {
-        filterRowsAcross<1>(in, y, inLeft, taps, from, out, y);
+        const RowsAt in = rowsOf(y, 1);
+        filterRowsAcross<1>(in.image, in.top, inLeft, taps, from, out, y);
     }
+}
+
+/// Rows [first, end) of `out` filtered across from the same rows of `in`.
+void filterAcross(const QFFloatImage& in, int inLeft, const QFResizeTaps& taps, int from, const QFFloatImage& out,
+                  int first, int end) noexcept
+{
+    filterAcrossWith([&in](int y, int) { return RowsAt{in, y}; }, inLeft, taps, from, out, first, end);
 }
 
 /// Makes `rows` rows of the 8-bit source, from its row `first`, the first
@@ -111,15 +129,11 @@ void tintRows(const QFTintedBgra8& source, int first, int rows, const QFFloatIma
 void filterAcrossFromBytes(const QFTintedBgra8& source, const QFFloatImage& scratch, int inLeft,
                            const QFResizeTaps& taps, int from, const QFFloatImage& out, int first, int end) noexcept
 {
-    int y = first;
-    for (; y + kSideBySide <= end; y += kSideBySide) {
-        tintRows(source, y, kSideBySide, scratch);
-        filterRowsAcross<kSideBySide>(scratch, 0, inLeft, taps, from, out, y);
-    }
-    for (; y < end; ++y) {
-        tintRows(source, y, 1, scratch);
-        filterRowsAcross<1>(scratch, 0, inLeft, taps, from, out, y);
-    }
+    const auto tinted = [&](int y, int count) {
+        tintRows(source, y, count, scratch);
+        return RowsAt{scratch, 0};
+    };
+    filterAcrossWith(tinted, inLeft, taps, from, out, first, end);
 }
 
 /// Rows [first, end) of `out` filtered down from `in`, column by column:
@@ -224,6 +238,39 @@ QFPartialResize::QFPartialResize(int sourceWidth, int sourceHeight, int width, i
     }
 }
 
+template <typename FirstPass>
+QFPartialResize::Outcome QFPartialResize::acrossThenDown(const QFRenderContext& context, const QFFloatImage& target,
+                                                         const FirstPass& firstPass) const
+{
+    // The first pass's output: the part's columns of every source row the
+    // part's rows draw on, or the target itself when the rows are all there
+    // is to filter.
+    QFFloatImageBuffer across;
+    QFFloatImage between = target;
+    if (filtersColumns()) {
+        across = QFFloatImageBuffer(part_.width(), sourcePart_.height());
+        if (!across) {
+            return Outcome::failed;
+        }
+        between = across.view();
+    }
+    std::atomic<bool> sourceHad{true};
+    inParts(context, between.height, [&](int first, int end) {
+        if (!firstPass(between, first, end)) {
+            sourceHad = false;
+        }
+    });
+    if (!sourceHad) {
+        return Outcome::sourceMissing;
+    }
+    if (filtersColumns()) {
+        inParts(context, target.height, [&](int first, int end) {
+            filterDown(between, sourcePart_.top, rows_, part_.top, target, first, end);
+        });
+    }
+    return Outcome::resized;
+}
+
 bool QFPartialResize::resize(const QFRenderContext& context, const QFFloatImage& source,
                              const QFFloatImage& target) const
 {
@@ -231,36 +278,22 @@ bool QFPartialResize::resize(const QFRenderContext& context, const QFFloatImage&
         target.width != part_.width() || target.height != part_.height()) {
         return false;
     }
+    if (firstPassAcrossRows()) {
+        const auto fromFloats = [&](const QFFloatImage& between, int first, int end) {
+            filterAcross(source, sourcePart_.left, columns_, part_.left, between, first, end);
+            return true;
+        };
+        return acrossThenDown(context, target, fromFloats) == Outcome::resized;
+    }
     if (!filtersRows() && !filtersColumns()) {
         for (int y = 0; y < target.height; ++y) {
             std::memcpy(target.row(y), source.row(y), static_cast<std::size_t>(target.width) * 4 * sizeof(float));
         }
         return true;
     }
-    if (!filtersColumns()) {
-        inParts(context, target.height, [&](int first, int end) {
-            filterAcross(source, sourcePart_.left, columns_, part_.left, target, first, end);
-        });
-        return true;
-    }
     if (!filtersRows()) {
         inParts(context, target.height, [&](int first, int end) {
             filterDown(source, sourcePart_.top, rows_, part_.top, target, first, end);
-        });
-        return true;
-    }
-    if (horizontalFirst()) {
-        // The part's columns of every source row the part's rows draw on.
-        const QFFloatImageBuffer across(part_.width(), sourcePart_.height());
-        if (!across) {
-            return false;
-        }
-        const QFFloatImage between = across.view();
-        inParts(context, between.height, [&](int first, int end) {
-            filterAcross(source, sourcePart_.left, columns_, part_.left, between, first, end);
-        });
-        inParts(context, target.height, [&](int first, int end) {
-            filterDown(between, sourcePart_.top, rows_, part_.top, target, first, end);
         });
         return true;
     }
@@ -293,33 +326,13 @@ QFPartialResize::Outcome QFPartialResize::resize(const QFRenderContext& context,
         tintRows(source, 0, sourcePart_.height(), floats.view());
         return resize(context, floats.view(), target) ? Outcome::resized : Outcome::failed;
     }
-    // The first pass's output: the target itself when the rows are all
-    // there is to filter.
-    QFFloatImageBuffer across;
-    QFFloatImage between = target;
-    if (filtersColumns()) {
-        across = QFFloatImageBuffer(part_.width(), sourcePart_.height());
-        if (!across) {
-            return Outcome::failed;
-        }
-        between = across.view();
-    }
-    std::atomic<bool> scratchHad{true};
-    inParts(context, between.height, [&](int first, int end) {
+    const auto fromBytes = [&](const QFFloatImage& between, int first, int end) {
         const QFFloatImageBuffer scratch(sourcePart_.width(), kSideBySide);
         if (!scratch) {
-            scratchHad = false;
-            return;
+            return false;
         }
         filterAcrossFromBytes(source, scratch.view(), sourcePart_.left, columns_, part_.left, between, first, end);
-    });
-    if (!scratchHad) {
-        return Outcome::sourceMissing;
-    }
-    if (filtersColumns()) {
-        inParts(context, target.height, [&](int first, int end) {
-            filterDown(between, sourcePart_.top, rows_, part_.top, target, first, end);
-        });
-    }
-    return Outcome::resized;
+        return true;
+    };
+    return acrossThenDown(context, target, fromBytes);
 }

@@ -118,6 +118,12 @@ private:
     bool filtersRows() const noexcept { return width_ != sourceWidth_; }
     bool filtersColumns() const noexcept { return height_ != sourceHeight_; }
     bool firstPassAcrossRows() const noexcept { return filtersRows() && (!filtersColumns() || horizontalFirst()); }
+    /// The resize whose first pass runs across rows: firstPass(between,
+    /// first, end) fills rows [first, end) of the first pass's output (false
+    /// when it cannot have its source), then the second pass runs down.
+    template <typename FirstPass>
+    Outcome acrossThenDown(const QFRenderContext& context, const QFFloatImage& target,
+                           const FirstPass& firstPass) const;
 
     int sourceWidth_;
     int sourceHeight_;
