@@ -212,12 +212,15 @@ void ElementPropertiesController::clearElement()
 
 void ElementPropertiesController::redrawRows()
 {
+    // Marked for the window's next tick rather than painted now: undo and
+    // redo reach here from a menu shortcut, outside the window's painting,
+    // where a paint asked for at once is dropped.
     if (header_ != nullptr) {
-        header_->requestRedraw();
+        header_->setNeedsRedraw(true);
     }
     if (VY::ParamGroup* const group = group_.get()) {
         group->layoutRows();
-        group->requestRedraw();
+        group->setNeedsRedraw(true);
     }
     if (scrollPane_ != nullptr) {
         scrollPane_->layoutChildren();
@@ -230,7 +233,7 @@ void ElementPropertiesController::setButtons(bool save, bool resetAll)
     for (const auto& [button, on] : {std::pair{saveButton_, save}, std::pair{resetAllButton_, resetAll}}) {
         if (button != nullptr && button->isEnabled() != on) {
             button->setEnabled(on);
-            button->requestRedraw();
+            button->setNeedsRedraw(true);
         }
     }
 }
