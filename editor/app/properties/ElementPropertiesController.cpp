@@ -7,6 +7,7 @@
 #include "editor/app/controllers/ScopedFlag.h"
 #include "editor/app/properties/ElementParamFactory.h"
 #include "editor/library/EditorDialogs.h"
+#include "editor/library/EditorLog.h"
 #include "editor/library/LibraryPaths.h"
 #include "editor/library/PresetFiles.h"
 #include "editor/library/SpriteImport.h"
@@ -411,12 +412,14 @@ void ElementPropertiesController::chooseSpriteImage(VY::ParamEventInfo*)
     }
     FlareController* const flares = flareController();
     const bool snapshot = flares != nullptr && flares->createUndoSnapshot();
-    const SpriteImport result = importSpriteImage(path, element_->record.image);
+    std::string reason;
+    const SpriteImport result = importSpriteImage(path, element_->record.image, &reason);
     if (result == SpriteImport::Loaded) {
         applyChanges();
         return;
     }
     // The element keeps its picture; the import leaves no undo step.
+    editorLog("App").error() << "Could not embed image '" << path << "': " << reason << std::endl;
     showErrorMessage(spriteImportMessage(result, path));
     if (snapshot) {
         flares->dropLastUndoSnapshot();
