@@ -241,6 +241,7 @@ protected:
                 return false;
             }
             title = gtk_window_get_title(GTK_WINDOW(editor.frame->window()));
+            transientFor = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(editor.frame->window())));
             hostSensitiveDuringRun = gtk_widget_get_sensitive(hostWindow) != FALSE;
             gtk_window_move(GTK_WINDOW(editor.frame->window()), 0, 0);
             pumpFor(100);
@@ -290,6 +291,7 @@ protected:
     std::unique_ptr<standin::HostSession> session;
     standin::Frame frame{standin::Depth::Bits8, 320, 240};
     std::string title;
+    GtkWidget* transientFor = nullptr;
     bool hostSensitiveDuringRun = true;
 };
 
@@ -329,6 +331,8 @@ TEST_F(EditorRun, EditsUndoneAndRedoneWithRealKeysAreHandedBackOnOk)
     ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(title, "Zarnel Orvane Vantorel");
+    // Kept above the host's window, over which it runs modally.
+    EXPECT_EQ(transientFor, hostWindow);
     EXPECT_FALSE(hostSensitiveDuringRun);
     EXPECT_TRUE(gtk_widget_get_sensitive(hostWindow));
 
