@@ -2,6 +2,7 @@
 // effect module work there on their own, each finding the others and the
 // shared data from where it lies.
 
+#include "support/CommandOutput.h"
 #include "support/TempDir.h"
 
 #include "flare/FlareFile.h"
@@ -25,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::commandOutput;
 
 std::string quoted(const std::string& text)
 {
@@ -110,20 +112,6 @@ TEST(InstalledTree, ItsProgramsFindTheirModuleAndDataWhereverItLies)
               0);
     EXPECT_EQ(readText(shared), readText(saved));
     EXPECT_EQ(std::distance(fs::directory_iterator(shared.parent_path()), fs::directory_iterator()), 1);
-}
-
-/// The output of a shell command.
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-    }
-    return output;
 }
 
 TEST(InstalledTree, ItsEditorsPresetsPaneShowsTheDefaultFlare)

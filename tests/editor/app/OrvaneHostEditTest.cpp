@@ -4,6 +4,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "support/ScopedEnv.h"
+#include "support/CommandOutput.h"
 #include "support/TempDir.h"
 
 #include "editor/library/FlareFileReading.h"
@@ -37,22 +38,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::commandOutput;
 
 constexpr const char* kEditorTitle = "Zarnel Orvane Vantorel";
-
-/// The output of a shell command (bounded by `timeout` inside it).
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
 
 std::string readText(const fs::path& file)
 {
