@@ -12,9 +12,17 @@
 #include "flare/QFElementType.h"
 #include "toolkit/graphics/ImageBuffer.h"
 
+#include "flare/FlareFile.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -118,5 +126,60 @@ void idleTickWhileTheWorkerDraws(benchmark::State& state)
     }
 }
 BENCHMARK(idleTickWhileTheWorkerDraws)->Unit(benchmark::kMicrosecond)->Iterations(50);
+
+/// A tile of a lone element that draws nothing at a tile's size (Sparkle,
+/// drawn four times as large and reduced) against one that shows there.
+void vanishingElementTile(benchmark::State& state, int type)
+{
+    ORV::FlareThumbnailLoader loader;
+    ORV::FlareElement element(type);
+    setElementDefaults(static_cast<std::int16_t>(type), element.record);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(loader.renderElementThumbnail(element, {97, 64}).get());
+    }
+}
+BENCHMARK_CAPTURE(vanishingElementTile, Sparkle, int{kQFSparkle})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(vanishingElementTile, GlowBall, int{kQFGlowBall})->Unit(benchmark::kMillisecond);
+
+/// How long a garbage preset waits for its answer with four presets of a
+/// hundred Random Fans asked for before it, idle ticks running as in the
+/// editor (a tick every 2 ms).
+void damagedAnswerBehindCostlyPresets(benchmark::State& state)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "orv-bench-damaged";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> costly;
+    for (int i = 0; i < 4; ++i) {
+        costly.push_back((folder / ("Fans " + std::to_string(i) + ".qfp")).string());
+        writeFlareFile(*hundredFans(), costly.back());
+    }
+    const std::string garbage = (folder / "Garbage.qfp").string();
+    std::ofstream(garbage, std::ios::binary) << "not a flare at all";
+    struct Tile {
+        void onThumbnail(ORV::FlareThumbnailInfo* info) { answered = answered || info->problem.has_value(); }
+        bool answered = false;
+    };
+    for (auto _ : state) {
+        auto loader = std::make_unique<ORV::FlareThumbnailLoader>();
+        Tile tiles[5];
+        for (int i = 0; i < 4; ++i) {
+            loader->requestPresetThumbnail(costly[static_cast<std::size_t>(i)],
+                                           VY::makeAction<ORV::FlareThumbnailInfo>(&tiles[i], &Tile::onThumbnail),
+                                           kPresetSize, &tiles[i]);
+        }
+        loader->requestPresetThumbnail(garbage, VY::makeAction<ORV::FlareThumbnailInfo>(&tiles[4], &Tile::onThumbnail),
+                                       kPresetSize, &tiles[4]);
+        while (!tiles[4].answered) {
+            loader->processNextRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        state.PauseTiming();
+        // The loader's end stops the drawing between two elements.
+        loader.reset();
+        state.ResumeTiming();
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(damagedAnswerBehindCostlyPresets)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 } // namespace

@@ -36,12 +36,14 @@ function(orv_add_library name)
   endif()
 endfunction()
 
-# orv_add_test_dir(<dir> LIBS <target>... [SUBDIRS <sub>...] [LABELS <label>...])
+# orv_add_test_dir(<dir> LIBS <target>... [SUBDIRS <sub>...] [LABELS <label>...]
+#                  [FAIL_ON <regex>])
 # One GoogleTest executable per test folder: tests/<dir>/*.cpp, and those of
 # its listed sub-folders (which mirror the layers of the code), become
-# test_<dir with / replaced by _>. Tests are discovered when ctest runs.
+# test_<dir with / replaced by _>. Tests are discovered when ctest runs; a
+# test whose output matches FAIL_ON fails even when it passed.
 function(orv_add_test_dir dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(ARG "" "FAIL_ON" "LIBS;LABELS;SUBDIRS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
   foreach(sub IN LISTS ARG_SUBDIRS)
     file(GLOB sub_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/${sub}/*.cpp)
@@ -66,6 +68,9 @@ function(orv_add_test_dir dir)
   # held down. They run one at a time, never beside each other.
   if("gui" IN_LIST ARG_LABELS)
     list(APPEND props RESOURCE_LOCK display)
+  endif()
+  if(ARG_FAIL_ON)
+    list(APPEND props FAIL_REGULAR_EXPRESSION "${ARG_FAIL_ON}")
   endif()
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR} PROPERTIES ${props})

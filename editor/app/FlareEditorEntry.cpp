@@ -4,6 +4,7 @@
 #include "editor/app/controllers/AppController.h"
 #include "editor/app/controllers/ApplicationFrame.h"
 #include "editor/app/controllers/UndoHistory.h"
+#include "editor/library/EditorDialogs.h"
 #include "toolkit/graphics/BlendTable.h"
 #include "toolkit/panes/Menu.h"
 #include "toolkit/window/ControlsWindow.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kTitle = "Zarnel Orvane Vantorel";
 constexpr const char* kPlacementName = "Vantorel3MainWin";
 constexpr Rect kRootFrame{0, 0, 1000, 800};
 constexpr int kMinWidth = 1200;
@@ -85,7 +85,11 @@ bool runFlareEditor(void* hostWindow, QFFlareRecord* flare, const ORVBufferDesc*
     if (frame == nullptr || !frame->isWindow()) {
         return false;
     }
-    gtk_window_set_title(GTK_WINDOW(frame->window()), kTitle);
+    gtk_window_set_title(GTK_WINDOW(frame->window()), ORV::kEditorWindowTitle);
+    // Run over the host's window: window managers keep it above and centred.
+    if (GtkWidget* host = hostWidget(hostWindow); host != nullptr && GTK_IS_WINDOW(host)) {
+        gtk_window_set_transient_for(GTK_WINDOW(frame->window()), GTK_WINDOW(host));
+    }
 
     auto controller = std::make_unique<ORV::AppController>(root);
     controller->setWindow(window.get());

@@ -6,6 +6,9 @@
 
 namespace ORV {
 
+/// The editor window's title, which its message boxes carry too.
+inline constexpr const char* kEditorWindowTitle = "Zarnel Orvane Vantorel";
+
 /// What the editor asks of the user outside its own window: message boxes
 /// and the common file and folder dialogs. Each call blocks until the user
 /// answers. The process uses the desktop's dialogs unless a test puts its
@@ -17,7 +20,7 @@ public:
     EditorDialogs& operator=(const EditorDialogs&) = delete;
     virtual ~EditorDialogs() = default;
 
-    /// An error message with the system's caption and OK.
+    /// An error message with the editor's title and OK.
     virtual void showErrorMessage(const std::string& text) = 0;
     /// A question with OK and Cancel; true for OK.
     virtual bool confirmOkCancel(const std::string& text) = 0;

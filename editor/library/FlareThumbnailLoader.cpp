@@ -3,6 +3,7 @@
 #include "flare/QFElementType.h"
 #include "render/base/QFContentDigest.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -168,6 +169,12 @@ SharedRef<ImageBuffer> drawFlareThumbnail(FlareRenderer& renderer, const QFFlare
     return image;
 }
 
+/// Why a file whose reading or drawing ran out of memory is not shown.
+FlareFileProblem notEnoughMemory()
+{
+    return FlareFileProblem{FlareFileProblem::Kind::Unreadable, "there was not enough memory"};
+}
+
 template <typename Value>
 void addBytesOf(QFContentDigest& digest, const Value& value) noexcept
 {
@@ -247,31 +254,62 @@ ThumbnailLight thumbnailLightPosition(int typeMinus3) noexcept
     }
 }
 
-/// Reads and draws one preset file on the worker.
-class FlareThumbnailLoader::PresetJob final : public ThumbnailJob {
+/// Reads one preset file on the reader.
+class FlareThumbnailLoader::ReadJob final : public ThumbnailJob {
 public:
-    /// The loader is the requester: a tile that goes away leaves the job
-    /// alone (the loader then keeps the result without answering).
-    PresetJob(FlareThumbnailLoader& loader, LoadItem item) : ThumbnailJob(&loader), loader_(loader), item_(std::move(item))
+    ReadJob(FlareThumbnailLoader& loader, std::string path, std::uint64_t serial)
+        : ThumbnailJob(&loader), loader_(loader), path_(std::move(path)), serial_(serial)
     {
     }
 
-    void run(FlareRenderer& renderer) noexcept override
+    void run(FlareRenderer*) noexcept override
     {
         try {
-            result_ = readPresetThumbnail(renderer, item_, [this] { return stopRequested(); });
+            reading_ = readFlareFile(path_);
         } catch (...) {
             // Only an allocation fails here.
-            result_ = CacheEntry{};
-            result_.problem = FlareFileProblem{FlareFileProblem::Kind::Unreadable, "there was not enough memory"};
+            reading_ = FlareFileReading{{}, notEnoughMemory()};
         }
     }
 
-    void finish() override { loader_.finishPresetJob(item_, std::move(result_)); }
+    void finish() override { loader_.finishRead(path_, serial_, std::move(reading_)); }
+
+private:
+    FlareThumbnailLoader& loader_;
+    std::string path_;
+    std::uint64_t serial_;
+    FlareFileReading reading_;
+};
+
+/// Draws the thumbnail of one preset file read before, on the drawing
+/// worker.
+class FlareThumbnailLoader::DrawJob final : public ThumbnailJob {
+public:
+    /// The loader is the requester: a tile that goes away leaves the job
+    /// alone (the loader then keeps the result without answering).
+    DrawJob(FlareThumbnailLoader& loader, LoadItem item, SharedRef<QFFlareRecord> flare)
+        : ThumbnailJob(&loader), loader_(loader), item_(std::move(item)), flare_(std::move(flare))
+    {
+    }
+
+    void run(FlareRenderer* renderer) noexcept override
+    {
+        try {
+            result_ = CacheEntry{flare_, drawFlareThumbnail(*renderer, flare_.get(), item_.size,
+                                                            [this] { return stopRequested(); }),
+                                 std::nullopt};
+        } catch (...) {
+            // Only an allocation fails here.
+            result_ = CacheEntry{{}, {}, notEnoughMemory()};
+        }
+    }
+
+    void finish() override { loader_.finishDraw(item_, std::move(result_)); }
 
 private:
     FlareThumbnailLoader& loader_;
     LoadItem item_;
+    SharedRef<QFFlareRecord> flare_;
     CacheEntry result_;
 };
 
@@ -285,11 +323,11 @@ public:
     {
     }
 
-    void run(FlareRenderer& renderer) noexcept override
+    void run(FlareRenderer* renderer) noexcept override
     {
         try {
             image_ = newThumbnailImage(size_);
-            drawInTurn(renderer, elements_, *image_, light_, [this] { return stopRequested(); });
+            drawInTurn(*renderer, elements_, *image_, light_, [this] { return stopRequested(); });
         } catch (...) {
             // The row keeps the picture it has.
             image_.reset();
@@ -371,14 +409,12 @@ bool FlareThumbnailLoader::answerFromCache(const LoadItem& item)
     return true;
 }
 
-FlareThumbnailLoader::CacheEntry FlareThumbnailLoader::readPresetThumbnail(FlareRenderer& renderer,
-                                                                           const LoadItem& item,
-                                                                           const std::function<bool()>& stop)
+FlareThumbnailLoader::CacheEntry FlareThumbnailLoader::readPresetThumbnail(const LoadItem& item)
 {
     const FlareFileReading reading = readFlareFile(item.path);
     CacheEntry entry{reading.flare, {}, reading.problem};
     if (reading.flare) {
-        entry.image = drawFlareThumbnail(renderer, reading.flare.get(), item.size, stop);
+        entry.image = drawFlareThumbnail(renderer_, reading.flare.get(), item.size, {});
     }
     return entry;
 }
@@ -394,7 +430,7 @@ void FlareThumbnailLoader::loadPresetThumbnail(const std::string& path, const Th
         queue_.push_back(std::move(item));
         return;
     }
-    keepPresetResult(item, readPresetThumbnail(renderer_, item, {}), true);
+    keepPresetResult(item, readPresetThumbnail(item), true);
 }
 
 void FlareThumbnailLoader::keepPresetResult(const LoadItem& item, CacheEntry entry, bool answered)
@@ -416,12 +452,91 @@ void FlareThumbnailLoader::answer(const LoadItem& item, const CacheEntry& entry)
     VY::invokeAction(item.action, &info);
 }
 
-void FlareThumbnailLoader::finishPresetJob(const LoadItem& item, CacheEntry result)
+void FlareThumbnailLoader::answerQueuedFromCache()
 {
-    const bool answer = presetInWorkWanted_;
+    // One at a time from the front: an answer may queue, cancel or forget.
+    for (;;) {
+        const auto answerable = std::find_if(queue_.begin(), queue_.end(), [this](const LoadItem& item) {
+            return cachedAnswer(item.path, item.size) != nullptr;
+        });
+        if (answerable == queue_.end()) {
+            return;
+        }
+        LoadItem item = std::move(*answerable);
+        queue_.erase(answerable);
+        answerFromCache(item);
+    }
+}
+
+const SharedRef<QFFlareRecord>* FlareThumbnailLoader::flareReadFrom(const std::string& path) const
+{
+    if (const auto read = readFlares_.find(path); read != readFlares_.end()) {
+        return &read->second;
+    }
+    // A picture of another size was drawn from it.
+    const auto cached = presetCache_.find(path);
+    return cached != presetCache_.end() && cached->second.flare ? &cached->second.flare : nullptr;
+}
+
+void FlareThumbnailLoader::postReads()
+{
+    for (const LoadItem& item : queue_) {
+        if (readsInWork_.contains(item.path) || flareReadFrom(item.path) != nullptr) {
+            continue;
+        }
+        const std::uint64_t serial = ++readSerial_;
+        readsInWork_.emplace(item.path, serial);
+        reader_.post(std::make_unique<ReadJob>(*this, item.path, serial), ThumbnailWorker::Urgency::Background);
+    }
+}
+
+void FlareThumbnailLoader::postNextDraw()
+{
+    if (presetInWork_) {
+        return;
+    }
+    for (auto waiting = queue_.begin(); waiting != queue_.end(); ++waiting) {
+        const SharedRef<QFFlareRecord>* const flare = flareReadFrom(waiting->path);
+        if (flare == nullptr) {
+            continue;
+        }
+        LoadItem item = std::move(*waiting);
+        queue_.erase(waiting);
+        presetInWork_ = item;
+        presetInWorkWanted_ = true;
+        presetInWorkForgotten_ = false;
+        worker_.post(std::make_unique<DrawJob>(*this, std::move(item), *flare), ThumbnailWorker::Urgency::Background);
+        return;
+    }
+}
+
+void FlareThumbnailLoader::finishRead(const std::string& path, std::uint64_t serial, FlareFileReading reading)
+{
+    const auto inWork = readsInWork_.find(path);
+    if (inWork == readsInWork_.end() || inWork->second != serial) {
+        return; // forgotten while it was read: it is read again
+    }
+    readsInWork_.erase(inWork);
+    if (reading.flare) {
+        readFlares_[path] = reading.flare;
+    } else {
+        // Answered with the queued requests at this tick, and at every size.
+        presetCache_[path] = CacheEntry{{}, {}, std::move(reading.problem)};
+    }
+}
+
+void FlareThumbnailLoader::finishDraw(const LoadItem& item, CacheEntry result)
+{
+    const bool answered = presetInWorkWanted_;
+    const bool forgotten = presetInWorkForgotten_;
     presetInWork_.reset();
     presetInWorkWanted_ = false;
-    keepPresetResult(item, std::move(result), answer);
+    presetInWorkForgotten_ = false;
+    if (forgotten) {
+        return; // the file changed meanwhile: its request waits in the queue again
+    }
+    readFlares_.erase(item.path);
+    keepPresetResult(item, std::move(result), answered);
 }
 
 void FlareThumbnailLoader::elementThumbnail(const FlareElement& element, const ThumbnailAction& action,
@@ -441,18 +556,11 @@ void FlareThumbnailLoader::elementThumbnail(const FlareElement& element, const T
 
 void FlareThumbnailLoader::processNextRequest()
 {
+    reader_.finishRunJobs();
     worker_.finishRunJobs();
-    while (!presetInWork_ && !queue_.empty()) {
-        LoadItem item = std::move(queue_.front());
-        queue_.pop_front();
-        if (answerFromCache(item)) {
-            // Two requests of one file: the first made the picture.
-            continue;
-        }
-        presetInWork_ = item;
-        presetInWorkWanted_ = true;
-        worker_.post(std::make_unique<PresetJob>(*this, std::move(item)), ThumbnailWorker::Urgency::Background);
-    }
+    answerQueuedFromCache();
+    postReads();
+    postNextDraw();
 }
 
 void FlareThumbnailLoader::requestElementPreview(const FlareElement& element, ThumbnailSize size,
@@ -510,16 +618,29 @@ void FlareThumbnailLoader::cancelRequests(const void* requester)
 void FlareThumbnailLoader::forgetThumbnail(const std::string& path)
 {
     presetCache_.erase(path);
+    readFlares_.erase(path);
+    readsInWork_.erase(path);
+    if (presetInWork_ && presetInWork_->path == path && !presetInWorkForgotten_) {
+        presetInWorkForgotten_ = true;
+        if (presetInWorkWanted_) {
+            queue_.push_front(*presetInWork_);
+        }
+    }
 }
 
 void FlareThumbnailLoader::finishAllRequests()
 {
     for (;;) {
         processNextRequest();
-        if (queue_.empty() && !worker_.busy()) {
+        const bool reading = reader_.busy();
+        if (queue_.empty() && !reading && !worker_.busy()) {
             return;
         }
-        worker_.waitForRunJob();
+        if (reading) {
+            reader_.waitForRunJob();
+        } else {
+            worker_.waitForRunJob();
+        }
     }
 }
 

@@ -13,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -67,11 +66,14 @@ ThumbnailLight thumbnailLightPosition(int typeMinus3) noexcept;
 /// The library's thumbnails and the element list's previews: preset files
 /// read and rendered small, single elements, and the built-in elements,
 /// cached per path and size (presets), per element, size and light
-/// (previews) and per type code and size (built-ins). Preset files and
-/// previews are read and drawn on the loader's worker thread, whatever they
-/// cost, and handed over on the UI thread at its idle ticks; the built-in
-/// elements, at their defaults, are drawn at once on the UI thread.
-/// Everything but the worker's jobs runs on the UI thread.
+/// (previews) and per type code and size (built-ins). Preset files are read
+/// on a thread of their own and drawn, as the previews are, on the loader's
+/// drawing thread, whatever they cost; results are handed over on the UI
+/// thread at its idle ticks. Reading is cheap and drawing is not: every
+/// file is read as soon as it is asked for, so that one that does not read
+/// whole is answered at once, however many costly pictures wait to be
+/// drawn. The built-in elements, at their defaults, are drawn at once on
+/// the UI thread. Everything but the workers' jobs runs on the UI thread.
 class FlareThumbnailLoader {
 public:
     /// The one loader, made when missing.
@@ -102,9 +104,11 @@ public:
     /// always runs, at once.
     void elementThumbnail(const FlareElement& element, const ThumbnailAction& action, ThumbnailSize size,
                           const void* requester);
-    /// Once per idle tick: hands over what the worker has drawn since, then
-    /// gives the worker the oldest queued preset file when it has none
-    /// (queued requests the cache answers are answered on the way).
+    /// Once per idle tick: hands over what the workers have read and drawn
+    /// since (a file that does not read whole is answered now), gives the
+    /// reader every queued file it has not read, and the drawing worker the
+    /// oldest read one when it draws none (queued requests the cache
+    /// answers are answered on the way).
     void processNextRequest();
     /// The picture of `element` alone at `size`, lit by `light`, for the
     /// element list: answered at once from the cache when the same element
@@ -126,8 +130,11 @@ public:
     /// worked off and the worker waited for.
     void finishAllRequests();
 
-    /// Preset requests queued and not yet given to the worker.
+    /// Preset requests neither answered nor being drawn.
     std::size_t queuedRequests() const noexcept { return queue_.size(); }
+    /// The worker that draws the thumbnails and the previews; a test may
+    /// hold it with a job of its own.
+    ThumbnailWorker& drawingWorker() noexcept { return worker_; }
     /// The cached thumbnail of `path` (any size), or an empty reference.
     SharedRef<ImageBuffer> cachedPresetImage(const std::string& path) const;
 
@@ -151,7 +158,8 @@ private:
         std::optional<FlareFileProblem> problem;
     };
     using PreviewKey = std::array<std::uint64_t, 2>;
-    class PresetJob;
+    class ReadJob;
+    class DrawJob;
     class PreviewJob;
 
     /// The answer the cache holds for `path` at `size`, if any.
@@ -159,18 +167,27 @@ private:
     /// Answers `item` from the cache when it can; false when the file must
     /// be read.
     bool answerFromCache(const LoadItem& item);
-    /// Reads `item`'s file and draws its thumbnail at its size: the one
-    /// way a preset request is worked, on this thread or on the worker;
-    /// `stop` may end the drawing between two elements.
-    static CacheEntry readPresetThumbnail(FlareRenderer& renderer, const LoadItem& item,
-                                          const std::function<bool()>& stop);
+    /// Reads `item`'s file and draws its thumbnail at its size, on this
+    /// thread.
+    CacheEntry readPresetThumbnail(const LoadItem& item);
     /// Caches what was read and drawn of `item`'s file and answers `item`
     /// when `answered`.
     void keepPresetResult(const LoadItem& item, CacheEntry entry, bool answered);
     /// Hands `entry` to whoever asked for `item`.
     void answer(const LoadItem& item, const CacheEntry& entry);
-    /// The worker's preset job is done: the next one may go.
-    void finishPresetJob(const LoadItem& item, CacheEntry result);
+    /// Answers, oldest first, the queued requests the cache can answer.
+    void answerQueuedFromCache();
+    /// The flare read whole from `path`, when it is known; null otherwise.
+    const SharedRef<QFFlareRecord>* flareReadFrom(const std::string& path) const;
+    /// Gives the reader every queued file that is neither known nor read.
+    void postReads();
+    /// Gives the drawing worker the oldest queued request whose file was
+    /// read whole, when it draws none.
+    void postNextDraw();
+    /// The reader has read `path` (as its read `serial`).
+    void finishRead(const std::string& path, std::uint64_t serial, FlareFileReading reading);
+    /// The drawing worker has drawn `item`'s file.
+    void finishDraw(const LoadItem& item, CacheEntry result);
     /// Hands a preview to its requester unless a newer one was handed over.
     void deliverPreview(const void* requester, std::uint64_t serial, const SharedRef<ImageBuffer>& image,
                         const ThumbnailAction& action);
@@ -180,10 +197,17 @@ private:
     std::map<std::string, CacheEntry> presetCache_;
     std::map<std::int32_t, SharedRef<ImageBuffer>> elementCache_;
     std::deque<LoadItem> queue_;
-    /// The preset request the worker has; not wanted once its requester
-    /// cancelled.
+    /// The files the reader has, each with the serial of its read: a file
+    /// forgotten meanwhile is read again, and the older read is dropped.
+    std::map<std::string, std::uint64_t> readsInWork_;
+    std::uint64_t readSerial_ = 0;
+    /// Files read whole whose pictures are still to be drawn.
+    std::map<std::string, SharedRef<QFFlareRecord>> readFlares_;
+    /// The preset request the drawing worker has; not wanted once its
+    /// requester cancelled, dropped when its file was forgotten meanwhile.
     std::optional<LoadItem> presetInWork_;
     bool presetInWorkWanted_ = false;
+    bool presetInWorkForgotten_ = false;
     std::map<PreviewKey, SharedRef<ImageBuffer>> previewCache_;
     /// The cached previews, oldest first; the oldest go beyond a bound.
     std::deque<PreviewKey> previewOrder_;
@@ -191,6 +215,7 @@ private:
     /// The serial of the newest preview each requester was given.
     std::map<const void*, std::uint64_t> previewsDelivered_;
     /// Declared last: destroyed first, so that no job outlives what it uses.
+    ThumbnailWorker reader_{ThumbnailWorker::Work::Reading};
     ThumbnailWorker worker_;
 };
 

@@ -77,6 +77,7 @@ bool runMessage(GtkMessageType type, GtkButtonsType buttons, const std::string& 
     }
     const DialogPtr dialog(
         gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, type, buttons, "%s", text.c_str()));
+    gtk_window_set_title(GTK_WINDOW(dialog.get()), kEditorWindowTitle);
     const gint answer = gtk_dialog_run(GTK_DIALOG(dialog.get()));
     return answer == GTK_RESPONSE_OK;
 }

@@ -4,6 +4,7 @@
 #include "editor/library/FlareFileReading.h"
 #include "editor/library/LibraryFiles.h"
 #include "editor/library/LibraryPaths.h"
+#include "editor/library/SpriteImport.h"
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
@@ -211,7 +212,7 @@ bool embedImageAsSprite(const std::string& path, QFElementRecord& record, VY::Lo
     if (loadSpriteImage(path.c_str(), &record.image)) {
         return true;
     }
-    log.error() << "Could not embed image '" << path << "'" << std::endl;
+    log.error() << "Could not embed image '" << path << "': " << imageLoadProblem(path) << std::endl;
     show("Error importing '" + path + "' as a sprite");
     return false;
 }

@@ -4,46 +4,71 @@
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace ORV {
 
 namespace {
 
-/// False when the file's header names a size beyond the cap. Formats whose
-/// header cannot be read alone pass here and are measured after loading.
-bool headerWithinCap(const std::string& path)
+bool beyondCap(std::int64_t width, std::int64_t height) noexcept
 {
-    initFreeImageOnce();
-    std::string error;
-    const std::optional<platform::UserImageHeader> header = platform::readUserImageHeader(path.c_str(), error);
-    if (!header) {
-        return true; // the full load reports the damage
+    return width > kMaxSpriteSide || height > kMaxSpriteSide;
+}
+
+void say(std::string* reason, std::string text)
+{
+    if (reason != nullptr) {
+        *reason = std::move(text);
     }
-    return header->width <= static_cast<unsigned>(kMaxSpriteSide) &&
-           header->height <= static_cast<unsigned>(kMaxSpriteSide);
+}
+
+std::string sizeText(std::int64_t width, std::int64_t height)
+{
+    return "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
 } // namespace
 
-SpriteImport importSpriteImage(const std::string& path, QFElementImage& image)
+SpriteImport importSpriteImage(const std::string& path, QFElementImage& image, std::string* reason)
 {
-    if (!headerWithinCap(path)) {
+    initFreeImageOnce();
+    std::string headerError;
+    const std::optional<platform::UserImageHeader> header = platform::readUserImageHeader(path.c_str(), headerError);
+    // Formats whose header cannot be read alone pass here and are measured
+    // after loading.
+    if (header && beyondCap(header->width, header->height)) {
+        say(reason, sizeText(header->width, header->height));
         return SpriteImport::TooLarge;
     }
     QFElementImage scratch{};
     if (!loadSpriteImage(path.c_str(), &scratch)) {
         std::free(scratch.imagePixels);
+        // A damaged header has said why already; otherwise the decoder says.
+        say(reason, header ? imageLoadProblem(path) : headerError);
         return SpriteImport::Unreadable;
     }
-    if (scratch.imageWidth > kMaxSpriteSide || scratch.imageHeight > kMaxSpriteSide) {
+    if (beyondCap(scratch.imageWidth, scratch.imageHeight)) {
+        say(reason, sizeText(scratch.imageWidth, scratch.imageHeight));
         std::free(scratch.imagePixels);
         return SpriteImport::TooLarge;
     }
     std::free(image.imagePixels);
     image = scratch;
     return SpriteImport::Loaded;
+}
+
+std::string imageLoadProblem(const std::string& path)
+{
+    initFreeImageOnce();
+    std::string error;
+    if (platform::loadUserImage(path.c_str(), error) == nullptr) {
+        return error;
+    }
+    // Read whole, yet not taken: its conversion to B, G, R, A failed.
+    return "its pixels could not be taken as a sprite";
 }
 
 std::string spriteImportMessage(SpriteImport result, const std::string& path)

@@ -21,9 +21,15 @@ enum class SpriteImport {
 
 /// Loads the image file at `path` as a sprite into `image` (B, G, R, A,
 /// top row first). The block is replaced only on success; on failure it
-/// keeps its old picture. The size is checked from the file's header before
-/// the pixels are decoded where the format allows it.
-SpriteImport importSpriteImage(const std::string& path, QFElementImage& image);
+/// keeps its old picture and `reason`, when given, says why in the image
+/// reader's words. The size is checked from the file's header before the
+/// pixels are decoded where the format allows it.
+SpriteImport importSpriteImage(const std::string& path, QFElementImage& image, std::string* reason = nullptr);
+
+/// Why the image file at `path` cannot be loaded, in the image reader's
+/// words ("cannot read PATH as an image"); for after a load failed, as it
+/// reads the file again.
+std::string imageLoadProblem(const std::string& path);
 
 /// What the user is told when an import failed.
 std::string spriteImportMessage(SpriteImport result, const std::string& path);

@@ -19,7 +19,7 @@ void dropJobsOf(std::deque<std::unique_ptr<ThumbnailJob>>& jobs, const void* req
 
 } // namespace
 
-ThumbnailWorker::ThumbnailWorker() = default;
+ThumbnailWorker::ThumbnailWorker(Work work) : work_(work) {}
 
 ThumbnailWorker::~ThumbnailWorker()
 {
@@ -44,7 +44,7 @@ void ThumbnailWorker::post(std::unique_ptr<ThumbnailJob> job, Urgency urgency)
         return;
     }
     if (!thread_.joinable()) {
-        if (!renderer_) {
+        if (!renderer_ && work_ == Work::Drawing) {
             renderer_ = std::make_unique<FlareRenderer>();
         }
         try {
@@ -54,7 +54,7 @@ void ThumbnailWorker::post(std::unique_ptr<ThumbnailJob> job, Urgency urgency)
             // is better than never.
             editorLog("Flare").error() << "Could not start the thumbnail thread [" << error.what() << "]"
                                        << std::endl;
-            job->run(*renderer_);
+            job->run(renderer_.get());
             const std::lock_guard guard(lock_);
             runJobs_.push_back(std::move(job));
             return;
@@ -143,7 +143,7 @@ void ThumbnailWorker::loop()
         std::unique_ptr<ThumbnailJob> job = takeNext();
         running_ = job.get();
         guard.unlock();
-        job->run(*renderer_);
+        job->run(renderer_.get());
         guard.lock();
         running_ = nullptr;
         if (!job->stopRequested()) {

@@ -23,9 +23,9 @@ public:
     virtual ~ThumbnailJob() = default;
 
     /// On the worker's thread: the job's reading and drawing, on the
-    /// worker's own renderer. Gives up early once stopRequested() is true;
-    /// throws nothing.
-    virtual void run(FlareRenderer& renderer) noexcept = 0;
+    /// worker's own renderer (null on a worker that only reads). Gives up
+    /// early once stopRequested() is true; throws nothing.
+    virtual void run(FlareRenderer* renderer) noexcept = 0;
     /// On the UI thread, after run: keeps the result and, while the job is
     /// wanted, hands it to whoever asked. Never called for a job the worker
     /// stopped.
@@ -45,20 +45,24 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-/// A thread of its own on which the editor reads library files and draws
-/// their thumbnails and the element list's previews, so that no picture,
-/// however costly, holds up the UI thread. Jobs run one at a time, the
-/// urgent ones first and each kind in the order posted; a job that has run
-/// waits until the UI thread finishes it. The thread starts with the first
-/// job. Every function but the jobs' run is called on the UI thread.
+/// A thread of its own on which the editor reads library files or draws
+/// their thumbnails and the element list's previews, so that no file or
+/// picture, however costly, holds up the UI thread. Jobs run one at a time,
+/// the urgent ones first and each kind in the order posted; a job that has
+/// run waits until the UI thread finishes it. The thread starts with the
+/// first job. Every function but the jobs' run is called on the UI thread.
 class ThumbnailWorker {
 public:
     enum class Urgency : std::uint8_t {
         Urgent,     ///< pictures the editor shows now (the element list's)
         Background, ///< pictures filled in as they come (the libraries')
     };
+    enum class Work : std::uint8_t {
+        Drawing, ///< the jobs draw: the thread gets a renderer of its own
+        Reading, ///< the jobs only read files: no renderer
+    };
 
-    ThumbnailWorker();
+    explicit ThumbnailWorker(Work work = Work::Drawing);
     ThumbnailWorker(const ThumbnailWorker&) = delete;
     ThumbnailWorker& operator=(const ThumbnailWorker&) = delete;
     /// Drops the queued jobs, stops the running one at its next step and
@@ -94,7 +98,8 @@ private:
     ThumbnailJob* running_ = nullptr;
     std::deque<std::unique_ptr<ThumbnailJob>> runJobs_;
     bool stopping_ = false;
-    /// Made with the thread; used on it alone.
+    Work work_;
+    /// Made with the thread of a drawing worker; used on it alone.
     std::unique_ptr<FlareRenderer> renderer_;
     std::thread thread_;
 };

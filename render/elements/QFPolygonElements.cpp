@@ -108,10 +108,10 @@ bool renderSinglePoly(const QFElementRecord& element, QFRenderContext& context)
     float level = element.brightness * context.brightness;
     if (element.check2 != 0) {
         // A negative fade rate dims the polygon near the flare centre, a
-        // positive one far from it. The rate divides in whole numbers, as
-        // presets were made with: 1 to 99 give 0 (no fade), 0 gives -1 and
-        // 100 gives 1.
-        const float v = static_cast<float>((element.count - 50) / 50);
+        // positive one far from it. The rate divides as reals, as the Image
+        // Sprite's centre fade does: in whole numbers every rate from 1 to
+        // 99 would be 0, and the "Center Fade Rate" a dead control there.
+        const float v = static_cast<float>(element.count - 50) / 50.0f;
         const float a = std::fabs(v);
         level = level * ((1.0f - a) + (v < 0.0f ? a * u : (1.0f - u) * v));
     }

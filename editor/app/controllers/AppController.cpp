@@ -38,8 +38,6 @@ constexpr const char* kChannel = "App";
 constexpr int kFooterHeight = 30;
 constexpr int kDeleteCommand = 3;
 constexpr int kKeyBackspace = 8;
-constexpr int kKeyReturn = 13;
-constexpr int kKeyEscape = 27;
 constexpr int kKeyDelete = 127;
 
 VY::LogChannel& channel()
@@ -551,12 +549,6 @@ bool AppController::onKey(int key)
             flareController_->deleteSelectedElement();
         }
         return false;
-    case kKeyReturn:
-        onOk(nullptr);
-        return true;
-    case kKeyEscape:
-        onCancel(nullptr);
-        return true;
     case ' ':
     case 'L':
     case 'l':

@@ -102,6 +102,10 @@ public:
     // ---- Root-pane callbacks and button actions ----------------------------------
 
     void onIdle();
+    /// The window's own keys, for keys no focused pane took: Delete and
+    /// Backspace delete the selected element (reported as not handled),
+    /// space and L, B, C, E and I act on the panels. Every other key, Return
+    /// and Escape among them, does nothing: only the buttons end the run.
     bool onKey(int key);
     void onModifiersChanged(const Modifiers& modifiers);
     bool canPerformCommand(int command);

@@ -25,6 +25,8 @@ constexpr std::uint32_t kPreviewFrame = 0xFF3A3C3C;
 constexpr std::uint32_t kNameColour = 0xFFCCCCCC;
 constexpr std::uint32_t kOpaqueBlack = 0xFF000000;
 constexpr int kWriteAlpha = 256;
+constexpr std::uint32_t kLoadingColour = 0xFF434343;
+constexpr const char* kLoadingText = "Loading...";
 constexpr int kRowToggleWidth = 55;
 constexpr int kToggleGap = 5;
 constexpr int kToggleX = 74;
@@ -52,6 +54,14 @@ std::shared_ptr<const VY::TextRenderer> sharedNameRenderer()
 {
     static std::weak_ptr<VY::TextRenderer> shared;
     return defaultFontRenderer(shared, 12.0f);
+}
+
+/// The size the element tiles write their captions in, which fits the
+/// preview box.
+std::shared_ptr<const VY::TextRenderer> sharedCaptionRenderer()
+{
+    static std::weak_ptr<VY::TextRenderer> shared;
+    return defaultFontRenderer(shared, 11.0f);
 }
 
 } // namespace
@@ -183,6 +193,7 @@ void FlareElementListItem::onPreview(FlareThumbnailInfo* info)
     }
     Rect whole = image->bounds();
     image->copyTo(whole, preview_, 0, 0, kWriteAlpha, nullptr);
+    pictured_ = true;
     requestRedraw();
 }
 
@@ -242,6 +253,15 @@ void FlareElementListItem::draw(const Rect& localRect, ImageBuffer* buffer, cons
     if (!previewClip.isEmpty() && preview_.pixels() != nullptr) {
         Rect whole = preview_.bounds();
         preview_.copyTo(whole, *buffer, left + 8, top + 6, kWriteAlpha, &previewClip);
+    }
+    if (!pictured_ && !previewClip.isEmpty()) {
+        // Still being drawn: said, rather than shown as a black box.
+        const std::shared_ptr<const VY::TextRenderer> caption = sharedCaptionRenderer();
+        int width = 0;
+        int height = 0;
+        caption->measure(kLoadingText, width, height);
+        caption->draw(*buffer, kLoadingText, box.left + (box.width() - width) / 2,
+                      box.top + (box.height() - height) / 2, &kLoadingColour, &previewClip);
     }
     buffer->frameRect(box, kPreviewFrame, 1, kWriteAlpha, &clip);
 }

@@ -23,7 +23,8 @@ float listPreviewScale(int type) noexcept;
 /// whose presses fire the row's actions. The preview is drawn on the
 /// thumbnail loader's worker, so that no element, however costly, holds up
 /// the editor; it arrives at a later idle tick (at once when the loader
-/// drew the same element before) and the row then redraws.
+/// drew the same element before) and the row then redraws. Until the first
+/// picture arrives the preview box says "Loading...".
 class FlareElementListItem : public VY::ListControlItem {
 public:
     static constexpr int kWidth = 261;
@@ -57,6 +58,9 @@ public:
     VY::Button* hideToggle() const noexcept { return hide_; }
     VY::Button* soloToggle() const noexcept { return solo_; }
     const ImageBuffer& preview() const noexcept { return preview_; }
+    /// Whether a picture of the element has arrived; until then the
+    /// preview box says "Loading...".
+    bool hasPicture() const noexcept { return pictured_; }
 
     EventAction hideAction;
     EventAction soloAction;
@@ -88,6 +92,7 @@ protected:
     VY::Button* hide_ = nullptr;
     VY::Button* solo_ = nullptr;
     ImageBuffer preview_;
+    bool pictured_ = false;
     ThumbnailAction previewAction_;
 };
 

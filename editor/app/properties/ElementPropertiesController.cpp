@@ -7,6 +7,7 @@
 #include "editor/app/controllers/ScopedFlag.h"
 #include "editor/app/properties/ElementParamFactory.h"
 #include "editor/library/EditorDialogs.h"
+#include "editor/library/EditorLog.h"
 #include "editor/library/LibraryPaths.h"
 #include "editor/library/PresetFiles.h"
 #include "editor/library/SpriteImport.h"
@@ -212,12 +213,15 @@ void ElementPropertiesController::clearElement()
 
 void ElementPropertiesController::redrawRows()
 {
+    // Marked for the window's next tick rather than painted now: undo and
+    // redo reach here from a menu shortcut, outside the window's painting,
+    // where a paint asked for at once is dropped.
     if (header_ != nullptr) {
-        header_->requestRedraw();
+        header_->setNeedsRedraw(true);
     }
     if (VY::ParamGroup* const group = group_.get()) {
         group->layoutRows();
-        group->requestRedraw();
+        group->setNeedsRedraw(true);
     }
     if (scrollPane_ != nullptr) {
         scrollPane_->layoutChildren();
@@ -230,7 +234,7 @@ void ElementPropertiesController::setButtons(bool save, bool resetAll)
     for (const auto& [button, on] : {std::pair{saveButton_, save}, std::pair{resetAllButton_, resetAll}}) {
         if (button != nullptr && button->isEnabled() != on) {
             button->setEnabled(on);
-            button->requestRedraw();
+            button->setNeedsRedraw(true);
         }
     }
 }
@@ -408,12 +412,14 @@ void ElementPropertiesController::chooseSpriteImage(VY::ParamEventInfo*)
     }
     FlareController* const flares = flareController();
     const bool snapshot = flares != nullptr && flares->createUndoSnapshot();
-    const SpriteImport result = importSpriteImage(path, element_->record.image);
+    std::string reason;
+    const SpriteImport result = importSpriteImage(path, element_->record.image, &reason);
     if (result == SpriteImport::Loaded) {
         applyChanges();
         return;
     }
     // The element keeps its picture; the import leaves no undo step.
+    editorLog("App").error() << "Could not embed image '" << path << "': " << reason << std::endl;
     showErrorMessage(spriteImportMessage(result, path));
     if (snapshot) {
         flares->dropLastUndoSnapshot();

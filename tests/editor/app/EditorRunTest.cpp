@@ -14,11 +14,18 @@
 #include "editor/app/controllers/ApplicationFrame.h"
 #include "editor/app/controllers/FlareController.h"
 #include "editor/app/controllers/FlareElementListItem.h"
+#include "editor/app/panes/PresetsController.h"
+#include "editor/app/properties/ElementPropertiesController.h"
 #include "flare/FlareReader.h"
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "host/EntryPoint.h"
 #include "toolkit/controls/buttons/Button.h"
+#include "toolkit/controls/groups/ParamGroup.h"
+#include "toolkit/controls/groups/ParamRow.h"
+#include "toolkit/controls/panes/HeaderPane.h"
+#include "toolkit/controls/text/SearchField.h"
+#include "toolkit/controls/text/TextEditor.h"
 #include "toolkit/window/WTLControlsFrame.h"
 #include "tools/host/Frame.h"
 #include "tools/host/HostSession.h"
@@ -30,6 +37,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -91,6 +99,41 @@ Point centreOnScreen(const OpenEditor& editor, ControlPane& pane)
     pane.getFrameInWindow(inWindow);
     const Rect view = screenRect(editor.frame->view.widget());
     return {view.left + (inWindow.left + inWindow.right) / 2, view.top + (inWindow.top + inWindow.bottom) / 2};
+}
+
+/// A point of a pane, given in the pane's own coordinates, on the screen.
+Point onScreen(const OpenEditor& editor, ControlPane& pane, Point local)
+{
+    Rect inWindow;
+    pane.getFrameInWindow(inWindow);
+    const Rect view = screenRect(editor.frame->view.widget());
+    return {view.left + inWindow.left + local.x, view.top + inWindow.top + local.y};
+}
+
+ORV::ElementPropertiesController* propertyEditorOf(const OpenEditor& editor)
+{
+    return dynamic_cast<ORV::ElementPropertiesController*>(editor.controller->flareController()->propertyEditor());
+}
+
+/// Where the number of the shown element's parameter `key` is typed: the
+/// middle of its row's cell, on the screen; nothing while it is not shown.
+std::optional<Point> numberCellOnScreen(const OpenEditor& editor, const char* key)
+{
+    ORV::ElementPropertiesController* const properties = propertyEditorOf(editor);
+    VY::ParamGroup* const group = properties != nullptr ? properties->group() : nullptr;
+    SharedRef<VY::Param> param;
+    if (group == nullptr || !group->findParam(key, param)) {
+        return std::nullopt;
+    }
+    // The rows stack from the group's margin, one pixel apart; the cell
+    // spans x 125 to 200 of a row.
+    const int index = group->rowIndexOf(param.get());
+    int top = group->margin;
+    for (int i = 0; i < index; ++i) {
+        top += group->rowAt(i)->getSize().height + 1;
+    }
+    const int middle = top + group->rowAt(index)->getSize().height / 2;
+    return onScreen(editor, *group, Point{group->margin + 160, middle});
 }
 
 /// Steps run one after the other from the editor's own loop, each until
@@ -198,6 +241,7 @@ protected:
                 return false;
             }
             title = gtk_window_get_title(GTK_WINDOW(editor.frame->window()));
+            transientFor = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(editor.frame->window())));
             hostSensitiveDuringRun = gtk_widget_get_sensitive(hostWindow) != FALSE;
             gtk_window_move(GTK_WINDOW(editor.frame->window()), 0, 0);
             pumpFor(100);
@@ -247,6 +291,7 @@ protected:
     std::unique_ptr<standin::HostSession> session;
     standin::Frame frame{standin::Depth::Bits8, 320, 240};
     std::string title;
+    GtkWidget* transientFor = nullptr;
     bool hostSensitiveDuringRun = true;
 };
 
@@ -286,6 +331,8 @@ TEST_F(EditorRun, EditsUndoneAndRedoneWithRealKeysAreHandedBackOnOk)
     ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(title, "Zarnel Orvane Vantorel");
+    // Kept above the host's window, over which it runs modally.
+    EXPECT_EQ(transientFor, hostWindow);
     EXPECT_FALSE(hostSensitiveDuringRun);
     EXPECT_TRUE(gtk_widget_get_sensitive(hostWindow));
 
@@ -331,6 +378,147 @@ TEST_F(EditorRun, CancelAndTheCloseBoxChangeNothing)
     }
     EXPECT_EQ(session->bytesOf(session->in().sequenceData), before);
     EXPECT_TRUE(gtk_widget_get_sensitive(hostWindow));
+}
+
+ORV::PresetsController* presetsOf(ORV::AppController& controller)
+{
+    return dynamic_cast<ORV::PresetsController*>(controller.presets());
+}
+
+TEST_F(EditorRun, ReturnAndEscapeInTheSearchFieldAndInANumberLeaveTheEditorOpenWithItsEdits)
+{
+    const auto searchEditor = [](OpenEditor& e) -> ControlPane* {
+        ORV::PresetsController* presets = presetsOf(*e.controller);
+        return presets != nullptr && presets->isPaneOpen() ? presets->searchField()->editor() : nullptr;
+    };
+    const auto focused = [searchEditor](OpenEditor& e) { return e.root->getFocus() == searchEditor(e); };
+    const auto doubleClickBrightness = [](OpenEditor& e) {
+        const std::optional<Point> cell = numberCellOnScreen(e, "flare.0.bright");
+        if (!cell) {
+            return false;
+        }
+        input::moveTo(*cell);
+        input::click(1);
+        input::click(1);
+        return true;
+    };
+    const auto inTextEntry = [](OpenEditor& e) { return propertyEditorOf(e)->group()->focusedRow() >= 0; };
+    // Each key's press and release have been handled, and the editor is
+    // still there, when the next step finds it.
+    Script script({
+        opened(),
+        tap(XK_l),
+        clickOn(searchEditor),
+        focused,
+        tap(XK_f),
+        tap(XK_a),
+        tap(XK_n),
+        tap(XK_Return),
+        [searchEditor](OpenEditor& e) {
+            // Enter ended the typing with the text kept.
+            return e.root->getFocus() == nullptr &&
+                   presetsOf(*e.controller)->searchField()->text() == "fan";
+        },
+        clickOn(searchEditor),
+        focused,
+        tap(XK_Escape),
+        [](OpenEditor& e) { return e.root->getFocus() == nullptr; },
+        doubleClickBrightness,
+        inTextEntry,
+        tap(XK_3),
+        tap(XK_period),
+        tap(XK_5),
+        tap(XK_Return),
+        until([](ORV::AppController& c) { return brightnessOf(c, 0) == 3.5f; }),
+        doubleClickBrightness,
+        inTextEntry,
+        tap(XK_9),
+        tap(XK_Escape),
+        [](OpenEditor& e) { return propertyEditorOf(e)->group()->focusedRow() == -1; },
+        // With nothing focused the keys are the window's, and still end
+        // nothing.
+        [](OpenEditor& e) {
+            input::moveTo(centreOnScreen(e, *e.controller->flareController()->panel()));
+            return true;
+        },
+        tap(XK_Return),
+        tap(XK_Escape),
+        until([](ORV::AppController& c) {
+            return brightnessOf(c, 0) == 3.5f && c.activeFlare()->count == 3 && !c.accepted();
+        }),
+        clickOn([](OpenEditor& e) -> ControlPane* { return e.controller->okButton(); }),
+    });
+    ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
+    EXPECT_TRUE(script.finished());
+    const auto flare = savedFlare();
+    ASSERT_EQ(flare->count, 3);
+    EXPECT_EQ(flare->elements[0].brightness, 3.5f);
+}
+
+/// The pixels of the Controls header's name, left of its buttons.
+std::vector<std::uint32_t> headerNamePixels(const OpenEditor& editor)
+{
+    ORV::ElementPropertiesController* const properties = propertyEditorOf(editor);
+    Rect header;
+    properties->header()->getFrameInWindow(header);
+    Rect button;
+    properties->resetAllButton()->getFrameInWindow(button);
+    const Screenshot shot(editor.frame->view.widget());
+    std::vector<std::uint32_t> pixels;
+    for (int y = button.top; y < button.bottom; ++y) {
+        for (int x = header.left; x < button.left; ++x) {
+            pixels.push_back(shot.at(x, y));
+        }
+    }
+    return pixels;
+}
+
+TEST_F(EditorRun, TheControlsHeaderNamesTheSelectedElementAfterUndoAndRedo)
+{
+    std::vector<std::uint32_t> glowBall;
+    std::vector<std::uint32_t> disc;
+    const auto shows = [](const std::vector<std::uint32_t>& name) {
+        return [&name](OpenEditor& e) {
+            pumpFor(50);
+            return headerNamePixels(e) == name;
+        };
+    };
+    Script script({
+        opened(),
+        [&glowBall](OpenEditor& e) {
+            pumpFor(50);
+            glowBall = headerNamePixels(e);
+            return true;
+        },
+        [](OpenEditor& e) {
+            // The row's name, clear of its toggles.
+            input::moveTo(onScreen(e, *e.controller->flareController()->rows()[1], Point{200, 12}));
+            input::click(1);
+            return true;
+        },
+        until([](ORV::AppController& c) { return c.flareController()->selectedRowIndex() == 1; }),
+        [&disc, &glowBall](OpenEditor& e) {
+            pumpFor(50);
+            disc = headerNamePixels(e);
+            return disc != glowBall;
+        },
+        tap(XK_Delete),
+        until([](ORV::AppController& c) { return c.activeFlare()->count == 2; }),
+        shows(glowBall),
+        tap(XK_z, true),
+        until([](ORV::AppController& c) {
+            return c.activeFlare()->count == 3 && c.flareController()->selectedRowIndex() == 1;
+        }),
+        shows(disc),
+        tap(XK_z, true, true),
+        until([](ORV::AppController& c) {
+            return c.activeFlare()->count == 2 && c.flareController()->selectedRowIndex() == 0;
+        }),
+        shows(glowBall),
+        clickOn([](OpenEditor& e) -> ControlPane* { return e.controller->cancelButton(); }),
+    });
+    ASSERT_EQ(session->doDialog(&frame), hostapi::kErrNone);
+    EXPECT_TRUE(script.finished());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "editor/EditorTestSupport.h"
 #include "support/ScopedEnv.h"
+#include "support/CommandOutput.h"
 #include "support/TempDir.h"
 
 #include "editor/library/FlareFileReading.h"
@@ -37,22 +38,9 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::commandOutput;
 
 constexpr const char* kEditorTitle = "Zarnel Orvane Vantorel";
-
-/// The output of a shell command (bounded by `timeout` inside it).
-std::string commandOutput(const std::string& command)
-{
-    std::string output;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
-            output += buffer;
-        }
-        ::pclose(pipe);
-    }
-    return output;
-}
 
 std::string readText(const fs::path& file)
 {
@@ -175,6 +163,24 @@ void sendWindowManagerClose(const std::string& window)
     XCloseDisplay(display);
 }
 
+/// A click on the editor's OK button, found from the window's size: the
+/// footer's last 30 pixels, the button 104 wide and ending 56 pixels from
+/// the right edge.
+void clickOk(const std::string& window)
+{
+    const std::string geometry = commandOutput("xdotool getwindowgeometry --shell " + window);
+    const auto value = [&geometry](const std::string& name) {
+        const std::size_t at = geometry.find(name + "=");
+        return at == std::string::npos ? 0 : std::stoi(geometry.substr(at + name.size() + 1));
+    };
+    const int width = value("WIDTH");
+    const int height = value("HEIGHT");
+    ASSERT_GT(width, 200);
+    ASSERT_GT(height, 100);
+    commandOutput("xdotool mousemove --sync --window " + window + " " + std::to_string(width - 108) + " " +
+                  std::to_string(height - 15) + " click 1");
+}
+
 class OrvaneHostEdit : public testing::Test {
 protected:
     void SetUp() override
@@ -202,7 +208,9 @@ TEST_F(OrvaneHostEdit, KeysSentToItsWindowEndWithTheEditedFlareSaved)
     ASSERT_FALSE(window.empty());
     // No window manager: the keyboard goes to the window under the pointer.
     commandOutput("xdotool mousemove --sync --window " + window + " 300 300");
-    commandOutput("xdotool key --delay 50 ctrl+z Delete Return");
+    // Return and Escape are no keys of the editor's: the run goes on.
+    commandOutput("xdotool key --delay 50 ctrl+z Delete Return Escape");
+    clickOk(window);
     ASSERT_EQ(host.wait(), 0);
 
     const SharedRef<QFFlareRecord> flare = ORV::readFlareFile(saved.string()).flare;
@@ -239,8 +247,7 @@ TEST_F(OrvaneHostEdit, FromTheBuildTreeItFindsItsDataAndKeepsLogLinesOffStandard
     ASSERT_TRUE(host.started());
     const std::string window = editorWindow();
     ASSERT_FALSE(window.empty());
-    commandOutput("xdotool mousemove --sync --window " + window + " 300 300");
-    commandOutput("xdotool key --delay 50 Return");
+    clickOk(window);
     ASSERT_EQ(host.wait(), 0);
 
     EXPECT_EQ(readText(run.out), "the flare was not changed\n");

@@ -1,4 +1,5 @@
 #include "LibraryTree.h"
+#include "WorkerGate.h"
 #include "editor/EditorTestSupport.h"
 #include "support/TempDir.h"
 
@@ -10,11 +11,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -90,9 +96,31 @@ protected:
         EXPECT_TRUE(writeFlareFile(flare, path));
         return path;
     }
+    /// Holds the loader's drawing worker until the gate opens.
+    void holdTheDrawing()
+    {
+        loader.drawingWorker().post(std::make_unique<librarytest::GateJob>(gate),
+                                    ORV::ThumbnailWorker::Urgency::Urgent);
+        gate.waitUntilReached();
+    }
+    /// Runs idle ticks until `done` holds; false when it has not after a
+    /// generous bound (a hang, not a slow machine).
+    bool tickUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end) {
+                return false;
+            }
+            loader.processNextRequest();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
     testing_support::TempDir folder;
     Receiver receiver;
+    librarytest::Gate gate;
     FlareThumbnailLoader loader;
     int itemA = 0;
     int itemB = 0;
@@ -181,19 +209,54 @@ TEST_F(ThumbnailLoaderTest, CancelledRequestsAreNeverDeliveredButTheirWorkIsKept
     loader.finishAllRequests();
     EXPECT_EQ(receiver.requesters, (std::vector<const void*>{&itemB}));
 
-    // Cancelled while the worker has it: the picture is made and kept, and
-    // the next tile of the file gets it from the cache.
+    // Cancelled while the worker draws it: the picture is made and kept,
+    // and the next tile of the file gets it from the cache.
+    holdTheDrawing();
     const std::string other = writePreset("Glow.qfp", *editortest::flareOfTypes({kQFGlowBall}));
     loader.requestPresetThumbnail(other, receiver.action(), {8, 8}, &itemA);
-    loader.processNextRequest();
-    EXPECT_EQ(loader.queuedRequests(), 0u);
+    // Read, then handed to the drawing worker.
+    EXPECT_TRUE(tickUntil([this] { return loader.queuedRequests() == 0; }));
     loader.cancelRequests(&itemA);
+    gate.open();
     loader.finishAllRequests();
     EXPECT_EQ(receiver.requesters.size(), 1u);
     ASSERT_TRUE(loader.cachedPresetImage(other));
     loader.requestPresetThumbnail(other, receiver.action(), {8, 8}, &itemB);
     EXPECT_EQ(receiver.requesters.size(), 2u);
     EXPECT_EQ(receiver.images.back(), loader.cachedPresetImage(other).get());
+}
+
+TEST_F(ThumbnailLoaderTest, AFileThatDoesNotReadWholeIsAnsweredWhilePicturesWaitToBeDrawn)
+{
+    // Costly files asked for first, then damaged ones: with nothing drawn
+    // at all, the damaged ones are answered, and a second request of a
+    // costly file at another size reads it no more.
+    holdTheDrawing();
+    const std::string costly = writePreset("Costly.qfp", *editortest::numberedFlare(3));
+    loader.requestPresetThumbnail(costly, receiver.action(), {16, 16}, &itemA);
+    loader.requestPresetThumbnail(costly, receiver.action(), {8, 8}, &itemB);
+    librarytest::writeText(folder / "Garbage.qfp", "not a flare at all");
+    librarytest::writeCutDefaultFlare(folder / "Cut.qfp", 5000);
+    loader.requestPresetThumbnail((folder / "Garbage.qfp").string(), receiver.action(), {16, 16}, &itemA);
+    loader.requestPresetThumbnail((folder / "Cut.qfp").string(), receiver.action(), {16, 16}, &itemB);
+    EXPECT_TRUE(tickUntil([this] { return receiver.problems.size() == 2; }));
+    EXPECT_EQ(receiver.paths,
+              (std::vector<std::string>{(folder / "Garbage.qfp").string(), (folder / "Cut.qfp").string()}));
+    EXPECT_TRUE(receiver.problems[0] && receiver.problems[1]);
+    // The first costly request waits for the drawing worker, the second
+    // behind it.
+    EXPECT_EQ(loader.queuedRequests(), 1u);
+
+    gate.open();
+    loader.finishAllRequests();
+    ASSERT_EQ(receiver.paths.size(), 4u);
+    EXPECT_EQ(receiver.paths[2], costly);
+    EXPECT_EQ(receiver.paths[3], costly);
+    // The later size replaced the earlier one in the cache.
+    EXPECT_EQ(loader.cachedPresetImage(costly).get(), receiver.images[3]);
+    EXPECT_EQ(receiver.images[3]->width(), 8);
+    // Both drawn from the one flare read.
+    EXPECT_EQ(receiver.flares[2], receiver.flares[3]);
 }
 
 TEST_F(ThumbnailLoaderTest, ElementPreviewsComeFromTheWorkerOnceThenFromTheCache)
@@ -307,6 +370,24 @@ TEST(ThumbnailRendering, OneElementIsLitAndAdjustedForItsTypeAndSeveralAreNot)
     const auto blank = loader.renderPresetThumbnail(SharedRef<QFFlareRecord>(), size);
     EXPECT_EQ(blank->width(), 80);
     EXPECT_EQ(blank->pixel(40, 30), 0u);
+}
+
+TEST(ThumbnailRendering, TheBuiltInTilesOfElementsThatVanishWhenSmallShowThem)
+{
+    // Stripe, Chroma Hoop and Sparkle draw nothing or next to nothing at a
+    // tile's size; their tiles show them all the same.
+    FlareThumbnailLoader loader;
+    for (const int type : {kQFStripe, kQFChromaHoop, kQFSparkle}) {
+        ORV::FlareElement element(type);
+        setElementDefaults(static_cast<std::int16_t>(type), element.record);
+        const auto tile = loader.renderElementThumbnail(element, {97, 64});
+        const std::vector<std::uint8_t> pixels = pixelsOf(*tile);
+        int brightest = 0;
+        for (std::size_t at = 0; at < pixels.size(); at += 4) {
+            brightest = std::max({brightest, int{pixels[at]}, int{pixels[at + 1]}, int{pixels[at + 2]}});
+        }
+        EXPECT_GT(brightest, 24) << type;
+    }
 }
 
 TEST(ThumbnailLoaderInstance, IsMadeOnUseAndDestroyedWithItsCaches)

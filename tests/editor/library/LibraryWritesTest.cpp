@@ -261,7 +261,9 @@ TEST_F(LibraryWritesTest, ImagesBecomeSpritePresetsAndABadImageStopsOnlyItself)
     EXPECT_EQ(elementsIn(elementsCustom() / "Ring 1.qfp"), 2);
 
     EXPECT_EQ(shown, std::vector<std::string>{"Error importing '" + bad + "' as a sprite"});
-    EXPECT_NE(output.find("[ERR] Presets: Could not embed image '" + bad + "'"), std::string::npos) << output;
+    EXPECT_NE(output.find("[ERR] Presets: Could not embed image '" + bad + "': cannot read " + bad + " as an image"),
+              std::string::npos)
+        << output;
     EXPECT_NE(output.find("Importing image @ '" + bad + "' as a sprite primitive"), std::string::npos);
 }
 

@@ -77,19 +77,26 @@ TEST(SpriteImport, FailuresKeepTheOldPictureAndSayWhy)
     struct Case {
         std::string path;
         ORV::SpriteImport result;
+        std::string reason; ///< in the image reader's words
     };
     const Case cases[] = {
-        {writePicture(dir, "wide.png", ORV::kMaxSpriteSide + 1, 1), ORV::SpriteImport::TooLarge},
-        {writePicture(dir, "high.png", 1, ORV::kMaxSpriteSide + 1), ORV::SpriteImport::TooLarge},
-        {hugePng, ORV::SpriteImport::TooLarge},
-        {garbage, ORV::SpriteImport::Unreadable},
-        {cutExr, ORV::SpriteImport::Unreadable},
-        {(dir / "missing.png").string(), ORV::SpriteImport::Unreadable},
+        {writePicture(dir, "wide.png", ORV::kMaxSpriteSide + 1, 1), ORV::SpriteImport::TooLarge,
+         "it is 4097 x 1 pixels"},
+        {writePicture(dir, "high.png", 1, ORV::kMaxSpriteSide + 1), ORV::SpriteImport::TooLarge,
+         "it is 1 x 4097 pixels"},
+        {hugePng, ORV::SpriteImport::TooLarge, "it is 60000 x 60000 pixels"},
+        {garbage, ORV::SpriteImport::Unreadable, "cannot read " + garbage + " as an image"},
+        {cutExr, ORV::SpriteImport::Unreadable,
+         "cannot read " + cutExr + " as OpenEXR: the attribute \"channels\" claims 73 bytes, more than the file holds"},
+        {(dir / "missing.png").string(), ORV::SpriteImport::Unreadable,
+         "cannot read " + (dir / "missing.png").string() + ": No such file or directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         OldSprite old;
-        EXPECT_EQ(ORV::importSpriteImage(c.path, old.record.image), c.result);
+        std::string reason;
+        EXPECT_EQ(ORV::importSpriteImage(c.path, old.record.image, &reason), c.result);
+        EXPECT_EQ(reason, c.reason);
         EXPECT_EQ(old.record.image.imageWidth, 1);
         EXPECT_EQ(old.record.image.imagePixels[0], 0x5A);
     }

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,6 +27,13 @@ ElementList defaultFlareElements()
     EXPECT_TRUE(readFlattenedFlare(*flare, data.data(), data.size(), false));
     ElementList elements;
     ORV::storeTo(*flare, elements, false);
+    return elements;
+}
+
+ElementList elementsOfTypes(std::initializer_list<int> types)
+{
+    ElementList elements;
+    ORV::storeTo(*editortest::flareOfTypes(types), elements, false);
     return elements;
 }
 
@@ -78,6 +87,7 @@ TEST(DrawingInTurn, GivesTheBytesOfOnePassOverAllTheElements)
     const Case cases[] = {
         {"the built-in default flare", defaultFlareElements(), PictureLight{120.0f, 34.0f, 1.0f, {}}},
         {"every family, one hidden, a bright light", mixedElements(), PictureLight{-3.0f, 60.0f, 2.5f, 3.0f}},
+        {"a lone Glow Ball", elementsOfTypes({kQFGlowBall}), PictureLight{100.0f, 40.0f, 1.0f, {}}},
     };
     ORV::FlareRenderer renderer;
     for (const Case& c : cases) {
@@ -86,6 +96,66 @@ TEST(DrawingInTurn, GivesTheBytesOfOnePassOverAllTheElements)
         image.allocate(200, 85, false);
         EXPECT_TRUE(ORV::drawInTurn(renderer, c.elements, image, c.light));
         EXPECT_EQ(pixelsOf(image), drawnInOnePass(c.elements, 200, 85, c.light));
+    }
+}
+
+/// The sum of every colour byte: how much light a picture shows.
+std::uint64_t lightIn(const std::vector<std::uint8_t>& bgra)
+{
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+        sum += std::uint64_t{bgra[i]} + bgra[i + 1] + bgra[i + 2];
+    }
+    return sum;
+}
+
+/// Each pixel the rounded mean of its factor × factor block of `large`.
+std::vector<std::uint8_t> reduced(const std::vector<std::uint8_t>& large, int width, int height, int factor)
+{
+    std::vector<std::uint8_t> out;
+    const int largeRow = width * factor * 4;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < factor; ++dy) {
+                    for (int dx = 0; dx < factor; ++dx) {
+                        sum += large[static_cast<std::size_t>((y * factor + dy) * largeRow + (x * factor + dx) * 4 + c)];
+                    }
+                }
+                out.push_back(static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor)));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(DrawingInTurn, ElementsThatVanishInASmallPictureAreDrawnWhereTheyShowAndReduced)
+{
+    // Stripe, Chroma Hoop and Sparkle at a tile's and a list row's size: the
+    // picture is the element drawn 320 pixels wide or more (4 and 6 times
+    // as large, the light with it) and reduced.
+    struct Size {
+        int width;
+        int height;
+        int factor;
+    };
+    for (const int type : {kQFStripe, kQFChromaHoop, kQFSparkle}) {
+        for (const Size size : {Size{97, 64, 4}, Size{60, 49, 6}}) {
+            SCOPED_TRACE(std::to_string(type) + " at " + std::to_string(size.width));
+            const ElementList elements = elementsOfTypes({type});
+            const PictureLight light{static_cast<float>(size.width / 5), static_cast<float>(size.height / 5), 1.0f, {}};
+            ORV::FlareRenderer renderer;
+            ImageBuffer image;
+            image.allocate(size.width, size.height, false);
+            EXPECT_TRUE(ORV::drawInTurn(renderer, elements, image, light));
+            const PictureLight large{light.x * static_cast<float>(size.factor),
+                                     light.y * static_cast<float>(size.factor), 1.0f, {}};
+            const std::vector<std::uint8_t> drawnLarge =
+                drawnInOnePass(elements, size.width * size.factor, size.height * size.factor, large);
+            EXPECT_GT(lightIn(drawnLarge), 0u);
+            EXPECT_EQ(pixelsOf(image), reduced(drawnLarge, size.width, size.height, size.factor));
+        }
     }
 }
 

@@ -1,10 +1,10 @@
+#include "WorkerGate.h"
+
 #include "editor/library/FlareRenderer.h"
 #include "editor/library/ThumbnailWorker.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +13,7 @@
 
 namespace {
 
+using librarytest::Gate;
 using ORV::ThumbnailJob;
 using ORV::ThumbnailWorker;
 
@@ -31,46 +32,13 @@ struct Journal {
     std::vector<std::thread::id> threads;
 };
 
-/// Holds the job that passes it on the worker until it is opened, or until
-/// the job is asked to stop.
-class Gate {
-public:
-    void pass(const ThumbnailJob& job)
-    {
-        std::unique_lock guard(lock_);
-        reached_ = true;
-        changed_.notify_all();
-        // A stop request does not signal the gate: look for it now and then.
-        while (!open_ && !job.stopRequested()) {
-            changed_.wait_for(guard, std::chrono::milliseconds(1));
-        }
-    }
-    void waitUntilReached()
-    {
-        std::unique_lock guard(lock_);
-        changed_.wait(guard, [this] { return reached_; });
-    }
-    void open()
-    {
-        const std::lock_guard guard(lock_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable changed_;
-    bool reached_ = false;
-    bool open_ = false;
-};
-
 class RecordingJob final : public ThumbnailJob {
 public:
     RecordingJob(const void* requester, std::string name, Journal& journal, Gate* gate = nullptr)
         : ThumbnailJob(requester), name_(std::move(name)), journal_(journal), gate_(gate)
     {
     }
-    void run(ORV::FlareRenderer&) noexcept override
+    void run(ORV::FlareRenderer*) noexcept override
     {
         if (gate_ != nullptr) {
             gate_->pass(*this);

@@ -13,8 +13,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,12 +156,11 @@ TEST(SinglePoly, CentreFadeDimsNearOrFarFromTheFlareCentre)
     }
 }
 
-TEST(SinglePoly, CentreFadeRatesBetweenTheEndsDoNotDim)
+TEST(SinglePoly, CentreFadeRatesBetweenTheEndsDimByTheirOwnAmount)
 {
-    // The rate divides in whole numbers: (count - 50) / 50 is 0 for 1 to 99.
-    // A red 124 polygon at 1.4 times the light's distance of 55 pixels
-    // (u = 0.385), which a fractional rate of 0.6 for count 80 would dim to
-    // 95.
+    // The rate divides as reals: count 80 gives v = 0.6. A red 124 polygon
+    // at 1.4 times the light's distance of 55 pixels (u = 77 / 200 = 0.385)
+    // keeps (1 - 0.6) + (1 - 0.385) × 0.6 = 0.769 of its level: 95.
     const auto frame = [](std::int16_t count, bool fade) {
         auto f = frameWith(16, 200.0f, 150.0f, 255.0f, 150.0f);
         QFElementRecord element = defaults(kQFSinglePoly);
@@ -171,10 +173,70 @@ TEST(SinglePoly, CentreFadeRatesBetweenTheEndsDoNotDim)
         EXPECT_TRUE(renderSinglePoly(element, f->context()));
         return f;
     };
-    EXPECT_EQ(frame(80, true)->colour(277, 150, 0), flatOnBlack(124, 16));
-    const auto unfaded = frame(80, false);
-    for (const std::int16_t count : std::initializer_list<std::int16_t>{1, 25, 49, 51, 80, 99}) {
-        EXPECT_TRUE(frame(count, true)->samePixels(*unfaded)) << count;
+    EXPECT_EQ(frame(80, true)->colour(277, 150, 0), flatOnBlack(95, 16));
+    EXPECT_EQ(frame(80, false)->colour(277, 150, 0), flatOnBlack(124, 16));
+    // Every rate between the ends is a fade of its own.
+    double previous = flatOnBlack(124, 16) + 1.0;
+    for (const std::int16_t count : std::initializer_list<std::int16_t>{51, 60, 70, 80, 90, 99}) {
+        const double red = frame(count, true)->colour(277, 150, 0);
+        EXPECT_LT(red, previous) << count;
+        previous = red;
+    }
+}
+
+/// The share of its level a centre fade leaves an element at `count`, u
+/// being its distance from the flare centre as a fraction of half the
+/// frame's width (at most 1).
+float centreFade(std::int16_t count, float u)
+{
+    const float v = static_cast<float>(count - 50) / 50.0f;
+    return (1.0f - std::fabs(v)) + (v < 0.0f ? std::fabs(v) * u : (1.0f - u) * v);
+}
+
+TEST(SinglePoly, CentreFadesAsTheImageSpriteDoesAtEveryRate)
+{
+    // Both elements white and at level 1 at the same place on the axis of a
+    // float frame: the polygon's colour byte is trunc(255 × fade); the
+    // sprite is tinted by that byte and its level is the fade again.
+    std::vector<std::uint8_t> white(8 * 8 * 4, 255);
+    const QFElementImage image{kImageFormatBGRA, 8, 8, 8 * 4, white.data()};
+    for (const float position : {0.5f, 1.4f, 3.0f}) {
+        const float distance = 55.0f * std::fabs(position);
+        const float u = distance / 400.0f > 0.5f ? 1.0f : 2.0f * distance / 400.0f;
+        const int x = static_cast<int>(200.0f + distance);
+        for (int count = 0; count <= 100; ++count) {
+            SCOPED_TRACE("position " + std::to_string(position) + ", count " + std::to_string(count));
+            const auto rate = static_cast<std::int16_t>(count);
+            const float fade = centreFade(rate, u);
+            const double byte = std::trunc(std::min(255.0f, fade * 255.0f));
+
+            auto poly = frameWith(32, 200.0f, 150.0f, 255.0f, 150.0f);
+            QFElementRecord polygon = defaults(kQFSinglePoly);
+            polygon.position = position;
+            polygon.brightness = 1.0f;
+            polygon.color1 = {255, 255, 255, 0};
+            polygon.textureId = 0;
+            polygon.count = rate;
+            polygon.check2 = 1;
+            ASSERT_TRUE(renderSinglePoly(polygon, poly->context()));
+            EXPECT_NEAR(poly->colour(x, 150, 0), flatOnBlack(static_cast<int>(byte), 32), 1e-6);
+
+            auto sprite = frameWith(32, 200.0f, 150.0f, 255.0f, 150.0f);
+            QFElementRecord picture = defaults(kQFImageSprite);
+            picture.position = position;
+            picture.brightness = 1.0f;
+            picture.scale = 1.0f;
+            picture.ext[0] = 1.0f;
+            picture.color1 = {255, 255, 255, 0};
+            picture.count = rate;
+            picture.sides = 1;
+            picture.image = image;
+            picture.image.imagePixels = static_cast<std::uint8_t*>(std::malloc(white.size()));
+            ASSERT_NE(picture.image.imagePixels, nullptr);
+            std::memcpy(picture.image.imagePixels, white.data(), white.size());
+            ASSERT_TRUE(renderImageSprite(picture, sprite->context()));
+            EXPECT_NEAR(sprite->colour(x, 150, 0), byte / 255.0 * fade, 2.0 / 255.0);
+        }
     }
 }
 

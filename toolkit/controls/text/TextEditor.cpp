@@ -465,6 +465,11 @@ bool TextEditor::keyDown(WindowContext*, int key, const Modifiers& mods)
         return true;
     }
     pendingBytes_.clear();
+    if (key == kKeyEnter || key == kKeyEscape) {
+        // They act on release (keyUp); their press is the field's too, so
+        // that a key typed into the field never reaches the window's keys.
+        return true;
+    }
     int first = 0;
     int last = 0;
     selectionRange(first, last);

@@ -80,6 +80,8 @@ public:
     int mouseHover(WindowContext* ctx, Point local, const Modifiers& mods) override;
     void focusGained() override;
     void focusLost(bool commit) override;
+    /// Typing, deleting and the caret keys; Enter and Escape are taken too
+    /// (they act on release), so neither reaches the window's own keys.
     bool keyDown(WindowContext* ctx, int key, const Modifiers& mods) override;
     /// Enter ends editing with a commit, Escape without one.
     bool keyUp(WindowContext* ctx, int key, const Modifiers& mods) override;

@@ -374,16 +374,22 @@ TEST_F(Editor, KeysReachThePanelsThatExist)
     EXPECT_FALSE(controller->onKey('x'));
 }
 
-TEST_F(Editor, OkAndReturnAcceptCancelAndEscapeDoNot)
+TEST_F(Editor, ReturnAndEscapeAreNotTheWindowsKeysOnlyTheButtonsEndTheRun)
 {
     open(numberedFlare(2));
-    EXPECT_TRUE(controller->onKey(13));
-    EXPECT_TRUE(controller->accepted());
-    EXPECT_TRUE(controller->onKey(27));
+    for (const int key : {13, 27}) {
+        EXPECT_FALSE(controller->onKey(key)) << key;
+    }
+    // Neither OK nor Cancel ran: nothing was saved on the way out.
     EXPECT_FALSE(controller->accepted());
+    EXPECT_EQ(std::count(preview->calls.begin(), preview->calls.end(), "savePrefs"), 0);
+    EXPECT_EQ(active(), (std::vector<float>{0.0f, 1.0f}));
+
     controller->onOk(nullptr);
     EXPECT_TRUE(controller->accepted());
-    EXPECT_EQ(std::count(preview->calls.begin(), preview->calls.end(), "savePrefs"), 3);
+    controller->onCancel(nullptr);
+    EXPECT_FALSE(controller->accepted());
+    EXPECT_EQ(std::count(preview->calls.begin(), preview->calls.end(), "savePrefs"), 2);
 }
 
 TEST(EditorMenu, ShortcutsAndItemsInOrder)

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,9 +138,11 @@ TEST_F(Rows, APreviewIsDrawnAwayFromTheRowAndARowOfTheSameElementHasItAtOnce)
     const auto first = row(0);
     // Until its picture arrives the preview is what an empty render gives.
     EXPECT_EQ(first->preview().pixel(30, 24), 0xFF000000u);
+    EXPECT_FALSE(first->hasPicture());
     deliverPreviews();
     const std::vector<std::uint8_t> drawn = drawnDirectly(source.activeElements[0], 30, 24, 1.5f, 1.0f);
     EXPECT_EQ(pixelsOf(first->preview()), drawn);
+    EXPECT_TRUE(first->hasPicture());
 
     // A reload makes new rows: an unchanged element's picture is reused.
     const auto again = row(0);
@@ -212,6 +217,56 @@ TEST_F(Rows, AFullRowIsDrawnWithItsSeparatorsAndPreviewFrame)
     EXPECT_EQ(buffer.pixel(10, 63), 0x003A3C3Cu);  // bottom separator, light
     EXPECT_EQ(buffer.pixel(10, 62), 0x001C1E1Eu);  // and dark
     EXPECT_EQ(buffer.pixel(8, 6) & 0xFFFFFFu, 0x3A3C3Cu); // the preview's frame
+}
+
+/// Whether anything but black shows inside the preview box of a row drawn
+/// at the buffer's origin (the box's frame left out).
+bool boxShowsSomething(const ImageBuffer& buffer)
+{
+    for (int y = 7; y < 54; ++y) {
+        for (int x = 9; x < 67; ++x) {
+            if ((buffer.pixel(x, y) & 0xFFFFFFu) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(Rows, ARowWaitingForItsPictureSaysSoInItsBoxAndNotOnceItCame)
+{
+    // An Image Sprite without an image draws nothing: its picture is black.
+    fill({kQFImageSprite});
+    const auto waiting = row(0);
+    waiting->prepareLayout();
+    ImageBuffer buffer;
+    buffer.allocate(261, 65, false);
+    waiting->draw(Rect{0, 0, 261, 65}, &buffer, Point{0, 0});
+    EXPECT_TRUE(boxShowsSomething(buffer));
+    deliverPreviews();
+    waiting->draw(Rect{0, 0, 261, 65}, &buffer, Point{0, 0});
+    EXPECT_FALSE(boxShowsSomething(buffer));
+}
+
+TEST_F(Rows, ElementsThatVanishWhenSmallShowInTheirRows)
+{
+    // At their own defaults, as the built-in elements come.
+    fill({kQFStripe, kQFChromaHoop, kQFSparkle});
+    std::vector<std::unique_ptr<FlareElementListItem>> rows;
+    for (int i = 0; i < 3; ++i) {
+        ORV::FlareElement& element = source.activeElements[static_cast<std::size_t>(i)];
+        setElementDefaults(static_cast<std::int16_t>(element.type), element.record);
+        rows.push_back(row(i));
+    }
+    deliverPreviews();
+    for (const auto& shown : rows) {
+        const std::vector<std::uint8_t> pixels = pixelsOf(shown->preview());
+        int brightest = 0;
+        for (std::size_t at = 0; at < pixels.size(); at += 4) {
+            brightest = std::max({brightest, int{pixels[at]}, int{pixels[at + 1]}, int{pixels[at + 2]}});
+        }
+        EXPECT_GT(brightest, 24) << shown->activeElement()->displayName();
+    }
 }
 
 TEST_F(Rows, ARowCutByTheListsEdgeDrawsNothingBelowTheCut)

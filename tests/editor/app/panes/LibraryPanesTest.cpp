@@ -1,6 +1,7 @@
 #include "editor/EditorFixture.h"
 #include "editor/GridTiles.h"
 #include "editor/library/LibraryTree.h"
+#include "editor/library/WorkerGate.h"
 
 #include "editor/app/controllers/FlareElementListItem.h"
 #include "editor/app/panes/ElementsController.h"
@@ -29,11 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -539,10 +542,43 @@ TEST_F(LibraryPanes, AnElementPresetThatDoesNotReadWholeIsNeverAddedOrExported)
     }
 }
 
-TEST_F(LibraryPanes, CostlyPresetsOpenWithoutBeingDrawnOnTheEditorsThread)
+/// Runs the editor's idle ticks until `done` holds; false when it has not
+/// after a generous bound (a hang, not a slow machine).
+bool tickUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        ORV::FlareThumbnailLoader::ensureInstance().processNextRequest();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+/// Whether the row's preview box shows anything but black.
+bool previewBoxShowsSomething(ORV::FlareElementListItem& row)
+{
+    ImageBuffer buffer;
+    buffer.allocate(ORV::FlareElementListItem::kWidth, ORV::FlareElementListItem::kHeight, false);
+    row.draw(Rect{0, 0, ORV::FlareElementListItem::kWidth, ORV::FlareElementListItem::kHeight}, &buffer, Point{0, 0});
+    // Inside the box's one-pixel frame.
+    for (int y = 7; y < ORV::FlareElementListItem::kHeight - 11; ++y) {
+        for (int x = 9; x < 8 + ORV::FlareElementListItem::kPreviewWidth - 1; ++x) {
+            if ((buffer.pixel(x, y) & 0x00FFFFFFu) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(LibraryPanes, ADamagedTileSaysSoAtOnceBehindCostlyPresetsAndRowsSayTheyAreLoading)
 {
     // A hundred Random Fans of a hundred blades each: the largest flare the
-    // editor can make of its most costly element.
+    // editor can make of its most costly element. Four of them come before
+    // a garbage file in the library.
     auto costly = std::make_unique<QFFlareRecord>();
     for (int i = 0; i < kMaxElements; ++i) {
         setElementDefaults(kQFRandomFan, costly->elements[i]);
@@ -550,25 +586,42 @@ TEST_F(LibraryPanes, CostlyPresetsOpenWithoutBeingDrawnOnTheEditorsThread)
     }
     costly->count = kMaxElements;
     std::filesystem::create_directories(userPresets() / "Custom/Fans");
-    ASSERT_TRUE(writeFlareFile(*costly, userPresets() / "Custom/Fans/Fans.qfp"));
+    for (int i = 1; i <= 4; ++i) {
+        ASSERT_TRUE(writeFlareFile(*costly, userPresets() / ("Custom/Fans/Fans " + std::to_string(i) + ".qfp")));
+    }
+    librarytest::writeText(userPresets() / "Custom/Zed/Garbage.qfp", "not a flare at all");
 
+    // The drawing worker is held: nothing is drawn until the gate opens.
+    librarytest::Gate gate;
+    ORV::FlareThumbnailLoader::ensureInstance().drawingWorker().post(std::make_unique<librarytest::GateJob>(gate),
+                                                                     ORV::ThumbnailWorker::Urgency::Urgent);
+    gate.waitUntilReached();
     openWithLibraries(std::make_unique<QFFlareRecord>(*costly));
-    // Every row is there; none has had its preview drawn here.
+    presets->setPaneExpanded(true);
+    ORV::LensFlarePresetItem* garbage = presetTile("Garbage");
+    ASSERT_NE(garbage, nullptr);
+    EXPECT_TRUE(tickUntil([garbage] { return garbage->problem().has_value(); }));
+    EXPECT_EQ(garbage->problem()->kind, ORV::FlareFileProblem::Kind::NotAFlare);
+    for (int i = 1; i <= 4; ++i) {
+        const ORV::LensFlarePresetItem* fans = presetTile("Fans " + std::to_string(i));
+        ASSERT_NE(fans, nullptr);
+        EXPECT_FALSE(fans->thumbnail());
+        EXPECT_FALSE(fans->problem());
+    }
+    // Every row is there, none drawn yet, each saying so in its box.
     const std::vector<ORV::FlareElementListItem*> shownRows = rows();
     ASSERT_EQ(shownRows.size(), 100u);
-    for (const ORV::FlareElementListItem* row : shownRows) {
-        EXPECT_EQ(row->preview().pixel(30, 24), 0xFF000000u);
+    for (ORV::FlareElementListItem* row : shownRows) {
+        EXPECT_FALSE(row->hasPicture());
+        EXPECT_TRUE(previewBoxShowsSomething(*row));
     }
 
-    // An idle tick hands the library's file to the worker and returns.
-    presets->setPaneExpanded(true);
-    ORV::LensFlarePresetItem* tile = presetTile("Fans");
-    ASSERT_NE(tile, nullptr);
-    ORV::FlareThumbnailLoader::ensureInstance().processNextRequest();
-    EXPECT_EQ(ORV::FlareThumbnailLoader::ensureInstance().queuedRequests(), 0u);
-    EXPECT_FALSE(tile->thumbnail());
-    EXPECT_FALSE(tile->problem());
-    // Closing now stops the work between two elements (TearDown).
+    gate.open();
+    deliverThumbnails();
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(presetTile("Fans " + std::to_string(i))->thumbnail());
+    }
+    EXPECT_TRUE(rows().front()->hasPicture());
 }
 
 } // namespace

@@ -234,8 +234,14 @@ TEST_F(PropertyEditor, AFailedSpriteImportKeepsTheOldImageAndLeavesNoStep)
 
     ScriptedDialogs dialogs;
     dialogs.openAnswer = {garbage};
+    testing::internal::CaptureStdout();
     editor->chooseSpriteImage(nullptr);
+    const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Error importing '" + garbage + "' as a sprite"});
+    // The log says why, in the image reader's words.
+    EXPECT_NE(log.find("[ERR] App: Could not embed image '" + garbage + "': cannot read " + garbage + " as an image"),
+              std::string::npos)
+        << log;
     EXPECT_EQ(dialogs.filters.size(), 1u);
     EXPECT_FALSE(dialogs.lastMultiSelect);
     EXPECT_EQ(imageBytes(shown()), before);

@@ -219,8 +219,18 @@ TEST_F(TextEditorTest, TypingOverASelectionReplacesIt)
 
 TEST_F(TextEditorTest, EnterEndsWithTheEndActionOnReleaseEscapeWithout)
 {
+    // Whatever is typed into the focused field is the field's: the window's
+    // own keys (the root's callback) hear of none of it.
+    std::vector<int> windowKeys;
+    fixture.root.keyDownCallback = {[](TopControlPane*, void* keys, int key, const Modifiers*) {
+                                        static_cast<std::vector<int>*>(keys)->push_back(key);
+                                        return true;
+                                    },
+                                    &windowKeys};
     focusWith("", 0);
     type("new");
+    key(kEscape);
+    EXPECT_EQ(fixture.root.getFocus(), editor);
     fixture.root.keyUp(kEscape, Modifiers{});
     EXPECT_EQ(editor->text(), "new");
     EXPECT_EQ(events.ends, 0);
@@ -229,9 +239,15 @@ TEST_F(TextEditorTest, EnterEndsWithTheEndActionOnReleaseEscapeWithout)
     fixture.root.setFocus(editor, false);
     key(kEnter);
     EXPECT_EQ(events.ends, 0);
+    EXPECT_EQ(editor->text(), "new");
     fixture.root.keyUp(kEnter, Modifiers{});
     EXPECT_EQ(events.ends, 1);
     EXPECT_EQ(fixture.root.getFocus(), nullptr);
+    EXPECT_TRUE(windowKeys.empty());
+
+    // Unfocused, the same keys are the window's.
+    key(kEnter);
+    EXPECT_EQ(windowKeys, std::vector<int>{kEnter});
 }
 
 TEST_F(TextEditorTest, EndingAnEditNeverTakesAnotherPanesFocus)
