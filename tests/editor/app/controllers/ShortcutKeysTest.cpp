@@ -212,13 +212,14 @@ TEST_F(ShortcutKeys, EachKeyOfTheTableChangesOnlyWhatItNames)
         {'e', true, opensElements},
         // Image was pressed over the host's frame: flipped, it shows none.
         {'I', true, plainBackground},       {'i', true, plainBackground},
-        // Keys the table does not hold: other letters, digits, Tab and two
-        // of the arrows (the panes' keys 28 to 31).
+        // Keys the table does not hold: other letters, digits, Tab, Return,
+        // Escape and two of the arrows (the panes' keys 28 to 31).
         {'x', false, nothing},              {'A', false, nothing},
         {'K', false, nothing},              {'D', false, nothing},
         {'0', false, nothing},              {'7', false, nothing},
         {9, false, nothing},                {28, false, nothing},
         {31, false, nothing},               {'p', false, nothing},
+        {13, false, nothing},               {27, false, nothing},
     };
     bool changed = false;
     for (const KeyCase& c : cases) {
