@@ -409,15 +409,11 @@ void ElementPropertiesController::chooseSpriteImage(VY::ParamEventInfo*)
     }
     FlareController* const flares = flareController();
     const bool snapshot = flares != nullptr && flares->createUndoSnapshot();
-    std::string reason;
-    const SpriteImport result = importSpriteImage(path, element_->record.image, &reason);
-    if (result == SpriteImport::Loaded) {
+    if (importSprite(path, element_->record.image, editorLog("App"), showErrorMessage)) {
         applyChanges();
         return;
     }
     // The element keeps its picture; the import leaves no undo step.
-    editorLog("App").error() << "Could not embed image '" << path << "': " << reason << std::endl;
-    showErrorMessage(spriteImportMessage(result, path));
     if (snapshot) {
         flares->dropLastUndoSnapshot();
     }
