@@ -1,7 +1,11 @@
 #include "editor/library/GtkDialogs.h"
 
+#include "platform/KnownFolders.h"
+
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string_view>
@@ -56,10 +60,35 @@ struct WidgetDestroyer {
 };
 using DialogPtr = std::unique_ptr<GtkWidget, WidgetDestroyer>;
 
-DialogPtr fileChooser(const char* title, GtkFileChooserAction action, const char* acceptLabel)
+/// A file chooser over the active window, open on `folder` (when given).
+/// Left to itself GTK opens an open or folder chooser on its Recent view;
+/// Ctrl+L or a typed "/" there moves the focus to a location entry that GTK
+/// realizes only at its next layout, and the keys that arrive before it
+/// (the release of that very key among them) make GTK print
+/// "gtk_widget_event: assertion 'WIDGET_REALIZED_FOR_EVENT' failed". Open
+/// on a folder, the entry's page is realized as it is shown.
+DialogPtr fileChooser(const char* title, GtkFileChooserAction action, const char* acceptLabel,
+                      const std::string& folder)
 {
-    return DialogPtr(gtk_file_chooser_dialog_new(title, activeWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
+    DialogPtr dialog(gtk_file_chooser_dialog_new(title, activeWindow(), action, "_Cancel", GTK_RESPONSE_CANCEL,
                                                  acceptLabel, GTK_RESPONSE_ACCEPT, nullptr));
+    if (!folder.empty()) {
+        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog.get()), folder.c_str());
+    }
+    return dialog;
+}
+
+bool isFolder(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+/// The folder holding a chosen file.
+std::string folderOf(const std::string& file)
+{
+    const std::size_t slash = file.rfind('/');
+    return slash == std::string::npos ? std::string() : file.substr(0, std::max<std::size_t>(slash, 1));
 }
 
 std::string takeString(gchar* text)
@@ -99,7 +128,7 @@ bool GtkDialogs::openFiles(std::vector<std::string>& out, const std::string& fil
     if (!haveDisplay()) {
         return false;
     }
-    const DialogPtr dialog = fileChooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open");
+    const DialogPtr dialog = fileChooser("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", startFolder());
     auto* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_select_multiple(chooser, multiSelect ? TRUE : FALSE);
     addFilter(chooser, filter);
@@ -112,7 +141,11 @@ bool GtkDialogs::openFiles(std::vector<std::string>& out, const std::string& fil
         out.push_back(takeString(static_cast<gchar*>(item->data)));
     }
     g_slist_free(files);
-    return out.size() > before;
+    if (out.size() == before) {
+        return false;
+    }
+    lastFolder_ = folderOf(out.back());
+    return true;
 }
 
 bool GtkDialogs::saveFile(std::string& out, const std::string& defaultName, const std::string& filter,
@@ -121,7 +154,7 @@ bool GtkDialogs::saveFile(std::string& out, const std::string& defaultName, cons
     if (!haveDisplay()) {
         return false;
     }
-    const DialogPtr dialog = fileChooser("Save", GTK_FILE_CHOOSER_ACTION_SAVE, "_Save");
+    const DialogPtr dialog = fileChooser("Save", GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", startFolder());
     auto* chooser = GTK_FILE_CHOOSER(dialog.get());
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     addFilter(chooser, filter);
@@ -139,6 +172,7 @@ bool GtkDialogs::saveFile(std::string& out, const std::string& defaultName, cons
     if (!extension.empty() && chosen.find('.', base) == std::string::npos) {
         chosen += "." + extension;
     }
+    lastFolder_ = folderOf(chosen);
     out = chosen;
     return true;
 }
@@ -148,7 +182,7 @@ bool GtkDialogs::chooseFolder(std::string& out)
     if (!haveDisplay()) {
         return false;
     }
-    const DialogPtr dialog = fileChooser("Save", GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select");
+    const DialogPtr dialog = fileChooser("Save", GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Select", startFolder());
     if (gtk_dialog_run(GTK_DIALOG(dialog.get())) != GTK_RESPONSE_ACCEPT) {
         return false;
     }
@@ -156,8 +190,19 @@ bool GtkDialogs::chooseFolder(std::string& out)
     if (folder.empty()) {
         return false;
     }
+    lastFolder_ = folder;
     out = folder.back() == '/' ? folder : folder + "/";
     return true;
+}
+
+std::string GtkDialogs::startFolder() const
+{
+    for (const std::string& folder : {lastFolder_, platform::documentsFolder(), platform::homeFolder()}) {
+        if (isFolder(folder)) {
+            return folder;
+        }
+    }
+    return {};
 }
 
 } // namespace ORV

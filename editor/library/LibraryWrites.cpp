@@ -8,7 +8,6 @@
 #include "flare/FlareWriter.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
-#include "render/pixels/QFImageConvert.h"
 
 #include <cstdint>
 #include <exception>
@@ -209,12 +208,7 @@ bool embedImageAsSprite(const std::string& path, QFElementRecord& record, VY::Lo
 {
     log.info() << "Importing image @ '" << path << "' as a sprite primitive" << std::endl;
     setElementDefaults(kQFImageSprite, record);
-    if (loadSpriteImage(path.c_str(), &record.image)) {
-        return true;
-    }
-    log.error() << "Could not embed image '" << path << "': " << imageLoadProblem(path) << std::endl;
-    show("Error importing '" + path + "' as a sprite");
-    return false;
+    return importSprite(path, record.image, log, show);
 }
 
 std::string presetDeleteQuestion(const std::vector<std::string>& names)

@@ -55,15 +55,16 @@ std::string presetImportTarget(const std::string& source, const LibraryRoots& ro
 /// folder: an image file becomes a one-element flare with an Image Sprite
 /// holding the picture; any other file must read whole as a flare and is
 /// copied, else it is refused as importPresets refuses it. An image that
-/// cannot be loaded shows "Error importing '<path>' as a sprite" and is
-/// skipped; the other files still import. Returns the files written; other
-/// failures show "Unable to save a new element." once.
+/// cannot be taken as a sprite (embedImageAsSprite) is skipped; the other
+/// files still import. Returns the files written; other failures show
+/// "Unable to save a new element." once.
 std::vector<std::string> importElements(const std::vector<std::string>& sources, const LibraryRoots& roots,
                                         VY::LogChannel& log, const ShowMessage& show);
 
 /// Makes `record` an Image Sprite (the type's defaults) holding the image
-/// file's picture. False, with the [ERR] line on `log` and "Error importing
-/// '<path>' as a sprite" shown, when the image cannot be loaded.
+/// file's picture, taken as the property editor takes one (importSprite:
+/// the same size rule, the same [ERR] line on `log` and message shown).
+/// False when the image cannot be taken.
 bool embedImageAsSprite(const std::string& path, QFElementRecord& record, VY::LogChannel& log,
                         const ShowMessage& show);
 

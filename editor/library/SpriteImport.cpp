@@ -1,5 +1,6 @@
 #include "editor/library/SpriteImport.h"
 
+#include "core/Logger.h"
 #include "platform/UserImageFile.h"
 #include "render/pixels/QFFreeImageInit.h"
 #include "render/pixels/QFImageConvert.h"
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 namespace ORV {
@@ -28,6 +30,19 @@ void say(std::string* reason, std::string text)
 std::string sizeText(std::int64_t width, std::int64_t height)
 {
     return "it is " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+/// Why the image file at `path` cannot be loaded, in the image reader's
+/// words ("cannot read PATH as an image"); for after a load failed, as it
+/// reads the file again.
+std::string imageLoadProblem(const std::string& path)
+{
+    std::string error;
+    if (platform::loadUserImage(path.c_str(), error) == nullptr) {
+        return error;
+    }
+    // Read whole, yet not taken: its conversion to B, G, R, A failed.
+    return "its pixels could not be taken as a sprite";
 }
 
 } // namespace
@@ -60,17 +75,6 @@ SpriteImport importSpriteImage(const std::string& path, QFElementImage& image, s
     return SpriteImport::Loaded;
 }
 
-std::string imageLoadProblem(const std::string& path)
-{
-    initFreeImageOnce();
-    std::string error;
-    if (platform::loadUserImage(path.c_str(), error) == nullptr) {
-        return error;
-    }
-    // Read whole, yet not taken: its conversion to B, G, R, A failed.
-    return "its pixels could not be taken as a sprite";
-}
-
 std::string spriteImportMessage(SpriteImport result, const std::string& path)
 {
     switch (result) {
@@ -83,6 +87,19 @@ std::string spriteImportMessage(SpriteImport result, const std::string& path)
         break;
     }
     return "Error importing '" + path + "' as a sprite";
+}
+
+bool importSprite(const std::string& path, QFElementImage& image, VY::LogChannel& log,
+                  const std::function<void(const std::string&)>& show)
+{
+    std::string reason;
+    const SpriteImport result = importSpriteImage(path, image, &reason);
+    if (result == SpriteImport::Loaded) {
+        return true;
+    }
+    log.error() << "Could not embed image '" << path << "': " << reason << std::endl;
+    show(spriteImportMessage(result, path));
+    return false;
 }
 
 } // namespace ORV

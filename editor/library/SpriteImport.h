@@ -3,9 +3,18 @@
 #include "flare/QFElementRecord.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+namespace VY {
+class LogChannel;
+}
+
 namespace ORV {
+
+// Every image the editor takes as a sprite comes in one way (importSprite),
+// from the property editor's "Choose..." and from the element library's
+// imports alike, under one size rule.
 
 /// Largest width and height of an image taken as an element's sprite. The
 /// sprite is embedded in every preset and project that holds the element,
@@ -26,12 +35,14 @@ enum class SpriteImport {
 /// pixels are decoded where the format allows it.
 SpriteImport importSpriteImage(const std::string& path, QFElementImage& image, std::string* reason = nullptr);
 
-/// Why the image file at `path` cannot be loaded, in the image reader's
-/// words ("cannot read PATH as an image"); for after a load failed, as it
-/// reads the file again.
-std::string imageLoadProblem(const std::string& path);
-
 /// What the user is told when an import failed.
 std::string spriteImportMessage(SpriteImport result, const std::string& path);
+
+/// importSpriteImage, and on failure the [ERR] line "Could not embed image
+/// '<path>': <why>" on `log` and spriteImportMessage given to `show` (the
+/// editor's message box); `image` then keeps its old picture. True when the
+/// picture was loaded.
+bool importSprite(const std::string& path, QFElementImage& image, VY::LogChannel& log,
+                  const std::function<void(const std::string&)>& show);
 
 } // namespace ORV

@@ -411,12 +411,16 @@ void WTLControlsView::keyDown(std::int32_t virtualKey)
         return;
     }
     // The toolkit's Edit shortcuts come first, then the window's own menu.
+    // They run inside the window's context like any other input: a pane
+    // they change and ask to paint at once is painted, not dropped.
     const KeyShortcut shortcut{virtualKey, mods};
     ControlsWindow* const window = delegate != nullptr ? delegate->window : nullptr;
-    runGuarded("a keyboard shortcut", [&] {
-        if (!ControlsWindowInputHelper::instance().handleEditShortcut(shortcut) && window != nullptr) {
-            window->handleShortcut(shortcut);
-        }
+    withContext([&shortcut, window](TopControlPane&, WindowContext&, const Guard&) {
+        runGuarded("a keyboard shortcut", [&] {
+            if (!ControlsWindowInputHelper::instance().handleEditShortcut(shortcut) && window != nullptr) {
+                window->handleShortcut(shortcut);
+            }
+        });
     });
     if (!guard.viewAlive()) {
         return;

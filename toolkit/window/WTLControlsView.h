@@ -29,8 +29,10 @@ class ViewPort;
 /// area's "draw" shows that surface. A 33 ms timer drives idle work,
 /// animation, hover and tooltips.
 ///
-/// Everything reaching the root happens inside a per-event context and
-/// survives handlers that delete the root, the view or its whole window.
+/// Everything reaching the root happens inside a per-event context, the
+/// window's keyboard shortcuts included (a repaint they ask for at once is
+/// painted), and survives handlers that delete the root, the view or its
+/// whole window.
 /// An exception leaving a root operation is logged and dropped there.
 class WTLControlsView {
 public:

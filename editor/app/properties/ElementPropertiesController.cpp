@@ -213,15 +213,12 @@ void ElementPropertiesController::clearElement()
 
 void ElementPropertiesController::redrawRows()
 {
-    // Marked for the window's next tick rather than painted now: undo and
-    // redo reach here from a menu shortcut, outside the window's painting,
-    // where a paint asked for at once is dropped.
     if (header_ != nullptr) {
-        header_->setNeedsRedraw(true);
+        header_->requestRedraw();
     }
     if (VY::ParamGroup* const group = group_.get()) {
         group->layoutRows();
-        group->setNeedsRedraw(true);
+        group->requestRedraw();
     }
     if (scrollPane_ != nullptr) {
         scrollPane_->layoutChildren();
@@ -234,7 +231,7 @@ void ElementPropertiesController::setButtons(bool save, bool resetAll)
     for (const auto& [button, on] : {std::pair{saveButton_, save}, std::pair{resetAllButton_, resetAll}}) {
         if (button != nullptr && button->isEnabled() != on) {
             button->setEnabled(on);
-            button->setNeedsRedraw(true);
+            button->requestRedraw();
         }
     }
 }
@@ -412,15 +409,11 @@ void ElementPropertiesController::chooseSpriteImage(VY::ParamEventInfo*)
     }
     FlareController* const flares = flareController();
     const bool snapshot = flares != nullptr && flares->createUndoSnapshot();
-    std::string reason;
-    const SpriteImport result = importSpriteImage(path, element_->record.image, &reason);
-    if (result == SpriteImport::Loaded) {
+    if (importSprite(path, element_->record.image, editorLog("App"), showErrorMessage)) {
         applyChanges();
         return;
     }
     // The element keeps its picture; the import leaves no undo step.
-    editorLog("App").error() << "Could not embed image '" << path << "': " << reason << std::endl;
-    showErrorMessage(spriteImportMessage(result, path));
     if (snapshot) {
         flares->dropLastUndoSnapshot();
     }

@@ -2,10 +2,12 @@
 
 #include "core/Logger.h"
 #include "editor/library/LibraryWrites.h"
+#include "editor/library/SpriteImport.h"
 #include "flare/DefaultFlareData.h"
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
 #include "flare/QFFlareRecord.h"
+#include "support/ImageFileFixtures.h"
 #include "support/TempDir.h"
 
 #include <FreeImage.h>
@@ -21,6 +23,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -265,6 +268,33 @@ TEST_F(LibraryWritesTest, ImagesBecomeSpritePresetsAndABadImageStopsOnlyItself)
               std::string::npos)
         << output;
     EXPECT_NE(output.find("Importing image @ '" + bad + "' as a sprite primitive"), std::string::npos);
+}
+
+TEST_F(LibraryWritesTest, ImportedSpritesKeepThePropertyEditorsSizeRule)
+{
+    // Two pictures past the cap, one of them refused from its header alone
+    // (it claims 60000 x 60000 pixels and holds none), and one at it.
+    writePng(sources / "Wide.png", ORV::kMaxSpriteSide + 1, 1);
+    testing_support::writeFileBytes((sources / "Huge.png").string(), testing_support::pngClaiming(60000, 60000));
+    writePng(sources / "Edge.png", 1, ORV::kMaxSpriteSide);
+    const std::string wide = (sources / "Wide.png").string();
+    const std::string huge = (sources / "Huge.png").string();
+    testing::internal::CaptureStdout();
+    const std::vector<std::string> written =
+        ORV::importElements({wide, huge, (sources / "Edge.png").string()}, tree.roots, log, recorder());
+    const std::string output = testing::internal::GetCapturedStdout();
+
+    EXPECT_EQ(written, std::vector<std::string>{(elementsCustom() / "Edge.qfp").string()});
+    const auto edge = readPreset(elementsCustom() / "Edge.qfp");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(edge->elements[0].image.imageHeight, ORV::kMaxSpriteSide);
+    EXPECT_EQ(shown, (std::vector<std::string>{ORV::spriteImportMessage(ORV::SpriteImport::TooLarge, wide),
+                                               ORV::spriteImportMessage(ORV::SpriteImport::TooLarge, huge)}));
+    for (const auto& [path, size] : {std::pair{wide, "4097 x 1"}, std::pair{huge, "60000 x 60000"}}) {
+        EXPECT_NE(output.find("[ERR] Presets: Could not embed image '" + path + "': it is " + size + " pixels"),
+                  std::string::npos)
+            << output;
+    }
 }
 
 TEST_F(LibraryWritesTest, AnythingButAnImageMustReadAsAFlare)

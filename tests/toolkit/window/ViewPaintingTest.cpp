@@ -3,12 +3,17 @@
 #include "WindowTestSupport.h"
 
 #include "toolkit/graphics/ImageBuffer.h"
+#include "toolkit/panes/Control.h"
+#include "toolkit/panes/Menu.h"
 #include "toolkit/panes/TopControlPane.h"
 #include "toolkit/window/ControlsWindow.h"
 #include "toolkit/window/MessageLoop.h"
 #include "toolkit/window/WTLControlsFrame.h"
 
 #include <gtk/gtk.h>
+#include <X11/keysym.h>
+
+#include <functional>
 
 namespace {
 
@@ -28,6 +33,36 @@ public:
         return r.left >= 0 && r.top >= 0 && r.right <= frame().width() && r.bottom <= frame().height();
     }
     std::uint32_t colour;
+};
+
+/// A control painted in one opaque colour, which repaints itself as a
+/// control does when it changes: at once, outside the timer tick.
+class ColourControl : public VY::Control {
+public:
+    ColourControl(const Rect& frame, std::uint32_t colour) : VY::Control(frame), colour_(colour) {}
+    const char* getClassId() const override { return "test.colour"; }
+    void draw(const Rect& r, ImageBuffer* buffer, const Point& at) override
+    {
+        Rect target{at.x, at.y, at.x + r.width(), at.y + r.height()};
+        buffer->fillRect(target, colour_, 256, nullptr);
+    }
+    void changeTo(std::uint32_t colour)
+    {
+        colour_ = colour;
+        requestRedraw();
+    }
+
+private:
+    std::uint32_t colour_;
+};
+
+/// A root that can copy: the Edit shortcut Ctrl+C runs `onCopy`.
+class CopyingRoot : public TopControlPane {
+public:
+    using TopControlPane::TopControlPane;
+    bool canPerformCommand(int command) override { return command == 1; }
+    void performCommand(int) override { onCopy(); }
+    std::function<void()> onCopy;
 };
 
 class ViewPaintingTest : public ::testing::Test {
@@ -83,6 +118,45 @@ TEST_F(ViewPaintingTest, ResizingTheWindowResizesTheRootAndRepaintsIt)
         const Screenshot shot(area);
         return shot.width() == 400 && shot.at(399, 299) == (TopControlPane::kBackgroundColour & 0xFFFFFFu);
     }));
+    window.close();
+}
+
+TEST_F(ViewPaintingTest, WhatAKeyboardShortcutRepaintsAtOnceReachesTheWindow)
+{
+    auto* const root = new CopyingRoot(Rect{0, 0, 320, 200});
+    auto* const control = new ColourControl(Rect{10, 20, 60, 50}, 0xFFFF0000);
+    root->addChild(control, true);
+    root->onCopy = [control] { control->changeTo(0xFF0000FF); };
+    VY::ControlsWindow window(root, 2);
+    struct Recolour {
+        ColourControl* control;
+        void run(VY::MenuItem*) { control->changeTo(0xFF00FF00); }
+    } recolour{control};
+    window.menu = SharedRef<VY::Menu>(new VY::Menu("app"));
+    auto* const item = new VY::MenuItemWithAction("Recolour");
+    item->action = VY::makeAction(&recolour, &Recolour::run);
+    item->shortcutKey = 'N';
+    item->shortcutModifiers = {false, true, false, true, false};
+    window.menu->addItem(SharedRef<VY::MenuItem>(item));
+    window.showModal({});
+    GtkWidget* const area = window.frame()->view.widget();
+    const auto shows = [&](std::uint32_t rgb) {
+        const Screenshot shot(area);
+        return shot.valid() && shot.uniform(Rect{10, 20, 60, 50}, rgb);
+    };
+    ASSERT_TRUE(pumpUntil([&] { return window.frame()->isActive() && shows(0xFF0000); }))
+        << "the window never became active with the control shown";
+
+    // The control paints at once and clears its mark: the timer tick has
+    // nothing left to paint, so what the screen shows is that paint or
+    // nothing. Both the window's menu and the toolkit's Edit shortcuts.
+    input::key(XK_Control_L, true);
+    input::tapKey(XK_n);
+    EXPECT_TRUE(pumpUntil([&] { return shows(0x00FF00); })) << "the menu shortcut's repaint was lost";
+    input::tapKey(XK_c);
+    EXPECT_TRUE(pumpUntil([&] { return shows(0x0000FF); })) << "the Edit shortcut's repaint was lost";
+    input::key(XK_Control_L, false);
+    input::releaseAll();
     window.close();
 }
 
