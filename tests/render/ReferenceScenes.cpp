@@ -13,7 +13,10 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace reference_scenes {
 namespace {
@@ -58,9 +61,30 @@ void borrowCaustic(QFElementRecord& element)
     throw std::runtime_error("the default flare has no caustic sprite");
 }
 
-std::unique_ptr<QFFlareRecord> sceneFlare(std::int16_t type)
+/// A preset of the flare reader's fuzz corpus, read as a user's file is.
+void loadPresetInto(QFFlareRecord& flare, const std::string& file)
 {
+    std::ifstream in(std::string(ORV_FUZZ_CORPUS) + "/fuzz_flare_reader/" + file, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in || !readFlattenedFlare(flare, bytes.data(), bytes.size(), false)) {
+        throw std::runtime_error("the preset cannot be read: " + file);
+    }
+}
+
+/// Stripe and Star Filter presets that once took minutes in frames of about
+/// 481 to 1024 pixels (lines turned by 90° lying just beside the frame).
+constexpr const char* kPresets[] = {"stripe-angle90-scale5-offsetx1.qfp",
+                                    "starfilter-angle-90-position3-check1.qfp"};
+constexpr std::pair<int, int> kPresetSizes[] = {{720, 480}, {800, 600}, {960, 540}, {1000, 560}, {1024, 768}};
+
+std::unique_ptr<QFFlareRecord> sceneFlare(const Scene& scene)
+{
+    const std::int16_t type = scene.type;
     auto flare = std::make_unique<QFFlareRecord>();
+    if (type == kPresetFlare) {
+        loadPresetInto(*flare, scene.flareName);
+        return flare;
+    }
     if (type == kDefaultFlare) {
         loadDefaultFlareInto(*flare);
         return flare;
@@ -141,7 +165,7 @@ public:
         renderer_.zeroAllocHook = zeroAllocHook;
         renderer_.freeHook = [](void* block) { delete[] static_cast<std::uint8_t*>(block); };
         renderer_.textureCache = &cache_;
-        flare_ = sceneFlare(scene.type);
+        flare_ = sceneFlare(scene);
         setFlare(renderer_, flare_.get());
     }
 
@@ -254,6 +278,13 @@ std::vector<Scene> allScenes()
                 for (const auto& [name, type] : flares) {
                     scenes.push_back({name, type, width, height, depth, mode});
                 }
+            }
+        }
+    }
+    for (const auto& [width, height] : kPresetSizes) {
+        for (const int depth : {8, 16, 32}) {
+            for (const char* preset : kPresets) {
+                scenes.push_back({preset, kPresetFlare, width, height, depth, Mode::wholeFrame});
             }
         }
     }
