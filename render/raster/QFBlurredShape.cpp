@@ -1,0 +1,554 @@
+#include "render/raster/QFBlurredShape.h"
+
+#include "render/base/QFPass.h"
+#include "render/base/QFRenderContext.h"
+#include "render/pixels/QFPixelTraits.h"
+#include "render/pixels/QFScreen8.h"
+#include "render/pixels/QFStackBlur.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+namespace {
+
+constexpr int kChannels = 3;
+/// Rows, or pixel columns, each part of a shape's making takes (the stack
+/// blur's own parts are as large).
+constexpr int kPartSize = 64;
+/// A pixel repeated at least this often is kept once, as a repeated run;
+/// zeros repeated as often are not kept at all.
+constexpr int kMinRepeat = 4;
+
+template <typename T>
+bool blurPart(T* pixels, int width, int height, int radius, QFStackBlurPass pass, int first, int end) noexcept
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>) {
+        return stackBlurPart8(pixels, width, height, radius, pass, first, end);
+    } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+        return stackBlurPart16(pixels, width, height, radius, pass, first, end);
+    } else {
+        return stackBlurPartFloat(pixels, width, height, radius, pass, first, end);
+    }
+}
+
+template <typename T>
+bool samePixel(const T* a, const T* b) noexcept
+{
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+template <typename T>
+bool zeroPixel(const T* p) noexcept
+{
+    return p[0] == T{} && p[1] == T{} && p[2] == T{};
+}
+
+/// Closed ranges [first, last] of a line of `count` places, gathered in
+/// rising order, those closer than `gap` places merged.
+class Stretches {
+public:
+    Stretches(int count, int gap) noexcept : count_(count), gap_(gap) {}
+
+    void add(int first, int last)
+    {
+        first = std::max(first, 0);
+        last = std::min(last, count_ - 1);
+        if (!ranges_.empty() && first - ranges_.back().last <= gap_) {
+            ranges_.back().last = std::max(ranges_.back().last, last);
+        } else {
+            ranges_.push_back({first, last});
+        }
+    }
+
+    struct Range {
+        int first;
+        int last;
+    };
+    const std::vector<Range>& ranges() const noexcept { return ranges_; }
+
+private:
+    int count_;
+    int gap_;
+    std::vector<Range> ranges_;
+};
+
+// The stack blur at 8 and 16 bits forms every value from integers exactly:
+// the weighted sum of the pixels within the radius (the edge pixels
+// repeated beyond the buffer), divided with truncation. So a value whose
+// window holds one pixel value only is that value, and a stretch of a line
+// blurred on its own, with the radius's pixels on either side of it (or the
+// buffer's edge) given along, has the values the whole line has there. The
+// blur of a shape then works only where its window meets a change: along
+// its outline. (Float sums carry their rounding from one place to the next,
+// so at float depth the whole buffer is blurred, as one piece would be.)
+
+/// The horizontal pass over rows [first, end) of a `width`-pixel buffer, in
+/// place, only within the radius of a change along each row. False when its
+/// working memory cannot be had (those rows are then left as they were).
+template <typename T>
+bool blurRowsNearChanges(T* buffer, int width, int radius, int first, int end)
+{
+    const std::size_t rowValues = static_cast<std::size_t>(width) * kChannels;
+    std::unique_ptr<T[]> original(new (std::nothrow) T[rowValues]);
+    std::unique_ptr<T[]> piece(new (std::nothrow) T[rowValues]);
+    if (!original || !piece) {
+        return false;
+    }
+    bool whole = true;
+    for (int y = first; y < end; ++y) {
+        T* const row = buffer + static_cast<std::size_t>(y) * rowValues;
+        // Column x takes part when its window [x − r, x + r] holds a change
+        // (a pixel unlike the one before it).
+        Stretches work(width, 2 * radius + 1);
+        for (int x = 1; x < width; ++x) {
+            if (!samePixel(row + x * kChannels, row + (x - 1) * kChannels)) {
+                work.add(x - radius, x + radius - 1);
+            }
+        }
+        if (work.ranges().empty()) {
+            continue;
+        }
+        std::copy_n(row, rowValues, original.get());
+        for (const Stretches::Range& range : work.ranges()) {
+            const int from = std::max(0, range.first - radius);
+            const int to = std::min(width - 1, range.last + radius);
+            const int count = to - from + 1;
+            std::copy_n(original.get() + from * kChannels, count * kChannels, piece.get());
+            if (!blurPart(piece.get(), count, 1, radius, QFStackBlurPass::rows, 0, 1)) {
+                whole = false;
+                continue;
+            }
+            std::copy_n(piece.get() + (range.first - from) * kChannels, (range.last - range.first + 1) * kChannels,
+                        row + range.first * kChannels);
+        }
+    }
+    return whole;
+}
+
+/// The vertical pass over pixel columns [first, end) of the buffer, in
+/// place, only within the radius of a row of those columns that differs
+/// from the row above it. Stretches that reach within twice the radius of
+/// each other are worked as one, so that no stretch reads a value another
+/// has already written.
+template <typename T>
+bool blurColumnsNearChanges(T* buffer, int width, int height, int radius, int first, int end)
+{
+    const std::size_t rowValues = static_cast<std::size_t>(width) * kChannels;
+    const int columns = end - first;
+    const std::size_t stripValues = static_cast<std::size_t>(columns) * kChannels;
+    T* const strip = buffer + static_cast<std::size_t>(first) * kChannels;
+    Stretches work(height, 2 * radius + 1);
+    for (int y = 1; y < height; ++y) {
+        const T* const row = strip + static_cast<std::size_t>(y) * rowValues;
+        if (!std::equal(row, row + stripValues, row - rowValues)) {
+            work.add(y - radius, y + radius - 1);
+        }
+    }
+    if (work.ranges().empty()) {
+        return true;
+    }
+    int longest = 0;
+    for (const Stretches::Range& range : work.ranges()) {
+        longest = std::max(longest, std::min(height - 1, range.last + radius) - std::max(0, range.first - radius) + 1);
+    }
+    std::unique_ptr<T[]> piece(new (std::nothrow) T[stripValues * static_cast<std::size_t>(longest)]);
+    if (!piece) {
+        return false;
+    }
+    bool whole = true;
+    for (const Stretches::Range& range : work.ranges()) {
+        const int from = std::max(0, range.first - radius);
+        const int to = std::min(height - 1, range.last + radius);
+        const int rows = to - from + 1;
+        for (int y = from; y <= to; ++y) {
+            std::copy_n(strip + static_cast<std::size_t>(y) * rowValues, stripValues,
+                        piece.get() + static_cast<std::size_t>(y - from) * stripValues);
+        }
+        if (!blurPart(piece.get(), columns, rows, radius, QFStackBlurPass::columns, 0, columns)) {
+            whole = false;
+            continue;
+        }
+        for (int y = range.first; y <= range.last; ++y) {
+            std::copy_n(piece.get() + static_cast<std::size_t>(y - from) * stripValues, stripValues,
+                        strip + static_cast<std::size_t>(y) * rowValues);
+        }
+    }
+    return whole;
+}
+
+/// The 8-bit screen of `count` output pixels (four bytes, alpha first, from
+/// `pixel`'s alpha) by the formula: by the values `values` (three a pixel)
+/// one by one, or by the one value `values` points at when `repeated`.
+void screenRunByFormula(std::uint8_t* pixel, int count, const std::uint8_t* values, bool repeated) noexcept
+{
+    if (repeated) {
+        const std::uint8_t value[kChannels] = {values[0], values[1], values[2]};
+        screenPixelsByFormula(value, count, pixel);
+    } else {
+        screenPixelsByFormula<3>(values, count, pixel);
+    }
+}
+
+/// The runs of rows [first, end) of the blurred buffer, made by one part of
+/// the packing.
+template <typename T>
+struct PackedRows {
+    std::vector<std::uint32_t> runCounts;
+    std::vector<QFBlurredShape::Run> runs;
+    std::vector<T> values;
+
+    void pack(const T* row, int width)
+    {
+        const std::size_t before = runs.size();
+        const auto at = [row](int x) { return row + x * kChannels; };
+        const auto keep = [this, &at](int from, int to, bool repeated) {
+            runs.push_back({from, to - from, static_cast<std::uint32_t>(values.size() / kChannels), repeated});
+            values.insert(values.end(), at(from), repeated ? at(from + 1) : at(to));
+        };
+        int loose = -1; // where the pixels kept one by one begin
+        int x = 0;
+        while (x < width) {
+            int next = x + 1;
+            while (next < width && samePixel(at(next), at(x))) {
+                ++next;
+            }
+            if (next - x >= kMinRepeat) {
+                if (loose >= 0) {
+                    keep(loose, x, false);
+                    loose = -1;
+                }
+                if (!zeroPixel(at(x))) {
+                    keep(x, next, true);
+                }
+            } else if (loose < 0) {
+                loose = x;
+            }
+            x = next;
+        }
+        if (loose >= 0) {
+            keep(loose, width, false);
+        }
+        runCounts.push_back(static_cast<std::uint32_t>(runs.size() - before));
+    }
+};
+
+} // namespace
+
+bool blurGeometry(const QFRenderContext& context, const QFRect& shape, const QFRect& drawn, float radius,
+                  QFBlurGeometry& geometry) noexcept
+{
+    const int passTop = passClipTop(context);
+    const int passBottom = passClipBottom(context);
+    const int clipLeft = context.clipLeft;
+    const int clipRight = context.clipRight;
+    if (clipLeft >= clipRight || passTop >= passBottom) {
+        return false;
+    }
+    const float limited = std::min(radius, static_cast<float>(kMaxStackBlurRadius));
+    const int r = static_cast<int>(limited);
+    const int margin = static_cast<int>(limited * 2.0f);
+    geometry.radius = r;
+    geometry.drawn = drawn;
+    geometry.composite = {std::max(shape.left - margin, clipLeft), std::max(shape.top - margin, passTop),
+                          std::min(shape.right + margin, clipRight), std::min(shape.bottom + margin, passBottom)};
+    if (geometry.composite.isEmpty()) {
+        return false;
+    }
+    const QFRect reached{std::max(drawn.left - r, clipLeft), std::max(drawn.top - r, passTop),
+                         std::min(drawn.right + r, clipRight), std::min(drawn.bottom + r, passBottom)};
+    QFRect area{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
+    if (!reached.isEmpty()) {
+        area = {std::min(area.left, reached.left), std::min(area.top, reached.top), std::max(area.right, reached.right),
+                std::max(area.bottom, reached.bottom)};
+    }
+    geometry.area = {std::max(area.left, clipLeft - r), std::max(area.top, passTop - r),
+                     std::min(area.right, clipRight + r), std::min(area.bottom, passBottom + r)};
+    return true;
+}
+
+std::shared_ptr<const QFBlurredShape> QFBlurredShape::make(const QFRenderContext& context,
+                                                           const QFBlurGeometry& geometry,
+                                                           const QFShapeRowDrawer& drawRows)
+{
+    switch (context.bitDepth) {
+    case 8: return makeDepth<std::uint8_t>(context, geometry, drawRows);
+    case 16: return makeDepth<std::uint16_t>(context, geometry, drawRows);
+    case 32: return makeDepth<float>(context, geometry, drawRows);
+    default: return nullptr;
+    }
+}
+
+template <typename T>
+std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderContext& context,
+                                                                const QFBlurGeometry& geometry,
+                                                                const QFShapeRowDrawer& drawRows)
+{
+    std::shared_ptr<QFBlurredShape> shape(new (std::nothrow) QFBlurredShape(geometry, QFPixelTraits<T>::kBitDepth));
+    if (!shape || geometry.area.isEmpty()) {
+        return shape;
+    }
+    const QFRect& area = geometry.area;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    const int r = geometry.radius;
+    const std::size_t rowValues = static_cast<std::size_t>(width) * kChannels;
+    const std::size_t rowBytes = rowValues * sizeof(T);
+    std::unique_ptr<T[]> buffer(new (std::nothrow) T[rowValues * static_cast<std::size_t>(height)]);
+    if (!buffer) {
+        return nullptr;
+    }
+    const auto bytes = reinterpret_cast<std::uint8_t*>(buffer.get());
+    const int rowParts = (height + kPartSize - 1) / kPartSize;
+    const int columnParts = (width + kPartSize - 1) / kPartSize;
+    const auto rowsOf = [height](int part, int& first, int& end) {
+        first = part * kPartSize;
+        end = std::min(height, first + kPartSize);
+    };
+    const auto drawUnblurred = [&](int first, int end) {
+        std::memset(bytes + static_cast<std::size_t>(first) * rowBytes, 0,
+                    static_cast<std::size_t>(end - first) * rowBytes);
+        drawRows(bytes, rowBytes, area.top + first, area.top + end);
+    };
+
+    forEachPart(context, rowParts, [&](int part) {
+        int first = 0;
+        int end = 0;
+        rowsOf(part, first, end);
+        drawUnblurred(first, end);
+    });
+
+    std::atomic<bool> blurred{true};
+    const auto note = [&blurred](bool whole) {
+        if (!whole) {
+            blurred = false;
+        }
+    };
+    forEachPart(context, rowParts, [&](int part) {
+        int first = 0;
+        int end = 0;
+        rowsOf(part, first, end);
+        if constexpr (std::is_floating_point_v<T>) {
+            note(blurPart(buffer.get(), width, height, r, QFStackBlurPass::rows, first, end));
+        } else {
+            try {
+                note(blurRowsNearChanges(buffer.get(), width, r, first, end));
+            } catch (const std::bad_alloc&) {
+                note(false);
+            }
+        }
+    });
+    forEachPart(context, columnParts, [&](int part) {
+        const int first = part * kPartSize;
+        const int end = std::min(width, first + kPartSize);
+        if constexpr (std::is_floating_point_v<T>) {
+            note(blurPart(buffer.get(), width, height, r, QFStackBlurPass::columns, first, end));
+        } else {
+            try {
+                note(blurColumnsNearChanges(buffer.get(), width, height, r, first, end));
+            } catch (const std::bad_alloc&) {
+                note(false);
+            }
+        }
+    });
+    if (!blurred) {
+        // The parts may be partly blurred: the shape is drawn again and left
+        // as it is.
+        drawUnblurred(0, height);
+    }
+
+    std::vector<PackedRows<T>> packed(static_cast<std::size_t>(rowParts));
+    std::atomic<bool> packedWhole{true};
+    forEachPart(context, rowParts, [&](int part) {
+        int first = 0;
+        int end = 0;
+        rowsOf(part, first, end);
+        try {
+            for (int y = first; y < end; ++y) {
+                packed[static_cast<std::size_t>(part)].pack(buffer.get() + static_cast<std::size_t>(y) * rowValues,
+                                                            width);
+            }
+        } catch (const std::bad_alloc&) {
+            packedWhole = false;
+        }
+    });
+    if (!packedWhole) {
+        return nullptr;
+    }
+    buffer.reset();
+    try {
+        std::size_t runCount = 0;
+        std::size_t valueCount = 0;
+        for (const PackedRows<T>& part : packed) {
+            runCount += part.runs.size();
+            valueCount += part.values.size();
+        }
+        shape->rowRuns_.reserve(static_cast<std::size_t>(height) + 1);
+        shape->runs_.reserve(runCount);
+        shape->values_.resize(valueCount * sizeof(T));
+        shape->rowRuns_.push_back(0);
+        std::size_t valuesSoFar = 0;
+        for (const PackedRows<T>& part : packed) {
+            const auto pixelsBefore = static_cast<std::uint32_t>(valuesSoFar / kChannels);
+            for (Run run : part.runs) {
+                run.offset += pixelsBefore;
+                shape->runs_.push_back(run);
+            }
+            for (const std::uint32_t count : part.runCounts) {
+                shape->rowRuns_.push_back(shape->rowRuns_.back() + count);
+            }
+            std::memcpy(shape->values_.data() + valuesSoFar * sizeof(T), part.values.data(),
+                        part.values.size() * sizeof(T));
+            valuesSoFar += part.values.size();
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return shape;
+}
+
+QFBlurredShape::Target::Target(QFRenderContext& context) noexcept : context_(context)
+{
+    if (context.bitDepth == 8 && context.globalTables != nullptr) {
+        // Both need a look at the whole table: done once for every shape
+        // screened through this target.
+        byFormula_ = context.bytesPerPixel == 4 && isFormulaScreenTable(context.globalTables);
+        zeroKeeps_ = byFormula_ || QFPixelTraits<std::uint8_t>::zeroScreenKeepsOutput(context.globalTables);
+    }
+}
+
+void QFBlurredShape::screen(QFRenderContext& context) const
+{
+    screen(Target(context));
+}
+
+void QFBlurredShape::screen(const Target& target) const
+{
+    if (target.context_.bitDepth != bitDepth_) {
+        return;
+    }
+    switch (bitDepth_) {
+    case 8:
+        screenDepth<std::uint8_t>(target);
+        break;
+    case 16:
+        screenDepth<std::uint16_t>(target);
+        break;
+    default:
+        screenDepth<float>(target);
+        break;
+    }
+}
+
+template <typename T>
+void QFBlurredShape::screenDepth(const Target& target) const
+{
+    const QFRenderContext& context = target.context_;
+    QFOutputPixels<T> output;
+    const std::uint8_t* const table = context.globalTables;
+    if (!outputPixels(context, output) || (sizeof(T) == 1 && table == nullptr)) {
+        return;
+    }
+    const QFRect& composite = geometry_.composite;
+    const QFRect& area = geometry_.area;
+    const int top = std::max<int>(composite.top, context.clipTop);
+    const int bottom = std::min<int>(composite.bottom, context.clipBottom);
+    if (top >= bottom || composite.left >= composite.right) {
+        return;
+    }
+    // Where the buffer holds zeros an 8-bit screen through a table whose
+    // zero column is the identity changes nothing; the 16-bit screen lifts
+    // a channel by one, and the float one may round.
+    const bool zeroKeeps = sizeof(T) == 1 && target.zeroKeeps_;
+    const bool byFormula = sizeof(T) == 1 && target.byFormula_ && output.firstChannel == 1;
+    const std::ptrdiff_t step = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
+    const auto* const values = reinterpret_cast<const T*>(values_.data());
+    const auto screenPixel = [table](T* to, const T* from) {
+        to[0] = QFPixelTraits<T>::screen(to[0], from[0], table);
+        to[1] = QFPixelTraits<T>::screen(to[1], from[1], table);
+        to[2] = QFPixelTraits<T>::screen(to[2], from[2], table);
+    };
+    static constexpr T kNothing[kChannels] = {};
+    for (int y = top; y < bottom; ++y) {
+        T* out = output.colourAt(composite.left, y);
+        int x = composite.left;
+        const auto zerosUpTo = [&](int to) {
+            if (zeroKeeps) {
+                out += static_cast<std::ptrdiff_t>(to - x) * step;
+                x = to;
+                return;
+            }
+            for (; x < to; ++x, out += step) {
+                screenPixel(out, kNothing);
+            }
+        };
+        if (y >= area.top && y < area.bottom && !rowRuns_.empty()) {
+            const auto row = static_cast<std::size_t>(y - area.top);
+            for (std::uint32_t i = rowRuns_[row]; i < rowRuns_[row + 1]; ++i) {
+                const Run& run = runs_[i];
+                const int start = area.left + run.x;
+                const int from = std::max(start, composite.left);
+                const int to = std::min(start + run.length, composite.right);
+                if (from >= to) {
+                    if (start >= composite.right) {
+                        break;
+                    }
+                    continue;
+                }
+                zerosUpTo(from);
+                const T* pixel =
+                    values + (static_cast<std::size_t>(run.offset) +
+                              (run.repeated ? 0u : static_cast<std::size_t>(from - start))) *
+                                 kChannels;
+                if constexpr (sizeof(T) == 1) {
+                    if (byFormula) {
+                        // The output pixel begins with its alpha, the byte
+                        // before its colours.
+                        screenRunByFormula(out - 1, to - from, pixel, run.repeated);
+                        out += static_cast<std::ptrdiff_t>(to - from) * step;
+                        x = to;
+                        continue;
+                    }
+                }
+                const std::size_t advance = run.repeated ? 0 : kChannels;
+                for (; x < to; ++x, out += step, pixel += advance) {
+                    screenPixel(out, pixel);
+                }
+            }
+        }
+        zerosUpTo(composite.right);
+    }
+}
+
+template <typename T>
+void QFBlurredShape::pixel(int x, int y, T (&channels)[3]) const noexcept
+{
+    channels[0] = channels[1] = channels[2] = T{};
+    const QFRect& area = geometry_.area;
+    if (bitDepth_ != QFPixelTraits<T>::kBitDepth || rowRuns_.empty() || y < area.top || y >= area.bottom ||
+        x < area.left || x >= area.right) {
+        return;
+    }
+    const auto row = static_cast<std::size_t>(y - area.top);
+    const auto* const values = reinterpret_cast<const T*>(values_.data());
+    for (std::uint32_t i = rowRuns_[row]; i < rowRuns_[row + 1]; ++i) {
+        const Run& run = runs_[i];
+        const int column = x - area.left;
+        if (column >= run.x && column < run.x + run.length) {
+            const std::size_t at = run.offset + (run.repeated ? 0u : static_cast<std::size_t>(column - run.x));
+            std::copy_n(values + at * kChannels, kChannels, channels);
+            return;
+        }
+    }
+}
+
+template void QFBlurredShape::pixel<std::uint8_t>(int, int, std::uint8_t (&)[3]) const noexcept;
+template void QFBlurredShape::pixel<std::uint16_t>(int, int, std::uint16_t (&)[3]) const noexcept;
+template void QFBlurredShape::pixel<float>(int, int, float (&)[3]) const noexcept;
+
+std::size_t QFBlurredShape::byteSize() const noexcept
+{
+    return sizeof(*this) + rowRuns_.size() * sizeof(std::uint32_t) + runs_.size() * sizeof(Run) + values_.size();
+}
