@@ -188,13 +188,13 @@ std::unique_ptr<QFFlareRecord> elementAtMaxima(std::int16_t type)
     return flare;
 }
 
-void elementMaxima(benchmark::State& state, std::int16_t type, FrameSize size)
+void elementMaxima(benchmark::State& state, std::int16_t type, FrameSize size, Frames frames)
 {
     // Aperture Reflection draws from the frame edge the light comes near.
     const bool edge = type == kQFApertureReflection;
     FlareFrame frame(elementAtMaxima(type), size, static_cast<int>(state.range(0)),
                      edge ? LightPlace{-0.05f, 0.5f} : kUsualLight);
-    run(state, frame);
+    run(state, frame, frames);
 }
 
 /// The types whose shapes grow with the frame and are blurred at their
@@ -279,7 +279,12 @@ bool registerElementBenchmarks()
             sizes.push_back(k8K);
         }
         for (const FrameSize size : sizes) {
-            registerOnOneAndEight("ElementMaxima/" + name + "/" + size.name(), elementMaxima, type, size);
+            registerOnOneAndEight("ElementMaxima/" + name + "/" + size.name(), elementMaxima, type, size,
+                                  Frames::steady);
+            if (growsWithTheFrame(type)) {
+                registerOnOneAndEight("FirstFrame/ElementMaxima/" + name + "/" + size.name(), elementMaxima, type,
+                                      size, Frames::first);
+            }
         }
     }
     // Each preset as it is, and with its element a hundred times over (the

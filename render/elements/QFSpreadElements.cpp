@@ -152,11 +152,13 @@ PreparedSpread::PreparedSpread(const SpreadShapes& shapes, const QFRenderContext
         outline(shapes_[i], path);
         rasterizer.coverPath(context, path, 0.0, fills_[i].coverage);
     });
+    QFBlurredShape::Workspace workspace;
     for (std::size_t i = 0; i < shapes_.size(); ++i) {
         if (blurs(shapes_[i])) {
             QF_Rasterizer rasterizer(kQuality);
             rasterizer.blurRadius = shapes_[i].blur;
-            fills_[i].blurred = rasterizer.blurCoverage(context, fills_[i].coverage, shapes_[i].colour, kFullAlpha);
+            fills_[i].blurred =
+                rasterizer.blurCoverage(context, fills_[i].coverage, shapes_[i].colour, kFullAlpha, &workspace);
             fills_[i].coverage = QFFillCoverage{};
         }
     }

@@ -35,12 +35,6 @@ bool blurPart(T* pixels, int width, int height, int radius, QFStackBlurPass pass
 }
 
 template <typename T>
-bool samePixel(const T* a, const T* b) noexcept
-{
-    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
-}
-
-template <typename T>
 bool zeroPixel(const T* p) noexcept
 {
     return p[0] == T{} && p[1] == T{} && p[2] == T{};
@@ -85,45 +79,59 @@ private:
 // its outline. (Float sums carry their rounding from one place to the next,
 // so at float depth the whole buffer is blurred, as one piece would be.)
 
-/// The horizontal pass over rows [first, end) of a `width`-pixel buffer, in
-/// place, only within the radius of a change along each row. False when its
-/// working memory cannot be had (those rows are then left as they were).
-template <typename T>
-bool blurRowsNearChanges(T* buffer, int width, int radius, int first, int end)
+/// The first pixel x' ≥ x (x ≥ 1) of a row of `width` pixels of
+/// `pixelBytes` bytes that differs from the pixel before it, or `width`: the
+/// row's bytes compared with themselves one pixel on, a block at a time.
+int nextChange(const std::uint8_t* row, std::size_t pixelBytes, int x, int width) noexcept
 {
-    const std::size_t rowValues = static_cast<std::size_t>(width) * kChannels;
-    std::unique_ptr<T[]> original(new (std::nothrow) T[rowValues]);
-    std::unique_ptr<T[]> piece(new (std::nothrow) T[rowValues]);
-    if (!original || !piece) {
-        return false;
-    }
-    bool whole = true;
-    for (int y = first; y < end; ++y) {
-        T* const row = buffer + static_cast<std::size_t>(y) * rowValues;
-        // Column x takes part when its window [x − r, x + r] holds a change
-        // (a pixel unlike the one before it).
-        Stretches work(width, 2 * radius + 1);
-        for (int x = 1; x < width; ++x) {
-            if (!samePixel(row + x * kChannels, row + (x - 1) * kChannels)) {
-                work.add(x - radius, x + radius - 1);
-            }
-        }
-        if (work.ranges().empty()) {
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = static_cast<std::size_t>(x) * pixelBytes;
+    const std::size_t end = static_cast<std::size_t>(width) * pixelBytes;
+    while (i < end) {
+        const std::size_t n = std::min(kBlock, end - i);
+        if (std::memcmp(row + i, row + i - pixelBytes, n) == 0) {
+            i += n;
             continue;
         }
-        std::copy_n(row, rowValues, original.get());
-        for (const Stretches::Range& range : work.ranges()) {
-            const int from = std::max(0, range.first - radius);
-            const int to = std::min(width - 1, range.last + radius);
-            const int count = to - from + 1;
-            std::copy_n(original.get() + from * kChannels, count * kChannels, piece.get());
-            if (!blurPart(piece.get(), count, 1, radius, QFStackBlurPass::rows, 0, 1)) {
-                whole = false;
-                continue;
-            }
-            std::copy_n(piece.get() + (range.first - from) * kChannels, (range.last - range.first + 1) * kChannels,
-                        row + range.first * kChannels);
+        while (row[i] == row[i - pixelBytes]) {
+            ++i;
         }
+        return static_cast<int>(i / pixelBytes);
+    }
+    return width;
+}
+
+/// The horizontal pass over one row of `width` pixels, in place, only
+/// within the radius of a change along it. `original` and `piece` hold a
+/// row each. False when the blur could not get its memory (the row is then
+/// left partly as it was).
+template <typename T>
+bool blurRowNearChanges(T* row, int width, int radius, T* original, T* piece)
+{
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(row);
+    constexpr std::size_t kPixelBytes = kChannels * sizeof(T);
+    // Column x takes part when its window [x − r, x + r] holds a change (a
+    // pixel unlike the one before it).
+    Stretches work(width, 2 * radius + 1);
+    for (int x = nextChange(bytes, kPixelBytes, 1, width); x < width; x = nextChange(bytes, kPixelBytes, x + 1, width)) {
+        work.add(x - radius, x + radius - 1);
+    }
+    if (work.ranges().empty()) {
+        return true;
+    }
+    std::copy_n(row, static_cast<std::size_t>(width) * kChannels, original);
+    bool whole = true;
+    for (const Stretches::Range& range : work.ranges()) {
+        const int from = std::max(0, range.first - radius);
+        const int to = std::min(width - 1, range.last + radius);
+        const int count = to - from + 1;
+        std::copy_n(original + from * kChannels, count * kChannels, piece);
+        if (!blurPart(piece, count, 1, radius, QFStackBlurPass::rows, 0, 1)) {
+            whole = false;
+            continue;
+        }
+        std::copy_n(piece + (range.first - from) * kChannels, (range.last - range.first + 1) * kChannels,
+                    row + range.first * kChannels);
     }
     return whole;
 }
@@ -193,16 +201,23 @@ void screenRunByFormula(std::uint8_t* pixel, int count, const std::uint8_t* valu
 }
 
 /// The runs of rows [first, end) of the blurred buffer, made by one part of
-/// the packing.
+/// the packing. A row like the one before it shares its runs.
 template <typename T>
 struct PackedRows {
-    std::vector<std::uint32_t> runCounts;
+    std::vector<QFBlurredShape::RowRuns> rows;
     std::vector<QFBlurredShape::Run> runs;
     std::vector<T> values;
 
-    void pack(const T* row, int width)
+    void pack(const T* row, const T* previous, int width)
     {
-        const std::size_t before = runs.size();
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * kChannels * sizeof(T);
+        if (previous != nullptr && !rows.empty() && std::memcmp(row, previous, rowBytes) == 0) {
+            rows.push_back(rows.back());
+            return;
+        }
+        const auto before = static_cast<std::uint32_t>(runs.size());
+        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(row);
+        constexpr std::size_t kPixelBytes = kChannels * sizeof(T);
         const auto at = [row](int x) { return row + x * kChannels; };
         const auto keep = [this, &at](int from, int to, bool repeated) {
             runs.push_back({from, to - from, static_cast<std::uint32_t>(values.size() / kChannels), repeated});
@@ -211,10 +226,7 @@ struct PackedRows {
         int loose = -1; // where the pixels kept one by one begin
         int x = 0;
         while (x < width) {
-            int next = x + 1;
-            while (next < width && samePixel(at(next), at(x))) {
-                ++next;
-            }
+            const int next = nextChange(bytes, kPixelBytes, x + 1, width);
             if (next - x >= kMinRepeat) {
                 if (loose >= 0) {
                     keep(loose, x, false);
@@ -231,7 +243,7 @@ struct PackedRows {
         if (loose >= 0) {
             keep(loose, width, false);
         }
-        runCounts.push_back(static_cast<std::uint32_t>(runs.size() - before));
+        rows.push_back({before, static_cast<std::uint32_t>(runs.size()) - before});
     }
 };
 
@@ -269,14 +281,29 @@ bool blurGeometry(const QFRenderContext& context, const QFRect& shape, const QFR
     return true;
 }
 
+std::uint8_t* QFBlurredShape::Workspace::bytes(std::size_t size) noexcept
+{
+    if (size > size_) {
+        block_.reset();
+        size_ = 0;
+        block_.reset(new (std::nothrow) std::uint8_t[size]);
+        if (block_) {
+            size_ = size;
+        }
+    }
+    return block_.get();
+}
+
 std::shared_ptr<const QFBlurredShape> QFBlurredShape::make(const QFRenderContext& context,
                                                            const QFBlurGeometry& geometry,
-                                                           const QFShapeRowDrawer& drawRows)
+                                                           const QFShapeRowDrawer& drawRows, Workspace* workspace)
 {
+    Workspace own;
+    Workspace& work = workspace != nullptr ? *workspace : own;
     switch (context.bitDepth) {
-    case 8: return makeDepth<std::uint8_t>(context, geometry, drawRows);
-    case 16: return makeDepth<std::uint16_t>(context, geometry, drawRows);
-    case 32: return makeDepth<float>(context, geometry, drawRows);
+    case 8: return makeDepth<std::uint8_t>(context, geometry, drawRows, work);
+    case 16: return makeDepth<std::uint16_t>(context, geometry, drawRows, work);
+    case 32: return makeDepth<float>(context, geometry, drawRows, work);
     default: return nullptr;
     }
 }
@@ -284,7 +311,7 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::make(const QFRenderContext
 template <typename T>
 std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderContext& context,
                                                                 const QFBlurGeometry& geometry,
-                                                                const QFShapeRowDrawer& drawRows)
+                                                                const QFShapeRowDrawer& drawRows, Workspace& workspace)
 {
     std::shared_ptr<QFBlurredShape> shape(new (std::nothrow) QFBlurredShape(geometry, QFPixelTraits<T>::kBitDepth));
     if (!shape || geometry.area.isEmpty()) {
@@ -296,11 +323,12 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
     const int r = geometry.radius;
     const std::size_t rowValues = static_cast<std::size_t>(width) * kChannels;
     const std::size_t rowBytes = rowValues * sizeof(T);
-    std::unique_ptr<T[]> buffer(new (std::nothrow) T[rowValues * static_cast<std::size_t>(height)]);
-    if (!buffer) {
+    auto* const buffer = reinterpret_cast<T*>(workspace.bytes(rowBytes * static_cast<std::size_t>(height)));
+    if (buffer == nullptr) {
         return nullptr;
     }
-    const auto bytes = reinterpret_cast<std::uint8_t*>(buffer.get());
+    const auto bytes = reinterpret_cast<std::uint8_t*>(buffer);
+    const auto rowAt = [buffer, rowValues](int y) { return buffer + static_cast<std::size_t>(y) * rowValues; };
     const int rowParts = (height + kPartSize - 1) / kPartSize;
     const int columnParts = (width + kPartSize - 1) / kPartSize;
     const auto rowsOf = [height](int part, int& first, int& end) {
@@ -313,30 +341,37 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
         drawRows(bytes, rowBytes, area.top + first, area.top + end);
     };
 
-    forEachPart(context, rowParts, [&](int part) {
-        int first = 0;
-        int end = 0;
-        rowsOf(part, first, end);
-        drawUnblurred(first, end);
-    });
-
     std::atomic<bool> blurred{true};
     const auto note = [&blurred](bool whole) {
         if (!whole) {
             blurred = false;
         }
     };
+    // Rows are drawn and blurred along in one go; a row drawn as the one
+    // before it was blurs as it did.
     forEachPart(context, rowParts, [&](int part) {
         int first = 0;
         int end = 0;
         rowsOf(part, first, end);
-        if constexpr (std::is_floating_point_v<T>) {
-            note(blurPart(buffer.get(), width, height, r, QFStackBlurPass::rows, first, end));
-        } else {
-            try {
-                note(blurRowsNearChanges(buffer.get(), width, r, first, end));
-            } catch (const std::bad_alloc&) {
-                note(false);
+        drawUnblurred(first, end);
+        std::unique_ptr<T[]> drawnBefore(new (std::nothrow) T[rowValues]);
+        std::unique_ptr<T[]> original(new (std::nothrow) T[rowValues]);
+        std::unique_ptr<T[]> piece(new (std::nothrow) T[rowValues]);
+        if (!drawnBefore || !original || !piece) {
+            note(false);
+            return;
+        }
+        for (int y = first; y < end; ++y) {
+            T* const row = rowAt(y);
+            if (y > first && std::memcmp(row, drawnBefore.get(), rowBytes) == 0) {
+                std::memcpy(row, rowAt(y - 1), rowBytes);
+                continue;
+            }
+            std::memcpy(drawnBefore.get(), row, rowBytes);
+            if constexpr (std::is_floating_point_v<T>) {
+                note(blurPart(buffer, width, height, r, QFStackBlurPass::rows, y, y + 1));
+            } else {
+                note(blurRowNearChanges(row, width, r, original.get(), piece.get()));
             }
         }
     });
@@ -344,10 +379,10 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
         const int first = part * kPartSize;
         const int end = std::min(width, first + kPartSize);
         if constexpr (std::is_floating_point_v<T>) {
-            note(blurPart(buffer.get(), width, height, r, QFStackBlurPass::columns, first, end));
+            note(blurPart(buffer, width, height, r, QFStackBlurPass::columns, first, end));
         } else {
             try {
-                note(blurColumnsNearChanges(buffer.get(), width, height, r, first, end));
+                note(blurColumnsNearChanges(buffer, width, height, r, first, end));
             } catch (const std::bad_alloc&) {
                 note(false);
             }
@@ -367,8 +402,7 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
         rowsOf(part, first, end);
         try {
             for (int y = first; y < end; ++y) {
-                packed[static_cast<std::size_t>(part)].pack(buffer.get() + static_cast<std::size_t>(y) * rowValues,
-                                                            width);
+                packed[static_cast<std::size_t>(part)].pack(rowAt(y), y > first ? rowAt(y - 1) : nullptr, width);
             }
         } catch (const std::bad_alloc&) {
             packedWhole = false;
@@ -377,7 +411,6 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
     if (!packedWhole) {
         return nullptr;
     }
-    buffer.reset();
     try {
         std::size_t runCount = 0;
         std::size_t valueCount = 0;
@@ -385,19 +418,20 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
             runCount += part.runs.size();
             valueCount += part.values.size();
         }
-        shape->rowRuns_.reserve(static_cast<std::size_t>(height) + 1);
+        shape->rows_.reserve(static_cast<std::size_t>(height));
         shape->runs_.reserve(runCount);
         shape->values_.resize(valueCount * sizeof(T));
-        shape->rowRuns_.push_back(0);
         std::size_t valuesSoFar = 0;
         for (const PackedRows<T>& part : packed) {
             const auto pixelsBefore = static_cast<std::uint32_t>(valuesSoFar / kChannels);
+            const auto runsBefore = static_cast<std::uint32_t>(shape->runs_.size());
             for (Run run : part.runs) {
                 run.offset += pixelsBefore;
                 shape->runs_.push_back(run);
             }
-            for (const std::uint32_t count : part.runCounts) {
-                shape->rowRuns_.push_back(shape->rowRuns_.back() + count);
+            for (RowRuns row : part.rows) {
+                row.first += runsBefore;
+                shape->rows_.push_back(row);
             }
             std::memcpy(shape->values_.data() + valuesSoFar * sizeof(T), part.values.data(),
                         part.values.size() * sizeof(T));
@@ -484,9 +518,9 @@ void QFBlurredShape::screenDepth(const Target& target) const
                 screenPixel(out, kNothing);
             }
         };
-        if (y >= area.top && y < area.bottom && !rowRuns_.empty()) {
-            const auto row = static_cast<std::size_t>(y - area.top);
-            for (std::uint32_t i = rowRuns_[row]; i < rowRuns_[row + 1]; ++i) {
+        if (y >= area.top && y < area.bottom && !rows_.empty()) {
+            const RowRuns& row = rows_[static_cast<std::size_t>(y - area.top)];
+            for (std::uint32_t i = row.first; i < row.first + row.count; ++i) {
                 const Run& run = runs_[i];
                 const int start = area.left + run.x;
                 const int from = std::max(start, composite.left);
@@ -527,13 +561,13 @@ void QFBlurredShape::pixel(int x, int y, T (&channels)[3]) const noexcept
 {
     channels[0] = channels[1] = channels[2] = T{};
     const QFRect& area = geometry_.area;
-    if (bitDepth_ != QFPixelTraits<T>::kBitDepth || rowRuns_.empty() || y < area.top || y >= area.bottom ||
+    if (bitDepth_ != QFPixelTraits<T>::kBitDepth || rows_.empty() || y < area.top || y >= area.bottom ||
         x < area.left || x >= area.right) {
         return;
     }
-    const auto row = static_cast<std::size_t>(y - area.top);
+    const RowRuns& row = rows_[static_cast<std::size_t>(y - area.top)];
     const auto* const values = reinterpret_cast<const T*>(values_.data());
-    for (std::uint32_t i = rowRuns_[row]; i < rowRuns_[row + 1]; ++i) {
+    for (std::uint32_t i = row.first; i < row.first + row.count; ++i) {
         const Run& run = runs_[i];
         const int column = x - area.left;
         if (column >= run.x && column < run.x + run.length) {
@@ -550,5 +584,5 @@ template void QFBlurredShape::pixel<float>(int, int, float (&)[3]) const noexcep
 
 std::size_t QFBlurredShape::byteSize() const noexcept
 {
-    return sizeof(*this) + rowRuns_.size() * sizeof(std::uint32_t) + runs_.size() * sizeof(Run) + values_.size();
+    return sizeof(*this) + rows_.size() * sizeof(RowRuns) + runs_.size() * sizeof(Run) + values_.size();
 }

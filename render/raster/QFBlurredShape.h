@@ -49,13 +49,26 @@ using QFShapeRowDrawer = std::function<void(std::uint8_t* buffer, std::size_t ro
 /// band of a pass screens its rows of. Immutable once made.
 class QFBlurredShape : public QFSetup {
 public:
+    /// The memory a shape is drawn and blurred in before it is kept as
+    /// runs, for making several shapes one after another without asking the
+    /// system for fresh pages each time.
+    class Workspace {
+    public:
+        /// At least `size` bytes, or null when they cannot be had.
+        std::uint8_t* bytes(std::size_t size) noexcept;
+
+    private:
+        std::unique_ptr<std::uint8_t[]> block_;
+        std::size_t size_ = 0;
+    };
+
     /// Makes the shape of `geometry` at the context's depth, its rows drawn
     /// by `drawRows` and blurred in parts on the threads of the context's
-    /// pass (one after the other without one). A blur that cannot get its
-    /// memory leaves the shape unblurred, as the one-piece stack blur does.
-    /// Null when the buffer cannot be had.
+    /// pass (one after the other without one), in `workspace` (its own when
+    /// null). A blur that cannot get its memory leaves the shape unblurred,
+    /// as the one-piece stack blur does. Null when the buffer cannot be had.
     static std::shared_ptr<const QFBlurredShape> make(const QFRenderContext& context, const QFBlurGeometry& geometry,
-                                                      const QFShapeRowDrawer& drawRows);
+                                                      const QFShapeRowDrawer& drawRows, Workspace* workspace = nullptr);
 
     /// Where shapes are screened: a context's output, and how its screen is
     /// worked out (at 8 bits, by the formula four pixels at a time when the
@@ -99,6 +112,12 @@ public:
         std::uint32_t offset;
         bool repeated;
     };
+    /// The runs of one row, in order of x: runs_[first .. first + count).
+    /// Rows alike share them.
+    struct RowRuns {
+        std::uint32_t first;
+        std::uint32_t count;
+    };
 
 private:
     QFBlurredShape(const QFBlurGeometry& geometry, int bitDepth) noexcept : geometry_(geometry), bitDepth_(bitDepth) {}
@@ -106,13 +125,13 @@ private:
     template <typename T>
     static std::shared_ptr<const QFBlurredShape> makeDepth(const QFRenderContext& context,
                                                            const QFBlurGeometry& geometry,
-                                                           const QFShapeRowDrawer& drawRows);
+                                                           const QFShapeRowDrawer& drawRows, Workspace& workspace);
     template <typename T>
     void screenDepth(const Target& target) const;
 
     QFBlurGeometry geometry_;
     int bitDepth_;
-    std::vector<std::uint32_t> rowRuns_; ///< the runs of area row i are runs_[rowRuns_[i] .. rowRuns_[i + 1])
+    std::vector<RowRuns> rows_; ///< one per row of the area
     std::vector<Run> runs_;
     std::vector<std::uint8_t> values_; ///< the runs' pixels, three channels each
 };

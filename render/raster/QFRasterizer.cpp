@@ -80,26 +80,16 @@ bool outputTarget(const QFRenderContext& context, QFFillTarget<T>& target) noexc
     return true;
 }
 
-/// Blends the coverage of pixel row `pixelRow` of the grid's box into the
-/// target (every column of the box inside the clip, also those of coverage
-/// 0). `forEachCrossing(s, f)` calls f(x, winding) for the crossings of
-/// sub-scanline s in order; `deltas` holds at least the box's columns + 2
-/// values.
-template <typename T, typename Blender, typename ForEachCrossing>
-void renderCoverageRow(const QFFillTarget<T>& target, int pixelRow, const Blender& blender, int alpha,
-                       const CoverageGrid& grid, const ForEachCrossing& forEachCrossing, std::int32_t* deltas)
+/// Calls span(s, g, h) for each span of sub-samples g..h (inclusive, cut to
+/// the box) of the sub-scanlines s of pixel row `pixelRow` inside the
+/// grid's box, in order. `forEachCrossing(s, f)` calls f(x, winding) for the
+/// crossings of sub-scanline s in order.
+template <typename ForEachCrossing, typename Span>
+void forEachSpan(const CoverageGrid& grid, int pixelRow, const ForEachCrossing& forEachCrossing, const Span& span)
 {
-    if (pixelRow < target.clipTop || pixelRow >= target.clipBottom) {
-        return;
-    }
     const QFRect& box = grid.box;
-    const int shift = grid.shift;
-    const int firstColumn = box.left >> shift;
-    const int columns = (box.right - box.left) >> shift;
-    std::fill_n(deltas, static_cast<std::size_t>(columns) + 2, 0);
-
-    for (int i = 0; i < (1 << shift); ++i) {
-        const int s = (pixelRow << shift) + i;
+    for (int i = 0; i < (1 << grid.shift); ++i) {
+        const int s = (pixelRow << grid.shift) + i;
         if (s < box.top || s >= box.bottom) {
             continue;
         }
@@ -117,11 +107,30 @@ void renderCoverageRow(const QFFillTarget<T>& target, int pixelRow, const Blende
                 if (h < box.left || g >= box.right) {
                     return;
                 }
-                addSpanCoverage(deltas, firstColumn, std::max(g, box.left), std::min(h, box.right - 1), shift,
-                                grid.unit);
+                span(s, std::max(g, box.left), std::min(h, box.right - 1));
             }
         });
     }
+}
+
+/// Blends the coverage of pixel row `pixelRow` of the grid's box into the
+/// target (every column of the box inside the clip, also those of coverage
+/// 0). `deltas` holds at least the box's columns + 2 values.
+template <typename T, typename Blender, typename ForEachCrossing>
+void renderCoverageRow(const QFFillTarget<T>& target, int pixelRow, const Blender& blender, int alpha,
+                       const CoverageGrid& grid, const ForEachCrossing& forEachCrossing, std::int32_t* deltas)
+{
+    if (pixelRow < target.clipTop || pixelRow >= target.clipBottom) {
+        return;
+    }
+    const QFRect& box = grid.box;
+    const int shift = grid.shift;
+    const int firstColumn = box.left >> shift;
+    const int columns = (box.right - box.left) >> shift;
+    std::fill_n(deltas, static_cast<std::size_t>(columns) + 2, 0);
+    forEachSpan(grid, pixelRow, forEachCrossing, [&](int, int g, int h) {
+        addSpanCoverage(deltas, firstColumn, g, h, shift, grid.unit);
+    });
 
     const int start = std::max(firstColumn, target.clipLeft);
     const int end = std::min(firstColumn + columns, target.clipRight);
@@ -154,9 +163,103 @@ std::unique_ptr<std::int32_t[]> coverageScratch(int columns)
     return deltas;
 }
 
-/// What draws a blurred fill's shape into its buffer: the grid's rows with
-/// the linear mode, `forEachCrossing` giving each sub-scanline's crossings
-/// (read by several threads at once).
+/// The linear blend into a buffer of zeros: what QFCoverageBlender puts
+/// over a zero pixel, worked out once for each coverage and copied.
+template <typename T>
+class IntoZeros {
+public:
+    explicit IntoZeros(const QFCoverageBlender<T>& blender) noexcept
+    {
+        for (int v = 0; v < 256; ++v) {
+            T* const pixel = values_[v];
+            pixel[0] = pixel[1] = pixel[2] = T{};
+            blender.blend(pixel, v);
+        }
+    }
+
+    /// The blend of coverage 0..255 into the channels at `channels`, which
+    /// hold zeros.
+    void blend(T* channels, int coverage) const noexcept
+    {
+        channels[0] = values_[coverage][0];
+        channels[1] = values_[coverage][1];
+        channels[2] = values_[coverage][2];
+    }
+
+private:
+    T values_[256][3];
+};
+
+/// One change of coverage along a row: from `column` on, `amount` more.
+struct CoverageStep {
+    int column;
+    int amount;
+};
+
+/// Draws pixel row `row` of the grid's coverage into `line` (the pixels of
+/// `area`'s row, three channels, holding zeros): the bytes renderCoverageRow
+/// blends there, worked out from the spans' ends instead of column by
+/// column, each stretch of one coverage written at once. `steps` is
+/// scratch.
+template <typename T, typename ForEachCrossing>
+void drawRowIntoZeros(T* line, const QFRect& area, int row, const IntoZeros<T>& values, int alpha,
+                      const CoverageGrid& grid, const ForEachCrossing& forEachCrossing,
+                      std::vector<CoverageStep>& steps)
+{
+    const int shift = grid.shift;
+    const int firstColumn = grid.box.left >> shift;
+    const int columns = (grid.box.right - grid.box.left) >> shift;
+    const int start = std::max(firstColumn, area.left);
+    const int end = std::min(firstColumn + columns, area.right);
+    if (start >= end) {
+        return;
+    }
+    // The steps addSpanCoverage adds to a row of differences.
+    steps.clear();
+    const int scale = 1 << shift;
+    const int mask = scale - 1;
+    forEachSpan(grid, row, forEachCrossing, [&](int, int g, int h) {
+        const auto add = [&steps](int from, int to, int amount) {
+            steps.push_back({from, amount});
+            steps.push_back({to, -amount});
+        };
+        const int first = g >> shift;
+        const int last = h >> shift;
+        if (first == last) {
+            add(first, first + 1, (h - g + 1) * grid.unit);
+            return;
+        }
+        add(first, first + 1, (scale - (g & mask)) * grid.unit);
+        if (last > first + 1) {
+            add(first + 1, last, scale * grid.unit);
+        }
+        add(last, last + 1, ((h & mask) + 1) * grid.unit);
+    });
+    std::sort(steps.begin(), steps.end(), [](const CoverageStep& a, const CoverageStep& b) { return a.column < b.column; });
+    std::int32_t coverage = 0;
+    std::size_t next = 0;
+    for (int column = start; column < end;) {
+        while (next < steps.size() && steps[next].column <= column) {
+            coverage += steps[next++].amount;
+        }
+        const int stretchEnd = next < steps.size() ? std::min(steps[next].column, end) : end;
+        const int v = std::min(coverage, 255);
+        // Coverage 0 leaves the zeros at 8 bits and in float; the 16-bit
+        // screen lifts them by one.
+        if (v != 0 || sizeof(T) == 2) {
+            const int blended = alpha >= 256 ? v : (alpha * v) >> 8;
+            T* pixel = line + static_cast<std::ptrdiff_t>(column - area.left) * 3;
+            for (int c = column; c < stretchEnd; ++c, pixel += 3) {
+                values.blend(pixel, blended);
+            }
+        }
+        column = stretchEnd;
+    }
+}
+
+/// What draws a blurred fill's shape into its buffer of zeros: the grid's
+/// rows with the linear mode, `forEachCrossing` giving each sub-scanline's
+/// crossings (read by several threads at once).
 template <typename T, typename ForEachCrossing>
 QFShapeRowDrawer shapeRowDrawer(const CoverageGrid& grid, ForEachCrossing forEachCrossing,
                                 std::span<const std::uint8_t, 4> colour, int alpha, const QFRect& area,
@@ -165,24 +268,26 @@ QFShapeRowDrawer shapeRowDrawer(const CoverageGrid& grid, ForEachCrossing forEac
     const std::array<std::uint8_t, 4> bytes{colour[0], colour[1], colour[2], colour[3]};
     return [grid, forEachCrossing, bytes, alpha, area, screenTable](std::uint8_t* buffer, std::size_t rowBytes,
                                                                     int first, int end) {
-        QFFillTarget<T> target;
-        target.pixels.pixels = buffer;
-        target.pixels.rowBytes = static_cast<std::ptrdiff_t>(rowBytes);
-        target.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(3 * sizeof(T));
-        target.pixels.firstChannel = 0;
-        target.pixels.clipLeft = area.left;
-        target.pixels.clipTop = area.top;
-        target.clipLeft = area.left;
-        target.clipTop = area.top;
-        target.clipRight = area.right;
-        target.clipBottom = area.bottom;
-        target.screenTable = screenTable;
-        const QFCoverageBlender<T> blender(QF_Rasterizer::kModeLinear, bytes, screenTable);
-        const auto deltas = coverageScratch((grid.box.right - grid.box.left) >> grid.shift);
-        const int top = std::max(first, grid.box.top >> grid.shift);
-        const int bottom = std::min(end, grid.box.bottom >> grid.shift);
+        const IntoZeros<T> blender(QFCoverageBlender<T>(QF_Rasterizer::kModeLinear, bytes, screenTable));
+        std::vector<CoverageStep> steps;
+        const int top = std::max({first, grid.box.top >> grid.shift, area.top});
+        const int bottom = std::min({end, grid.box.bottom >> grid.shift, area.bottom});
+        // A row whose sub-scanlines have the spans of the row above it is
+        // that row again (most rows of a large shape are).
+        std::vector<std::int32_t> spans;
+        std::vector<std::int32_t> spansAbove;
         for (int row = top; row < bottom; ++row) {
-            renderCoverageRow(target, row, blender, alpha, grid, forEachCrossing, deltas.get());
+            spans.clear();
+            forEachSpan(grid, row, forEachCrossing, [&spans, row, &grid](int s, int g, int h) {
+                spans.insert(spans.end(), {s - (row << grid.shift), g, h});
+            });
+            std::uint8_t* const line = buffer + static_cast<std::size_t>(row - area.top) * rowBytes;
+            if (row > top && spans == spansAbove) {
+                std::memcpy(line, line - rowBytes, rowBytes);
+            } else {
+                drawRowIntoZeros(reinterpret_cast<T*>(line), area, row, blender, alpha, grid, forEachCrossing, steps);
+            }
+            spans.swap(spansAbove);
         }
     };
 }
@@ -815,8 +920,8 @@ void QF_Rasterizer::fillCoverage(QFRenderContext& context, const QFFillCoverage&
 
 std::shared_ptr<const QFBlurredShape> QF_Rasterizer::blurCoverage(const QFRenderContext& context,
                                                                   const QFFillCoverage& coverage,
-                                                                  std::span<const std::uint8_t, 4> colour,
-                                                                  int alpha) const
+                                                                  std::span<const std::uint8_t, 4> colour, int alpha,
+                                                                  QFBlurredShape::Workspace* workspace) const
 {
     if (coverage.box().isEmpty() || !(blurRadius > 1.0f)) {
         return nullptr;
@@ -838,7 +943,7 @@ std::shared_ptr<const QFBlurredShape> QF_Rasterizer::blurCoverage(const QFRender
             CoverageGrid{box, shift, coverage.unit_},
             [&coverage](int s, const auto& visit) { coverage.forEachCrossing(s, visit); }, colour, limitedAlpha,
             geometry.area, context.globalTables);
-        made = QFBlurredShape::make(context, geometry, drawRows);
+        made = QFBlurredShape::make(context, geometry, drawRows, workspace);
         return true;
     });
     return made;

@@ -2,6 +2,7 @@
 
 #include "render/base/QFRenderContext.h"
 #include "render/raster/QFBezier.h"
+#include "render/raster/QFBlurredShape.h"
 #include "render/raster/QFClipper.h"
 #include "render/raster/QFRect.h"
 
@@ -12,7 +13,6 @@
 #include <span>
 #include <vector>
 
-class QFBlurredShape;
 class QFPath;
 class QFSetupKey;
 template <typename T>
@@ -167,10 +167,12 @@ public:
                       int alpha);
     /// The shape a blurred fill of `coverage` (this rasterizer's blur
     /// radius above 1) screens in the context's pass, made on the pass's
-    /// threads: what fillCoverage screens in every band. Null when the fill
-    /// is not blurred, screens nothing, or memory ran out.
+    /// threads in `workspace` (its own when null): what fillCoverage screens
+    /// in every band. Null when the fill is not blurred, screens nothing, or
+    /// memory ran out.
     std::shared_ptr<const QFBlurredShape> blurCoverage(const QFRenderContext& context, const QFFillCoverage& coverage,
-                                                       std::span<const std::uint8_t, 4> colour, int alpha) const;
+                                                       std::span<const std::uint8_t, 4> colour, int alpha,
+                                                       QFBlurredShape::Workspace* workspace = nullptr) const;
 
     void emitSegment(const QFBezierCurve& c, const QFPoint3& end) override;
 

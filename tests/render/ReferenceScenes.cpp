@@ -1,6 +1,7 @@
 #include "ReferenceScenes.h"
 
 #include "flare/DefaultFlareData.h"
+#include "flare/ElementFieldBounds.h"
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
 #include "render/QFMotionBlur.h"
@@ -77,12 +78,43 @@ constexpr const char* kPresets[] = {"stripe-angle90-scale5-offsetx1.qfp",
                                     "starfilter-angle-90-position3-check1.qfp"};
 constexpr std::pair<int, int> kPresetSizes[] = {{720, 480}, {800, 600}, {960, 540}, {1000, 560}, {1024, 768}};
 
+/// The shape elements that blur, drawn at their maxima as well.
+constexpr std::int16_t kBlurringShapes[] = {kQFTiltedEllipses, kQFBarrel, kQFHorizontalSpread, kQFRectangularSpread,
+                                            kQFVerticalPolySpread};
+
+/// Every numeric field of the element at the far end of the editor's range,
+/// both check boxes on; its place (position, offsets) and seeds stay.
+void raiseToMaxima(QFElementRecord& element)
+{
+    for (const FieldBound& bound : elementFieldBounds(element.type)) {
+        switch (bound.field) {
+        case BoundedField::Position:
+        case BoundedField::Ext3:
+        case BoundedField::Ext4:
+        case BoundedField::Seed1:
+        case BoundedField::Seed2:
+        case BoundedField::Seed3:
+            break;
+        default:
+            setFieldValue(element, bound.field, bound.largest);
+        }
+    }
+    element.check1 = 1;
+    element.check2 = 1;
+}
+
 std::unique_ptr<QFFlareRecord> sceneFlare(const Scene& scene)
 {
     const std::int16_t type = scene.type;
     auto flare = std::make_unique<QFFlareRecord>();
     if (type == kPresetFlare) {
         loadPresetInto(*flare, scene.flareName);
+        return flare;
+    }
+    if (scene.atMaxima) {
+        flare->count = 1;
+        setElementDefaults(type, flare->elements[0]);
+        raiseToMaxima(flare->elements[0]);
         return flare;
     }
     if (type == kDefaultFlare) {
@@ -257,8 +289,8 @@ private:
 std::string Scene::key() const
 {
     const char* const modes[] = {" frame", " tiles", " untiled"};
-    return flareName + " " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(bitDepth) +
-           modes[static_cast<int>(mode)];
+    return flareName + (atMaxima ? " at maxima " : " ") + std::to_string(width) + "x" + std::to_string(height) + " " +
+           std::to_string(bitDepth) + modes[static_cast<int>(mode)];
 }
 
 std::vector<Scene> allScenes()
@@ -286,6 +318,14 @@ std::vector<Scene> allScenes()
             for (const char* preset : kPresets) {
                 scenes.push_back({preset, kPresetFlare, width, height, depth, Mode::wholeFrame});
             }
+        }
+    }
+    for (const std::int16_t type : kBlurringShapes) {
+        const std::string name(elementInternalName(type));
+        for (const int depth : {8, 16, 32}) {
+            scenes.push_back({name, type, 320, 180, depth, Mode::wholeFrame, true});
+            scenes.push_back({name, type, 320, 180, depth, Mode::motionBlurTiles, true});
+            scenes.push_back({name, type, 1280, 720, depth, Mode::wholeFrame, true});
         }
     }
     return scenes;

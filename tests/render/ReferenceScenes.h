@@ -32,8 +32,12 @@ struct Scene {
     int height;
     int bitDepth;
     Mode mode;
+    /// The type's element with every numeric field at the largest value
+    /// the editor allows (but its place and seeds), instead of its defaults.
+    bool atMaxima = false;
 
-    /// "<flare> <width>x<height> <depth> <mode>", the key of the reference table.
+    /// "<flare>[ at maxima] <width>x<height> <depth> <mode>", the key of the
+    /// reference table.
     std::string key() const;
 };
 
@@ -41,7 +45,9 @@ struct Scene {
 /// 1280 × 720 and 1920 × 1080, at 8, 16 and 32 bits, whole frame and
 /// motion-blurred tiles; then the presets, whole frame at the three depths,
 /// at the sizes that take the narrow line scan where they once cost
-/// minutes (720 × 480 to 1024 × 768).
+/// minutes (720 × 480 to 1024 × 768); then the shape elements that blur
+/// (Tilted Ellipses, Barrel and the spreads) at their maxima, at 320 × 180
+/// whole and in tiles and at 1280 × 720 whole, at the three depths.
 std::vector<Scene> allScenes();
 
 /// Called on the renderer before each pass, so that a test can choose how

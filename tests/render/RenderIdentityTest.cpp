@@ -142,7 +142,7 @@ TEST(BandIdentity, EveryTypeInBandsIsEveryTypeOnOneThread)
     std::vector<Scene> scenes;
     for (const Scene& scene : reference_scenes::allScenes()) {
         if (scene.width == 1280 && (fullTable() || scene.bitDepth == sanitizedDepth(scene))) {
-            scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode});
+            scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode, scene.atMaxima});
         }
     }
     const auto threads = [](int workers) {
