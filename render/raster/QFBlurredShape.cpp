@@ -433,8 +433,10 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
                 row.first += runsBefore;
                 shape->rows_.push_back(row);
             }
-            std::memcpy(shape->values_.data() + valuesSoFar * sizeof(T), part.values.data(),
-                        part.values.size() * sizeof(T));
+            if (!part.values.empty()) {
+                std::memcpy(shape->values_.data() + valuesSoFar * sizeof(T), part.values.data(),
+                            part.values.size() * sizeof(T));
+            }
             valuesSoFar += part.values.size();
         }
     } catch (const std::bad_alloc&) {

@@ -161,7 +161,8 @@ TEST(QFBlurredShape, KeepsTheSizeOfItsOutlineNotOfItsBox)
     const auto made = blurredShape(frame, path, Colour{255, 255, 255, 255}, kShapes[1].blur);
     ASSERT_NE(made, nullptr);
     const QFRect& area = made->geometry().area;
-    const auto bufferBytes = static_cast<std::size_t>(area.right - area.left) * (area.bottom - area.top) * 3;
+    const auto bufferBytes =
+        static_cast<std::size_t>(area.right - area.left) * static_cast<std::size_t>(area.bottom - area.top) * 3;
     EXPECT_LT(made->byteSize(), bufferBytes / 2);
 }
 
@@ -225,11 +226,14 @@ void expectTheScreenOverTheCompositeBox(int depth, bool formulaTable)
     fillPattern<T>(frame);
     constexpr int kTop = 21;
     constexpr int kBottom = 60;
+    const auto at = [](int x, int y, int c) {
+        return (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(c);
+    };
     std::vector<double> before(kWidth * kHeight * 3);
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             for (int c = 0; c < 3; ++c) {
-                before[(static_cast<std::size_t>(y) * kWidth + x) * 3 + c] = frame.colour(x, y, c);
+                before[at(x, y, c)] = frame.colour(x, y, c);
             }
         }
     }
@@ -250,7 +254,7 @@ void expectTheScreenOverTheCompositeBox(int depth, bool formulaTable)
             const bool screenedHere = y >= kTop && y < kBottom && y >= composite.top && y < composite.bottom &&
                                       x >= composite.left && x < composite.right;
             for (int c = 0; c < 3; ++c) {
-                const auto old = static_cast<T>(before[(static_cast<std::size_t>(y) * kWidth + x) * 3 + c]);
+                const auto old = static_cast<T>(before[at(x, y, c)]);
                 const T want = screenedHere ? screened<T>(old, value[c], table.data()) : old;
                 ASSERT_EQ(static_cast<T>(frame.colour(x, y, c)), want) << x << "," << y << " channel " << c;
             }
