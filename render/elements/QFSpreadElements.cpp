@@ -14,6 +14,7 @@
 #include "render/elements/QFRadialElements.h"
 #include "render/elements/QFShapeElements.h"
 #include "render/elements/QFSpreadRandoms.h"
+#include "render/pixels/QFStackBlur.h"
 #include "render/raster/QFBlurredShape.h"
 #include "render/raster/QFPath.h"
 #include "render/raster/QFRasterizer.h"
@@ -125,6 +126,24 @@ private:
 /// Every shape is filled by a rasterizer of this quality.
 constexpr int kQuality = 3;
 
+/// Bytes of work buffers in which a spread's blurred shapes are made at one
+/// time: as many are made side by side as fit (one at least).
+constexpr std::size_t kWorkspaceBytes = std::size_t{128} << 20;
+
+/// How many blurred shapes of blur radius up to `widest` are made side by
+/// side: each buffer holds at most the clip widened by the radius on every
+/// side.
+int shapesAtOnce(const QFRenderContext& context, float widest) noexcept
+{
+    const double reach = 2.0 * std::min(static_cast<double>(widest), static_cast<double>(kMaxStackBlurRadius));
+    const double pixels = (context.clipRight - context.clipLeft + reach) *
+                          (passClipBottom(context) - passClipTop(context) + reach);
+    const double bytes = pixels * 3.0 * static_cast<double>(std::max(1, context.bitDepth / 8));
+    const int workers = context.pass != nullptr ? std::max(1, context.pass->workers) : 1;
+    return static_cast<int>(std::clamp(static_cast<double>(kWorkspaceBytes) / std::max(bytes, 1.0), 1.0,
+                                       static_cast<double>(workers)));
+}
+
 bool blurs(const SpreadShape& shape) noexcept
 {
     return shape.blur > 1.0f;
@@ -143,8 +162,8 @@ void outline(const SpreadShape& shape, QFPath& path)
 PreparedSpread::PreparedSpread(const SpreadShapes& shapes, const QFRenderContext& context)
     : shapes_(shapes), fills_(shapes.size())
 {
-    // The outlines side by side; the blurred shapes then one after another,
-    // each made on all of the pass's threads (a frame-sized one at a time).
+    // The outlines side by side; then the blurred shapes, each made on the
+    // pass's threads, as many side by side as their buffers let.
     forEachPart(context, static_cast<int>(shapes_.size()), [&](int index) {
         const auto i = static_cast<std::size_t>(index);
         QF_Rasterizer rasterizer(kQuality);
@@ -152,15 +171,26 @@ PreparedSpread::PreparedSpread(const SpreadShapes& shapes, const QFRenderContext
         outline(shapes_[i], path);
         rasterizer.coverPath(context, path, 0.0, fills_[i].coverage);
     });
-    QFBlurredShape::Workspace workspace;
+    std::vector<std::size_t> blurred;
+    float widest = 0.0f;
     for (std::size_t i = 0; i < shapes_.size(); ++i) {
         if (blurs(shapes_[i])) {
+            blurred.push_back(i);
+            widest = std::max(widest, shapes_[i].blur);
+        }
+    }
+    const int atOnce = shapesAtOnce(context, widest);
+    std::vector<QFBlurredShape::Workspace> workspaces(static_cast<std::size_t>(atOnce));
+    for (std::size_t batch = 0; batch < blurred.size(); batch += static_cast<std::size_t>(atOnce)) {
+        const int count = static_cast<int>(std::min(blurred.size() - batch, static_cast<std::size_t>(atOnce)));
+        forEachPart(context, count, [&](int slot) {
+            const std::size_t i = blurred[batch + static_cast<std::size_t>(slot)];
             QF_Rasterizer rasterizer(kQuality);
             rasterizer.blurRadius = shapes_[i].blur;
-            fills_[i].blurred =
-                rasterizer.blurCoverage(context, fills_[i].coverage, shapes_[i].colour, kFullAlpha, &workspace);
+            fills_[i].blurred = rasterizer.blurCoverage(context, fills_[i].coverage, shapes_[i].colour, kFullAlpha,
+                                                        &workspaces[static_cast<std::size_t>(slot)]);
             fills_[i].coverage = QFFillCoverage{};
-        }
+        });
     }
 }
 

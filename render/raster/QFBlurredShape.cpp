@@ -142,7 +142,8 @@ bool blurRowNearChanges(T* row, int width, int radius, T* original, T* piece)
 /// each other are worked as one, so that no stretch reads a value another
 /// has already written.
 template <typename T>
-bool blurColumnsNearChanges(T* buffer, int width, int height, int radius, int first, int end)
+bool blurColumnsNearChanges(T* buffer, int width, int height, int radius, int first, int end,
+                            QFBlurredShape::Workspace& workspace)
 {
     const std::size_t rowValues = static_cast<std::size_t>(width) * kChannels;
     const int columns = end - first;
@@ -162,8 +163,9 @@ bool blurColumnsNearChanges(T* buffer, int width, int height, int radius, int fi
     for (const Stretches::Range& range : work.ranges()) {
         longest = std::max(longest, std::min(height - 1, range.last + radius) - std::max(0, range.first - radius) + 1);
     }
-    std::unique_ptr<T[]> piece(new (std::nothrow) T[stripValues * static_cast<std::size_t>(longest)]);
-    if (!piece) {
+    const QFBlurredShape::Workspace::Lease lease(workspace, stripValues * static_cast<std::size_t>(longest) * sizeof(T));
+    auto* const piece = reinterpret_cast<T*>(lease.bytes());
+    if (piece == nullptr) {
         return false;
     }
     bool whole = true;
@@ -173,14 +175,14 @@ bool blurColumnsNearChanges(T* buffer, int width, int height, int radius, int fi
         const int rows = to - from + 1;
         for (int y = from; y <= to; ++y) {
             std::copy_n(strip + static_cast<std::size_t>(y) * rowValues, stripValues,
-                        piece.get() + static_cast<std::size_t>(y - from) * stripValues);
+                        piece + static_cast<std::size_t>(y - from) * stripValues);
         }
-        if (!blurPart(piece.get(), columns, rows, radius, QFStackBlurPass::columns, 0, columns)) {
+        if (!blurPart(piece, columns, rows, radius, QFStackBlurPass::columns, 0, columns)) {
             whole = false;
             continue;
         }
         for (int y = range.first; y <= range.last; ++y) {
-            std::copy_n(piece.get() + static_cast<std::size_t>(y - from) * stripValues, stripValues,
+            std::copy_n(piece + static_cast<std::size_t>(y - from) * stripValues, stripValues,
                         strip + static_cast<std::size_t>(y) * rowValues);
         }
     }
@@ -200,28 +202,30 @@ void screenRunByFormula(std::uint8_t* pixel, int count, const std::uint8_t* valu
     }
 }
 
-/// The runs of rows [first, end) of the blurred buffer, made by one part of
-/// the packing. A row like the one before it shares its runs.
+/// Packs rows of the blurred buffer into a chunk of runs. A row like the
+/// one before it shares its runs.
 template <typename T>
-struct PackedRows {
-    std::vector<QFBlurredShape::RowRuns> rows;
-    std::vector<QFBlurredShape::Run> runs;
-    std::vector<T> values;
+class RowPacker {
+public:
+    RowPacker(QFBlurredShape::Chunk& chunk, std::uint32_t index) noexcept : chunk_(chunk), index_(index) {}
 
-    void pack(const T* row, const T* previous, int width)
+    /// The runs of `row` (`width` pixels); `previous` is the row before it
+    /// in this chunk, or null.
+    QFBlurredShape::RowRuns pack(const T* row, const T* previous, int width, const QFBlurredShape::RowRuns& before)
     {
-        const std::size_t rowBytes = static_cast<std::size_t>(width) * kChannels * sizeof(T);
-        if (previous != nullptr && !rows.empty() && std::memcmp(row, previous, rowBytes) == 0) {
-            rows.push_back(rows.back());
-            return;
-        }
-        const auto before = static_cast<std::uint32_t>(runs.size());
-        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(row);
         constexpr std::size_t kPixelBytes = kChannels * sizeof(T);
-        const auto at = [row](int x) { return row + x * kChannels; };
-        const auto keep = [this, &at](int from, int to, bool repeated) {
-            runs.push_back({from, to - from, static_cast<std::uint32_t>(values.size() / kChannels), repeated});
-            values.insert(values.end(), at(from), repeated ? at(from + 1) : at(to));
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * kPixelBytes;
+        if (previous != nullptr && std::memcmp(row, previous, rowBytes) == 0) {
+            return before;
+        }
+        const auto first = static_cast<std::uint32_t>(chunk_.runs.size());
+        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(row);
+        const auto keep = [this, bytes](int from, int to, bool repeated) {
+            chunk_.runs.push_back(
+                {from, to - from, static_cast<std::uint32_t>(chunk_.values.size() / kPixelBytes), repeated});
+            const std::uint8_t* const start = bytes + static_cast<std::size_t>(from) * kPixelBytes;
+            chunk_.values.insert(chunk_.values.end(), start,
+                                 start + static_cast<std::size_t>(repeated ? 1 : to - from) * kPixelBytes);
         };
         int loose = -1; // where the pixels kept one by one begin
         int x = 0;
@@ -232,7 +236,7 @@ struct PackedRows {
                     keep(loose, x, false);
                     loose = -1;
                 }
-                if (!zeroPixel(at(x))) {
+                if (!zeroPixel(row + x * kChannels)) {
                     keep(x, next, true);
                 }
             } else if (loose < 0) {
@@ -243,8 +247,12 @@ struct PackedRows {
         if (loose >= 0) {
             keep(loose, width, false);
         }
-        rows.push_back({before, static_cast<std::uint32_t>(runs.size()) - before});
+        return {index_, first, static_cast<std::uint32_t>(chunk_.runs.size()) - first};
     }
+
+private:
+    QFBlurredShape::Chunk& chunk_;
+    std::uint32_t index_;
 };
 
 } // namespace
@@ -294,6 +302,36 @@ std::uint8_t* QFBlurredShape::Workspace::bytes(std::size_t size) noexcept
     return block_.get();
 }
 
+QFBlurredShape::Workspace::Lease::Lease(Workspace& workspace, std::size_t size) noexcept : workspace_(workspace)
+{
+    {
+        const std::lock_guard lock(workspace.mutex_);
+        for (auto spare = workspace.spares_.begin(); spare != workspace.spares_.end(); ++spare) {
+            if (spare->size >= size) {
+                block_ = std::move(spare->block);
+                size_ = spare->size;
+                workspace.spares_.erase(spare);
+                return;
+            }
+        }
+    }
+    block_.reset(new (std::nothrow) std::uint8_t[std::max<std::size_t>(size, 1)]);
+    size_ = block_ ? std::max<std::size_t>(size, 1) : 0;
+}
+
+QFBlurredShape::Workspace::Lease::~Lease()
+{
+    if (!block_) {
+        return;
+    }
+    const std::lock_guard lock(workspace_.mutex_);
+    try {
+        workspace_.spares_.push_back({std::move(block_), size_});
+    } catch (const std::bad_alloc&) {
+        // Not kept: the next part asks for a block of its own.
+    }
+}
+
 std::shared_ptr<const QFBlurredShape> QFBlurredShape::make(const QFRenderContext& context,
                                                            const QFBlurGeometry& geometry,
                                                            const QFShapeRowDrawer& drawRows, Workspace* workspace)
@@ -335,11 +373,6 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
         first = part * kPartSize;
         end = std::min(height, first + kPartSize);
     };
-    const auto drawUnblurred = [&](int first, int end) {
-        std::memset(bytes + static_cast<std::size_t>(first) * rowBytes, 0,
-                    static_cast<std::size_t>(end - first) * rowBytes);
-        drawRows(bytes, rowBytes, area.top + first, area.top + end);
-    };
 
     std::atomic<bool> blurred{true};
     const auto note = [&blurred](bool whole) {
@@ -353,25 +386,26 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
         int first = 0;
         int end = 0;
         rowsOf(part, first, end);
-        drawUnblurred(first, end);
-        std::unique_ptr<T[]> drawnBefore(new (std::nothrow) T[rowValues]);
-        std::unique_ptr<T[]> original(new (std::nothrow) T[rowValues]);
-        std::unique_ptr<T[]> piece(new (std::nothrow) T[rowValues]);
-        if (!drawnBefore || !original || !piece) {
+        drawRows(bytes, rowBytes, area.top + first, area.top + end);
+        const Workspace::Lease lease(workspace, 3 * rowBytes);
+        auto* const drawnBefore = reinterpret_cast<T*>(lease.bytes());
+        if (drawnBefore == nullptr) {
             note(false);
             return;
         }
+        T* const original = drawnBefore + rowValues;
+        T* const piece = original + rowValues;
         for (int y = first; y < end; ++y) {
             T* const row = rowAt(y);
-            if (y > first && std::memcmp(row, drawnBefore.get(), rowBytes) == 0) {
+            if (y > first && std::memcmp(row, drawnBefore, rowBytes) == 0) {
                 std::memcpy(row, rowAt(y - 1), rowBytes);
                 continue;
             }
-            std::memcpy(drawnBefore.get(), row, rowBytes);
+            std::memcpy(drawnBefore, row, rowBytes);
             if constexpr (std::is_floating_point_v<T>) {
                 note(blurPart(buffer, width, height, r, QFStackBlurPass::rows, y, y + 1));
             } else {
-                note(blurRowNearChanges(row, width, r, original.get(), piece.get()));
+                note(blurRowNearChanges(row, width, r, original, piece));
             }
         }
     });
@@ -381,65 +415,39 @@ std::shared_ptr<const QFBlurredShape> QFBlurredShape::makeDepth(const QFRenderCo
         if constexpr (std::is_floating_point_v<T>) {
             note(blurPart(buffer, width, height, r, QFStackBlurPass::columns, first, end));
         } else {
-            try {
-                note(blurColumnsNearChanges(buffer, width, height, r, first, end));
-            } catch (const std::bad_alloc&) {
-                note(false);
-            }
+            note(blurColumnsNearChanges(buffer, width, height, r, first, end, workspace));
         }
     });
     if (!blurred) {
         // The parts may be partly blurred: the shape is drawn again and left
         // as it is.
-        drawUnblurred(0, height);
+        drawRows(bytes, rowBytes, area.top, area.bottom);
     }
 
-    std::vector<PackedRows<T>> packed(static_cast<std::size_t>(rowParts));
-    std::atomic<bool> packedWhole{true};
+    // Each part of rows packs into a chunk of its own.
+    std::atomic<bool> packed{true};
+    try {
+        shape->chunks_.resize(static_cast<std::size_t>(rowParts));
+        shape->rows_.resize(static_cast<std::size_t>(height));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     forEachPart(context, rowParts, [&](int part) {
         int first = 0;
         int end = 0;
         rowsOf(part, first, end);
+        RowPacker<T> packer(shape->chunks_[static_cast<std::size_t>(part)], static_cast<std::uint32_t>(part));
         try {
             for (int y = first; y < end; ++y) {
-                packed[static_cast<std::size_t>(part)].pack(rowAt(y), y > first ? rowAt(y - 1) : nullptr, width);
+                const auto row = static_cast<std::size_t>(y);
+                shape->rows_[row] = packer.pack(rowAt(y), y > first ? rowAt(y - 1) : nullptr, width,
+                                                y > first ? shape->rows_[row - 1] : RowRuns{});
             }
         } catch (const std::bad_alloc&) {
-            packedWhole = false;
+            packed = false;
         }
     });
-    if (!packedWhole) {
-        return nullptr;
-    }
-    try {
-        std::size_t runCount = 0;
-        std::size_t valueCount = 0;
-        for (const PackedRows<T>& part : packed) {
-            runCount += part.runs.size();
-            valueCount += part.values.size();
-        }
-        shape->rows_.reserve(static_cast<std::size_t>(height));
-        shape->runs_.reserve(runCount);
-        shape->values_.resize(valueCount * sizeof(T));
-        std::size_t valuesSoFar = 0;
-        for (const PackedRows<T>& part : packed) {
-            const auto pixelsBefore = static_cast<std::uint32_t>(valuesSoFar / kChannels);
-            const auto runsBefore = static_cast<std::uint32_t>(shape->runs_.size());
-            for (Run run : part.runs) {
-                run.offset += pixelsBefore;
-                shape->runs_.push_back(run);
-            }
-            for (RowRuns row : part.rows) {
-                row.first += runsBefore;
-                shape->rows_.push_back(row);
-            }
-            if (!part.values.empty()) {
-                std::memcpy(shape->values_.data() + valuesSoFar * sizeof(T), part.values.data(),
-                            part.values.size() * sizeof(T));
-            }
-            valuesSoFar += part.values.size();
-        }
-    } catch (const std::bad_alloc&) {
+    if (!packed) {
         return nullptr;
     }
     return shape;
@@ -500,7 +508,6 @@ void QFBlurredShape::screenDepth(const Target& target) const
     const bool zeroKeeps = sizeof(T) == 1 && target.zeroKeeps_;
     const bool byFormula = sizeof(T) == 1 && target.byFormula_ && output.firstChannel == 1;
     const std::ptrdiff_t step = output.bytesPerPixel / static_cast<std::ptrdiff_t>(sizeof(T));
-    const auto* const values = reinterpret_cast<const T*>(values_.data());
     const auto screenPixel = [table](T* to, const T* from) {
         to[0] = QFPixelTraits<T>::screen(to[0], from[0], table);
         to[1] = QFPixelTraits<T>::screen(to[1], from[1], table);
@@ -522,8 +529,10 @@ void QFBlurredShape::screenDepth(const Target& target) const
         };
         if (y >= area.top && y < area.bottom && !rows_.empty()) {
             const RowRuns& row = rows_[static_cast<std::size_t>(y - area.top)];
+            const Chunk& chunk = chunks_[row.chunk];
+            const auto* const values = reinterpret_cast<const T*>(chunk.values.data());
             for (std::uint32_t i = row.first; i < row.first + row.count; ++i) {
-                const Run& run = runs_[i];
+                const Run& run = chunk.runs[i];
                 const int start = area.left + run.x;
                 const int from = std::max(start, composite.left);
                 const int to = std::min(start + run.length, composite.right);
@@ -568,9 +577,10 @@ void QFBlurredShape::pixel(int x, int y, T (&channels)[3]) const noexcept
         return;
     }
     const RowRuns& row = rows_[static_cast<std::size_t>(y - area.top)];
-    const auto* const values = reinterpret_cast<const T*>(values_.data());
+    const Chunk& chunk = chunks_[row.chunk];
+    const auto* const values = reinterpret_cast<const T*>(chunk.values.data());
     for (std::uint32_t i = row.first; i < row.first + row.count; ++i) {
-        const Run& run = runs_[i];
+        const Run& run = chunk.runs[i];
         const int column = x - area.left;
         if (column >= run.x && column < run.x + run.length) {
             const std::size_t at = run.offset + (run.repeated ? 0u : static_cast<std::size_t>(column - run.x));
@@ -586,5 +596,9 @@ template void QFBlurredShape::pixel<float>(int, int, float (&)[3]) const noexcep
 
 std::size_t QFBlurredShape::byteSize() const noexcept
 {
-    return sizeof(*this) + rows_.size() * sizeof(RowRuns) + runs_.size() * sizeof(Run) + values_.size();
+    std::size_t bytes = sizeof(*this) + rows_.capacity() * sizeof(RowRuns);
+    for (const Chunk& chunk : chunks_) {
+        bytes += sizeof(Chunk) + chunk.runs.capacity() * sizeof(Run) + chunk.values.capacity();
+    }
+    return bytes;
 }

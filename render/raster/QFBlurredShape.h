@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct QFRenderContext;
@@ -35,11 +36,12 @@ struct QFBlurGeometry {
 bool blurGeometry(const QFRenderContext& context, const QFRect& shape, const QFRect& drawn, float radius,
                   QFBlurGeometry& geometry) noexcept;
 
-/// Draws the frame rows [first, end) of a shape, unblurred, into a zeroed
-/// buffer that holds a geometry's area (three channels of the context's
-/// depth, `rowBytes` apart, its first row the area's top): what the fill's
-/// coverage puts there with the linear mode. Called for different rows on
-/// several threads at once; throws App::ExceptionInfo when memory runs out.
+/// Draws the frame rows [first, end) of a shape, unblurred, into a buffer
+/// that holds a geometry's area (three channels of the context's depth,
+/// `rowBytes` apart, its first row the area's top), every pixel of them:
+/// what the fill's coverage puts into a row of zeros with the linear mode.
+/// Called for different rows on several threads at once; throws
+/// App::ExceptionInfo when memory runs out.
 using QFShapeRowDrawer = std::function<void(std::uint8_t* buffer, std::size_t rowBytes, int first, int end)>;
 
 /// A blurred fill's shape, drawn into a buffer of its own over its
@@ -57,9 +59,32 @@ public:
         /// At least `size` bytes, or null when they cannot be had.
         std::uint8_t* bytes(std::size_t size) noexcept;
 
+        /// A block of at least `size` bytes lent to one part of the work
+        /// until the lease ends, then kept for the next part; null when it
+        /// cannot be had. Parts on several threads may hold leases at once.
+        class Lease {
+        public:
+            Lease(Workspace& workspace, std::size_t size) noexcept;
+            Lease(const Lease&) = delete;
+            Lease& operator=(const Lease&) = delete;
+            ~Lease();
+            std::uint8_t* bytes() const noexcept { return block_.get(); }
+
+        private:
+            Workspace& workspace_;
+            std::unique_ptr<std::uint8_t[]> block_;
+            std::size_t size_ = 0;
+        };
+
     private:
+        struct Spare {
+            std::unique_ptr<std::uint8_t[]> block;
+            std::size_t size;
+        };
         std::unique_ptr<std::uint8_t[]> block_;
         std::size_t size_ = 0;
+        std::mutex mutex_;
+        std::vector<Spare> spares_;
     };
 
     /// Makes the shape of `geometry` at the context's depth, its rows drawn
@@ -112,11 +137,17 @@ public:
         std::uint32_t offset;
         bool repeated;
     };
-    /// The runs of one row, in order of x: runs_[first .. first + count).
-    /// Rows alike share them.
+    /// The runs of one row, in order of x: runs [first, first + count) of
+    /// chunk `chunk`. Rows alike share them.
     struct RowRuns {
+        std::uint32_t chunk;
         std::uint32_t first;
         std::uint32_t count;
+    };
+    /// The runs of some rows and the pixels they keep.
+    struct Chunk {
+        std::vector<Run> runs;
+        std::vector<std::uint8_t> values; ///< three channels of the depth a pixel
     };
 
 private:
@@ -132,6 +163,5 @@ private:
     QFBlurGeometry geometry_;
     int bitDepth_;
     std::vector<RowRuns> rows_; ///< one per row of the area
-    std::vector<Run> runs_;
-    std::vector<std::uint8_t> values_; ///< the runs' pixels, three channels each
+    std::vector<Chunk> chunks_;
 };

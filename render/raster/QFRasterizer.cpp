@@ -197,20 +197,23 @@ struct CoverageStep {
 };
 
 /// Draws pixel row `row` of the grid's coverage into `line` (the pixels of
-/// `area`'s row, three channels, holding zeros): the bytes renderCoverageRow
-/// blends there, worked out from the spans' ends instead of column by
-/// column, each stretch of one coverage written at once. `steps` is
-/// scratch.
+/// `area`'s row, three channels), every pixel of it: the bytes
+/// renderCoverageRow blends into a row of zeros, worked out from the spans'
+/// ends instead of column by column, each stretch of one coverage written at
+/// once. `steps` is scratch.
 template <typename T, typename ForEachCrossing>
-void drawRowIntoZeros(T* line, const QFRect& area, int row, const IntoZeros<T>& values, int alpha,
-                      const CoverageGrid& grid, const ForEachCrossing& forEachCrossing,
-                      std::vector<CoverageStep>& steps)
+void drawRowWhole(T* line, const QFRect& area, int row, const IntoZeros<T>& values, int alpha, const CoverageGrid& grid,
+                  const ForEachCrossing& forEachCrossing, std::vector<CoverageStep>& steps)
 {
     const int shift = grid.shift;
     const int firstColumn = grid.box.left >> shift;
     const int columns = (grid.box.right - grid.box.left) >> shift;
-    const int start = std::max(firstColumn, area.left);
-    const int end = std::min(firstColumn + columns, area.right);
+    const int start = std::clamp(firstColumn, area.left, area.right);
+    const int end = std::clamp(firstColumn + columns, start, area.right);
+    // Left and right of the box the row stays black.
+    std::fill(line, line + static_cast<std::ptrdiff_t>(start - area.left) * 3, T{});
+    std::fill(line + static_cast<std::ptrdiff_t>(end - area.left) * 3,
+              line + static_cast<std::ptrdiff_t>(area.right - area.left) * 3, T{});
     if (start >= end) {
         return;
     }
@@ -244,22 +247,20 @@ void drawRowIntoZeros(T* line, const QFRect& area, int row, const IntoZeros<T>& 
         }
         const int stretchEnd = next < steps.size() ? std::min(steps[next].column, end) : end;
         const int v = std::min(coverage, 255);
-        // Coverage 0 leaves the zeros at 8 bits and in float; the 16-bit
-        // screen lifts them by one.
-        if (v != 0 || sizeof(T) == 2) {
-            const int blended = alpha >= 256 ? v : (alpha * v) >> 8;
-            T* pixel = line + static_cast<std::ptrdiff_t>(column - area.left) * 3;
-            for (int c = column; c < stretchEnd; ++c, pixel += 3) {
-                values.blend(pixel, blended);
-            }
+        // Coverage 0 leaves a zero at 8 bits and in float; the 16-bit screen
+        // lifts it by one.
+        const int blended = alpha >= 256 ? v : (alpha * v) >> 8;
+        T* pixel = line + static_cast<std::ptrdiff_t>(column - area.left) * 3;
+        for (int c = column; c < stretchEnd; ++c, pixel += 3) {
+            values.blend(pixel, blended);
         }
         column = stretchEnd;
     }
 }
 
-/// What draws a blurred fill's shape into its buffer of zeros: the grid's
-/// rows with the linear mode, `forEachCrossing` giving each sub-scanline's
-/// crossings (read by several threads at once).
+/// What draws a blurred fill's shape into its buffer: the grid's rows with
+/// the linear mode, `forEachCrossing` giving each sub-scanline's crossings
+/// (read by several threads at once).
 template <typename T, typename ForEachCrossing>
 QFShapeRowDrawer shapeRowDrawer(const CoverageGrid& grid, ForEachCrossing forEachCrossing,
                                 std::span<const std::uint8_t, 4> colour, int alpha, const QFRect& area,
@@ -270,22 +271,26 @@ QFShapeRowDrawer shapeRowDrawer(const CoverageGrid& grid, ForEachCrossing forEac
                                                                     int first, int end) {
         const IntoZeros<T> blender(QFCoverageBlender<T>(QF_Rasterizer::kModeLinear, bytes, screenTable));
         std::vector<CoverageStep> steps;
-        const int top = std::max({first, grid.box.top >> grid.shift, area.top});
-        const int bottom = std::min({end, grid.box.bottom >> grid.shift, area.bottom});
+        const int drawnTop = grid.box.top >> grid.shift;
+        const int drawnBottom = grid.box.bottom >> grid.shift;
         // A row whose sub-scanlines have the spans of the row above it is
         // that row again (most rows of a large shape are).
         std::vector<std::int32_t> spans;
         std::vector<std::int32_t> spansAbove;
-        for (int row = top; row < bottom; ++row) {
+        for (int row = first; row < end; ++row) {
+            std::uint8_t* const line = buffer + static_cast<std::size_t>(row - area.top) * rowBytes;
+            if (row < drawnTop || row >= drawnBottom) {
+                std::memset(line, 0, rowBytes);
+                continue;
+            }
             spans.clear();
             forEachSpan(grid, row, forEachCrossing, [&spans, row, &grid](int s, int g, int h) {
                 spans.insert(spans.end(), {s - (row << grid.shift), g, h});
             });
-            std::uint8_t* const line = buffer + static_cast<std::size_t>(row - area.top) * rowBytes;
-            if (row > top && spans == spansAbove) {
+            if (row > std::max(first, drawnTop) && spans == spansAbove) {
                 std::memcpy(line, line - rowBytes, rowBytes);
             } else {
-                drawRowIntoZeros(reinterpret_cast<T*>(line), area, row, blender, alpha, grid, forEachCrossing, steps);
+                drawRowWhole(reinterpret_cast<T*>(line), area, row, blender, alpha, grid, forEachCrossing, steps);
             }
             spans.swap(spansAbove);
         }
