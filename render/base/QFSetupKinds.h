@@ -9,4 +9,5 @@ enum QFSetupKind : std::uint32_t {
     kSpriteCanvasSetup,   ///< Image Sprite: the resized, tinted, turned and blurred picture
     kDitheredSpikeSetup,  ///< Poly Spike at 8 bits: the dithered triangles
     kBlurredShapeSetup,   ///< a blurred rasterizer fill
+    kSpreadShapesSetup,   ///< a spread's shapes rasterized (and blurred) for a pass
 };

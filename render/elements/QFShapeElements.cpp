@@ -38,7 +38,25 @@ QFShapeBand::QFShapeBand(const QFRenderContext& context) noexcept
         clipTop_ = passClipTop(context);
         clipBottom_ = passClipBottom(context);
     }
-    drawable_ = context.width > 0 && context.height > 0 && clipLeft_ < clipRight_ && clipTop_ < clipBottom_;
+    setDrawable();
+}
+
+QFShapeBand QFShapeBand::ofPass(const QFRenderContext& context) noexcept
+{
+    QFShapeBand band;
+    band.clipLeft_ = context.clipLeft;
+    band.clipRight_ = context.clipRight;
+    band.clipTop_ = passClipTop(context);
+    band.clipBottom_ = passClipBottom(context);
+    band.width_ = context.width;
+    band.height_ = context.height;
+    band.setDrawable();
+    return band;
+}
+
+void QFShapeBand::setDrawable() noexcept
+{
+    drawable_ = width_ > 0.0f && height_ > 0.0f && clipLeft_ < clipRight_ && clipTop_ < clipBottom_;
 }
 
 bool QFShapeBand::reaches(double x, double y, double extent, float blur) const noexcept
@@ -53,6 +71,22 @@ bool QFShapeBand::reaches(double x, double y, double extent, float blur) const n
     // A blurred fill composites its shape's box widened by twice the radius.
     const double margin = size + kEdgeAllowance + 2.0 * static_cast<double>(boundedBlurRadius(blur));
     return x + margin > clipLeft_ && x - margin < clipRight_ && y + margin > clipTop_ && y - margin < clipBottom_;
+}
+
+bool QFShapeBand::reachesBox(double x, double y, double halfWidth, double halfHeight, float blur) const noexcept
+{
+    if (!drawable_ || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(halfWidth) ||
+        !std::isfinite(halfHeight)) {
+        return false;
+    }
+    const double across = std::fabs(halfWidth);
+    const double down = std::fabs(halfHeight);
+    if (std::max(across, down) > kCoordinateBand) {
+        return false;
+    }
+    const double spread = kEdgeAllowance + 2.0 * static_cast<double>(boundedBlurRadius(blur));
+    return x + across + spread > clipLeft_ && x - across - spread < clipRight_ && y + down + spread > clipTop_ &&
+           y - down - spread < clipBottom_;
 }
 
 int QFShapeBand::bandedX(float x) const noexcept

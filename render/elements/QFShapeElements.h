@@ -23,6 +23,11 @@ class QFShapeBand {
 public:
     explicit QFShapeBand(const QFRenderContext& context) noexcept;
 
+    /// The band of the context's whole pass (its clip columns, the pass's
+    /// rows), whichever band of it the context draws: for choosing shapes
+    /// that every band of the pass shares.
+    static QFShapeBand ofPass(const QFRenderContext& context) noexcept;
+
     /// False when the frame or the clip rectangle is empty: nothing can be
     /// drawn.
     bool drawable() const noexcept { return drawable_; }
@@ -35,12 +40,21 @@ public:
     /// that extent would have written nothing.
     bool reaches(double x, double y, double extent, float blur) const noexcept;
 
+    /// reaches() for a shape that lies within `halfWidth` of x and
+    /// `halfHeight` of y (an ellipse with those radii, a box of that half
+    /// size): each axis is tested with its own extent. False as well when
+    /// either extent is beyond kCoordinateBand.
+    bool reachesBox(double x, double y, double halfWidth, double halfHeight, float blur) const noexcept;
+
     /// x (or y) clamped to kCoordinateBand around the frame and truncated;
     /// NaN gives 0.
     int bandedX(float x) const noexcept;
     int bandedY(float y) const noexcept;
 
 private:
+    QFShapeBand() = default;
+    void setDrawable() noexcept;
+
     bool drawable_ = false;
     double clipLeft_ = 0.0;
     double clipTop_ = 0.0;

@@ -92,3 +92,32 @@ void screenPixelsByFormula(const std::uint8_t* values, int count, std::uint8_t* 
 template void screenPixelsByFormula<1>(const std::uint8_t*, int, std::uint8_t*) noexcept;
 template void screenPixelsByFormula<3>(const std::uint8_t*, int, std::uint8_t*) noexcept;
 template void screenPixelsByFormula<4>(const std::uint8_t*, int, std::uint8_t*) noexcept;
+
+void screenPixelsByFormula(const std::uint8_t (&value)[3], int count, std::uint8_t* pixels) noexcept
+{
+    const __m128i zero = _mm_setzero_si128();
+    // Two pixels' values as their 16-bit lanes: 0 for alpha, which a zero
+    // value keeps.
+    const __m128i values = _mm_setr_epi16(0, value[0], value[1], value[2], 0, value[0], value[1], value[2]);
+    int i = 0;
+    if (value[0] == 255 && value[1] == 255 && value[2] == 255) {
+        // White screens every colour byte to white.
+        const __m128i colours = _mm_set1_epi32(static_cast<int>(0xFFFFFF00u));
+        for (; i + 4 <= count; i += 4, pixels += 16) {
+            const __m128i output = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_or_si128(output, colours));
+        }
+    } else {
+        for (; i + 4 <= count; i += 4, pixels += 16) {
+            const __m128i output = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels));
+            const __m128i low = screenLanes(_mm_unpacklo_epi8(output, zero), values);
+            const __m128i high = screenLanes(_mm_unpackhi_epi8(output, zero), values);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels), _mm_packus_epi16(low, high));
+        }
+    }
+    for (; i < count; ++i, pixels += 4) {
+        for (int c = 0; c < 3; ++c) {
+            pixels[1 + c] = screenTableEntry(pixels[1 + c], value[c]);
+        }
+    }
+}

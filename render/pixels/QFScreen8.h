@@ -22,3 +22,8 @@ void screenPixelsByFormula(const std::uint8_t* values, int count, std::uint8_t* 
 extern template void screenPixelsByFormula<1>(const std::uint8_t*, int, std::uint8_t*) noexcept;
 extern template void screenPixelsByFormula<3>(const std::uint8_t*, int, std::uint8_t*) noexcept;
 extern template void screenPixelsByFormula<4>(const std::uint8_t*, int, std::uint8_t*) noexcept;
+
+/// Screens `count` four-byte pixels (alpha first) from `pixels` on by the
+/// formula with one value for all of them: colour byte c by value[c]. Alpha
+/// bytes are kept; no byte outside the pixels is read or written.
+void screenPixelsByFormula(const std::uint8_t (&value)[3], int count, std::uint8_t* pixels) noexcept;

@@ -132,6 +132,13 @@ StepRange stepsReaching(StepRange steps, int first, float slope, float minorStar
     const double b = static_cast<double>(first) + above / static_cast<double>(slope);
     const double from = std::floor(std::min(a, b)) - 1.0;
     const double to = std::ceil(std::max(a, b)) + 1.0;
+    // A nearly upright (or level) line beside the range reaches it only
+    // billions of steps away, beyond int: turning such a bound into an int
+    // is undefined (x86 gives INT_MIN, which made the scan walk 2^31 steps
+    // that draw nothing). A range wholly beyond the steps is empty.
+    if (from > static_cast<double>(steps.last) || to < static_cast<double>(steps.first)) {
+        return {steps.first, steps.first - 1};
+    }
     return {static_cast<int>(std::max(static_cast<double>(steps.first), from)),
             static_cast<int>(std::min(static_cast<double>(steps.last), to))};
 }
@@ -140,6 +147,78 @@ bool lineIsFinite(const QFLine& line) noexcept
 {
     return allFinite(line.startX, line.startY, line.endX, line.endY, line.red, line.green, line.blue,
                      line.lineWidth);
+}
+
+/// Where the narrow scan runs for a line: its axis, its fade, and the major
+/// steps it visits.
+struct ScanGeometry {
+    bool xMajor = false;
+    bool far = false;        ///< fade distances by hypot instead of the table
+    float fadeLength = 0.0f;
+    std::int64_t cx = 0;     ///< fade centre
+    std::int64_t cy = 0;
+    float slope = 0.0f;      ///< minor per major step
+    float minorStart = 0.0f;
+    int first = 0;           ///< the line's first major step, before clipping
+    StepRange steps{0, -1};  ///< the steps visited; empty when none
+};
+
+/// The scan of a finite line over the context's clip rectangle.
+ScanGeometry scanGeometry(const QFLine& line, const QFRenderContext& context) noexcept
+{
+    ScanGeometry scan;
+    // End points at pixel centres.
+    float sx = line.startX + 0.5f;
+    float sy = line.startY + 0.5f;
+    float ex = line.endX + 0.5f;
+    float ey = line.endY + 0.5f;
+
+    // The fade centre and length come from the points the caller gave,
+    // before any swap or cut.
+    const bool fromMiddle = line.fadeMode == 2;
+    scan.cx = fromMiddle ? truncToInt((sx + ex) * 0.5f) : truncToInt(sx);
+    scan.cy = fromMiddle ? truncToInt((sy + ey) * 0.5f) : truncToInt(sy);
+    const int a = truncToInt(std::fabs(ex - sx));
+    const int b = truncToInt(std::fabs(ey - sy));
+    scan.fadeLength = std::hypot(static_cast<float>(a), static_cast<float>(b));
+    scan.far = scan.fadeLength > kFarFadeLength;
+    if (scan.fadeLength == 0.0f) {
+        scan.fadeLength = 0.1f;
+    }
+    if (fromMiddle) {
+        scan.fadeLength *= 0.5f;
+    }
+
+    // Scan along the longer axis, in increasing order; a 45° line by rows.
+    const bool xMajor = std::fabs(ex - sx) > std::fabs(ey - sy);
+    scan.xMajor = xMajor;
+    if ((xMajor && ex < sx) || (!xMajor && ey < sy)) {
+        std::swap(sx, ex);
+        std::swap(sy, ey);
+    }
+    const QFBand band = bandAround(context.clipLeft, context.clipTop, context.clipRight, context.clipBottom,
+                                   kScanBandMargin);
+    if (!clipSegmentToBand(sx, sy, ex, ey, band)) {
+        return scan;
+    }
+    const float dx = ex - sx;
+    const float dy = ey - sy;
+    scan.slope = xMajor ? (dx != 0.0f ? dy / dx : 0.0f) : (dy != 0.0f ? dx / dy : 0.0f);
+    scan.minorStart = xMajor ? sy : sx;
+    scan.first = floorToInt(xMajor ? sx : sy);
+    const int last = floorToInt(xMajor ? ex : ey);
+    const int clipMin = xMajor ? context.clipLeft : context.clipTop;
+    const int clipMax = xMajor ? context.clipRight : context.clipBottom;
+    const int start = std::max(scan.first, clipMin);
+    // The exclusive clip edge itself is visited; the pixel test drops it.
+    const int stop = std::min(last, clipMax);
+    if (start > clipMax || last < clipMin) {
+        return scan;
+    }
+    scan.steps = stepsReaching({start, stop}, scan.first, scan.slope, scan.minorStart,
+                               xMajor ? context.clipTop : context.clipLeft,
+                               xMajor ? context.clipBottom : context.clipRight);
+    return scan;
 }
 
 /// The narrow scan: one to three pixels across the line per major step,
@@ -152,71 +231,21 @@ void scanLine(const QFLine& line, const QFRenderContext& context) noexcept
         !lineIsFinite(line)) {
         return;
     }
-    // End points at pixel centres.
-    float sx = line.startX + 0.5f;
-    float sy = line.startY + 0.5f;
-    float ex = line.endX + 0.5f;
-    float ey = line.endY + 0.5f;
+    const ScanGeometry scan = scanGeometry(line, context);
+    const bool xMajor = scan.xMajor;
     const float hw = line.lineWidth * 0.5f;
-
-    // The fade centre and length come from the points the caller gave,
-    // before any swap or cut.
-    const bool fromMiddle = line.fadeMode == 2;
-    const std::int64_t cx = fromMiddle ? truncToInt((sx + ex) * 0.5f) : truncToInt(sx);
-    const std::int64_t cy = fromMiddle ? truncToInt((sy + ey) * 0.5f) : truncToInt(sy);
-    const int a = truncToInt(std::fabs(ex - sx));
-    const int b = truncToInt(std::fabs(ey - sy));
-    float fadeLength = std::hypot(static_cast<float>(a), static_cast<float>(b));
-    const bool far = fadeLength > kFarFadeLength;
-    if (fadeLength == 0.0f) {
-        fadeLength = 0.1f;
-    }
-    if (fromMiddle) {
-        fadeLength *= 0.5f;
-    }
-
-    // Scan along the longer axis, in increasing order; a 45° line by rows.
-    const bool xMajor = std::fabs(ex - sx) > std::fabs(ey - sy);
-    if ((xMajor && ex < sx) || (!xMajor && ey < sy)) {
-        std::swap(sx, ex);
-        std::swap(sy, ey);
-    }
-    const QFBand band = bandAround(context.clipLeft, context.clipTop, context.clipRight, context.clipBottom,
-                                   kScanBandMargin);
-    if (!clipSegmentToBand(sx, sy, ex, ey, band)) {
-        return;
-    }
-    const float dx = ex - sx;
-    const float dy = ey - sy;
-    const float slope = xMajor ? (dx != 0.0f ? dy / dx : 0.0f) : (dy != 0.0f ? dx / dy : 0.0f);
-    const float minorStart = xMajor ? sy : sx;
-    const int first = floorToInt(xMajor ? sx : sy);
-    const int last = floorToInt(xMajor ? ex : ey);
-    const int clipMin = xMajor ? context.clipLeft : context.clipTop;
-    const int clipMax = xMajor ? context.clipRight : context.clipBottom;
-    const int start = std::max(first, clipMin);
-    // The exclusive clip edge itself is visited; the pixel test drops it.
-    const int stop = std::min(last, clipMax);
-    if (start > clipMax || last < clipMin) {
-        return;
-    }
-
-    const StepRange steps =
-        stepsReaching({start, stop}, first, slope, minorStart, xMajor ? context.clipTop : context.clipLeft,
-                      xMajor ? context.clipBottom : context.clipRight);
-
     constexpr float kFull = kFullCoverage<T>;
     ScanWriter<T> writer(output, context, xMajor);
-    for (int i = steps.first; i <= steps.last; ++i) {
+    for (int i = scan.steps.first; i <= scan.steps.last; ++i) {
         // The minor coordinate is measured from the first pixel column (or
         // row), not from the exact start: the system's sub-pixel offset.
-        const float c = static_cast<float>(i - first) * slope + minorStart;
+        const float c = static_cast<float>(i - scan.first) * scan.slope + scan.minorStart;
         const int ic = truncToInt(c);
-        const std::int64_t offsetX = xMajor ? cx - i : cx - ic;
-        const std::int64_t offsetY = xMajor ? cy - ic : cy - i;
-        const float d = far ? hypotFloat(static_cast<float>(offsetX), static_cast<float>(offsetY))
-                            : static_cast<float>(approxLength(clampToInt(offsetX), clampToInt(offsetY)));
-        const float f = (fadeLength - d) / fadeLength;
+        const std::int64_t offsetX = xMajor ? scan.cx - i : scan.cx - ic;
+        const std::int64_t offsetY = xMajor ? scan.cy - ic : scan.cy - i;
+        const float d = scan.far ? hypotFloat(static_cast<float>(offsetX), static_cast<float>(offsetY))
+                                 : static_cast<float>(approxLength(clampToInt(offsetX), clampToInt(offsetY)));
+        const float f = (scan.fadeLength - d) / scan.fadeLength;
         writer.setIntensity(std::max(0.0f, f * line.red), std::max(0.0f, f * line.green),
                             std::max(0.0f, f * line.blue));
 
@@ -246,6 +275,15 @@ float unitClamp(float v) noexcept
 }
 
 } // namespace
+
+std::int64_t narrowScanSteps(const QFLine& line, const QFRenderContext& context) noexcept
+{
+    if (!lineIsFinite(line)) {
+        return 0;
+    }
+    const StepRange steps = scanGeometry(line, context).steps;
+    return std::max<std::int64_t>(0, std::int64_t{steps.last} - steps.first + 1);
+}
 
 bool drawLine(const QFLine& line, QFRenderContext& context)
 {

@@ -39,6 +39,11 @@ bool drawLineAA(const QFLine& line, QFRenderContext& context);
 /// The narrow scan at bit depth 32 (float); true.
 bool drawLineFloat(const QFLine& line, QFRenderContext& context);
 
+/// The major steps (columns or rows) the narrow scan visits for `line` in
+/// the context's clip rectangle: its work, at most the clip's extent along
+/// the line's longer axis plus one; 0 for a line with a non-finite value.
+std::int64_t narrowScanSteps(const QFLine& line, const QFRenderContext& context) noexcept;
+
 /// A fan of `count` polygon lines from (cx, cy), ray i at i / 255 radians
 /// plus `turn` whole turns, of length trunc(length × gain + length × 10) / 2
 /// (integer division), brightest in the middle of the fan: ray i has the

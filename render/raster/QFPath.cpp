@@ -2,7 +2,9 @@
 
 #include "render/raster/QFMatrix3.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 void QFPath::clear() noexcept
 {
@@ -61,11 +63,15 @@ void QFPath::setEllipse(const QFPoint3& centre, double rx, double ry)
     if (!(rx > 0.0 && ry > 0.0 && std::isfinite(rx) && std::isfinite(ry))) {
         return;
     }
-    moveTo({centre.x + rx, centre.y, 0.0});
     // Ramanujan's perimeter: one vertex per pixel of it.
     const double perimeter = (3.0 * (rx + ry) - std::sqrt(3.0 * (rx * rx + ry * ry) + 10.0 * rx * ry)) * 3.141592;
     const double vertices = perimeter + 0.5;
     const int n = vertices >= kMaxEllipseVertices ? kMaxEllipseVertices : static_cast<int>(vertices);
+    // A large ellipse has tens of thousands of vertices: room for all of
+    // them at once instead of growing step by step.
+    commands.reserve(static_cast<std::size_t>(std::max(n, 0)) + 2);
+    points.reserve(static_cast<std::size_t>(std::max(n, 0)) + 1);
+    moveTo({centre.x + rx, centre.y, 0.0});
     if (n >= 1) {
         const double step = 6.283184 / n;
         double angle = 0.0;

@@ -5,12 +5,13 @@
 #include "render/base/QFSetupCache.h"
 #include "render/base/QFSetupKinds.h"
 #include "render/pixels/QFPixelTraits.h"
-#include "render/pixels/QFStackBlur.h"
+#include "render/raster/QFBlurredShape.h"
 #include "render/raster/QFCoverageFill.h"
 #include "render/raster/QFPath.h"
 #include "render/raster/QFSubPixel.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -44,7 +45,7 @@ private:
 /// Where a row of coverage goes: pixels of one depth addressed in output
 /// coordinates, the rectangle that may be written, and how to blend.
 template <typename T>
-struct QF_Rasterizer::Target {
+struct QFFillTarget {
     QFOutputPixels<T> pixels;
     int clipLeft = 0;
     int clipTop = 0;
@@ -52,6 +53,262 @@ struct QF_Rasterizer::Target {
     int clipBottom = 0;
     const std::uint8_t* screenTable = nullptr;
 };
+
+namespace {
+
+/// How a fill's coverage lies: its working box (sub-pixels) and the
+/// sub-sample grid.
+struct CoverageGrid {
+    QFRect box;
+    int shift;
+    int unit; ///< what one sub-sample adds to its pixel's coverage
+};
+
+/// The output of `context` as a fill target over its clip rectangle; false
+/// when its layout does not fit depth T.
+template <typename T>
+bool outputTarget(const QFRenderContext& context, QFFillTarget<T>& target) noexcept
+{
+    if (!outputPixels(context, target.pixels)) {
+        return false;
+    }
+    target.clipLeft = context.clipLeft;
+    target.clipTop = context.clipTop;
+    target.clipRight = context.clipRight;
+    target.clipBottom = context.clipBottom;
+    target.screenTable = context.globalTables;
+    return true;
+}
+
+/// Calls span(s, g, h) for each span of sub-samples g..h (inclusive, cut to
+/// the box) of the sub-scanlines s of pixel row `pixelRow` inside the
+/// grid's box, in order. `forEachCrossing(s, f)` calls f(x, winding) for the
+/// crossings of sub-scanline s in order.
+template <typename ForEachCrossing, typename Span>
+void forEachSpan(const CoverageGrid& grid, int pixelRow, const ForEachCrossing& forEachCrossing, const Span& span)
+{
+    const QFRect& box = grid.box;
+    for (int i = 0; i < (1 << grid.shift); ++i) {
+        const int s = (pixelRow << grid.shift) + i;
+        if (s < box.top || s >= box.bottom) {
+            continue;
+        }
+        // Non-zero winding: a span runs from the crossing where the sum
+        // leaves 0 to the one where it returns, both sub-samples included.
+        int sum = 0;
+        int g = 0;
+        forEachCrossing(s, [&](std::int32_t x, std::int32_t winding) {
+            const int before = sum;
+            sum += winding;
+            if (before == 0) {
+                g = x;
+            } else if (sum == 0) {
+                const int h = x;
+                if (h < box.left || g >= box.right) {
+                    return;
+                }
+                span(s, std::max(g, box.left), std::min(h, box.right - 1));
+            }
+        });
+    }
+}
+
+/// Blends the coverage of pixel row `pixelRow` of the grid's box into the
+/// target (every column of the box inside the clip, also those of coverage
+/// 0). `deltas` holds at least the box's columns + 2 values.
+template <typename T, typename Blender, typename ForEachCrossing>
+void renderCoverageRow(const QFFillTarget<T>& target, int pixelRow, const Blender& blender, int alpha,
+                       const CoverageGrid& grid, const ForEachCrossing& forEachCrossing, std::int32_t* deltas)
+{
+    if (pixelRow < target.clipTop || pixelRow >= target.clipBottom) {
+        return;
+    }
+    const QFRect& box = grid.box;
+    const int shift = grid.shift;
+    const int firstColumn = box.left >> shift;
+    const int columns = (box.right - box.left) >> shift;
+    std::fill_n(deltas, static_cast<std::size_t>(columns) + 2, 0);
+    forEachSpan(grid, pixelRow, forEachCrossing, [&](int, int g, int h) {
+        addSpanCoverage(deltas, firstColumn, g, h, shift, grid.unit);
+    });
+
+    const int start = std::max(firstColumn, target.clipLeft);
+    const int end = std::min(firstColumn + columns, target.clipRight);
+    if (start >= end) {
+        return; // the row's coverage lies wholly left or right of the clip
+    }
+    std::int32_t coverage = 0;
+    for (int column = firstColumn; column < start; ++column) {
+        coverage += deltas[column - firstColumn];
+    }
+    for (int column = start; column < end; ++column) {
+        coverage += deltas[column - firstColumn];
+        const int v = std::min(coverage, 255);
+        // Coverage 0 leaves 8-bit and float pixels as they are, but the
+        // 16-bit screen still lifts them by one: the look of stored presets.
+        if (v == 0 && sizeof(T) != 2) {
+            continue;
+        }
+        blender.blend(target.pixels.colourAt(column, pixelRow), alpha >= 256 ? v : (alpha * v) >> 8);
+    }
+}
+
+/// Scratch for one coverage row of a box `columns` wide.
+std::unique_ptr<std::int32_t[]> coverageScratch(int columns)
+{
+    std::unique_ptr<std::int32_t[]> deltas(new (std::nothrow) std::int32_t[static_cast<std::size_t>(columns) + 2]);
+    if (!deltas) {
+        App::throwOutOfMemory();
+    }
+    return deltas;
+}
+
+/// The linear blend into a buffer of zeros: what QFCoverageBlender puts
+/// over a zero pixel, worked out once for each coverage and copied.
+template <typename T>
+class IntoZeros {
+public:
+    explicit IntoZeros(const QFCoverageBlender<T>& blender) noexcept
+    {
+        for (int v = 0; v < 256; ++v) {
+            T* const pixel = values_[v];
+            pixel[0] = pixel[1] = pixel[2] = T{};
+            blender.blend(pixel, v);
+        }
+    }
+
+    /// The blend of coverage 0..255 into the channels at `channels`, which
+    /// hold zeros.
+    void blend(T* channels, int coverage) const noexcept
+    {
+        channels[0] = values_[coverage][0];
+        channels[1] = values_[coverage][1];
+        channels[2] = values_[coverage][2];
+    }
+
+private:
+    T values_[256][3];
+};
+
+/// One change of coverage along a row: from `column` on, `amount` more.
+struct CoverageStep {
+    int column;
+    int amount;
+};
+
+/// Draws pixel row `row` of the grid's coverage into `line` (the pixels of
+/// `area`'s row, three channels), every pixel of it: the bytes
+/// renderCoverageRow blends into a row of zeros, worked out from the spans'
+/// ends instead of column by column, each stretch of one coverage written at
+/// once. `steps` is scratch.
+template <typename T, typename ForEachCrossing>
+void drawRowWhole(T* line, const QFRect& area, int row, const IntoZeros<T>& values, int alpha, const CoverageGrid& grid,
+                  const ForEachCrossing& forEachCrossing, std::vector<CoverageStep>& steps)
+{
+    const int shift = grid.shift;
+    const int firstColumn = grid.box.left >> shift;
+    const int columns = (grid.box.right - grid.box.left) >> shift;
+    const int start = std::clamp(firstColumn, area.left, area.right);
+    const int end = std::clamp(firstColumn + columns, start, area.right);
+    // Left and right of the box the row stays black.
+    std::fill(line, line + static_cast<std::ptrdiff_t>(start - area.left) * 3, T{});
+    std::fill(line + static_cast<std::ptrdiff_t>(end - area.left) * 3,
+              line + static_cast<std::ptrdiff_t>(area.right - area.left) * 3, T{});
+    if (start >= end) {
+        return;
+    }
+    // The steps addSpanCoverage adds to a row of differences.
+    steps.clear();
+    const int scale = 1 << shift;
+    const int mask = scale - 1;
+    forEachSpan(grid, row, forEachCrossing, [&](int, int g, int h) {
+        const auto add = [&steps](int from, int to, int amount) {
+            steps.push_back({from, amount});
+            steps.push_back({to, -amount});
+        };
+        const int first = g >> shift;
+        const int last = h >> shift;
+        if (first == last) {
+            add(first, first + 1, (h - g + 1) * grid.unit);
+            return;
+        }
+        add(first, first + 1, (scale - (g & mask)) * grid.unit);
+        if (last > first + 1) {
+            add(first + 1, last, scale * grid.unit);
+        }
+        add(last, last + 1, ((h & mask) + 1) * grid.unit);
+    });
+    std::sort(steps.begin(), steps.end(), [](const CoverageStep& a, const CoverageStep& b) { return a.column < b.column; });
+    std::int32_t coverage = 0;
+    std::size_t next = 0;
+    for (int column = start; column < end;) {
+        while (next < steps.size() && steps[next].column <= column) {
+            coverage += steps[next++].amount;
+        }
+        const int stretchEnd = next < steps.size() ? std::min(steps[next].column, end) : end;
+        const int v = std::min(coverage, 255);
+        // Coverage 0 leaves a zero at 8 bits and in float; the 16-bit screen
+        // lifts it by one.
+        const int blended = alpha >= 256 ? v : (alpha * v) >> 8;
+        T* pixel = line + static_cast<std::ptrdiff_t>(column - area.left) * 3;
+        for (int c = column; c < stretchEnd; ++c, pixel += 3) {
+            values.blend(pixel, blended);
+        }
+        column = stretchEnd;
+    }
+}
+
+/// What draws a blurred fill's shape into its buffer: the grid's rows with
+/// the linear mode, `forEachCrossing` giving each sub-scanline's crossings
+/// (read by several threads at once).
+template <typename T, typename ForEachCrossing>
+QFShapeRowDrawer shapeRowDrawer(const CoverageGrid& grid, ForEachCrossing forEachCrossing,
+                                std::span<const std::uint8_t, 4> colour, int alpha, const QFRect& area,
+                                const std::uint8_t* screenTable)
+{
+    const std::array<std::uint8_t, 4> bytes{colour[0], colour[1], colour[2], colour[3]};
+    return [grid, forEachCrossing, bytes, alpha, area, screenTable](std::uint8_t* buffer, std::size_t rowBytes,
+                                                                    int first, int end) {
+        const IntoZeros<T> blender(QFCoverageBlender<T>(QF_Rasterizer::kModeLinear, bytes, screenTable));
+        std::vector<CoverageStep> steps;
+        const int drawnTop = grid.box.top >> grid.shift;
+        const int drawnBottom = grid.box.bottom >> grid.shift;
+        // A row whose sub-scanlines have the spans of the row above it is
+        // that row again (most rows of a large shape are).
+        std::vector<std::int32_t> spans;
+        std::vector<std::int32_t> spansAbove;
+        for (int row = first; row < end; ++row) {
+            std::uint8_t* const line = buffer + static_cast<std::size_t>(row - area.top) * rowBytes;
+            if (row < drawnTop || row >= drawnBottom) {
+                std::memset(line, 0, rowBytes);
+                continue;
+            }
+            spans.clear();
+            forEachSpan(grid, row, forEachCrossing, [&spans, row, &grid](int s, int g, int h) {
+                spans.insert(spans.end(), {s - (row << grid.shift), g, h});
+            });
+            if (row > std::max(first, drawnTop) && spans == spansAbove) {
+                std::memcpy(line, line - rowBytes, rowBytes);
+            } else {
+                drawRowWhole(reinterpret_cast<T*>(line), area, row, blender, alpha, grid, forEachCrossing, steps);
+            }
+            spans.swap(spansAbove);
+        }
+    };
+}
+
+/// The key of a blurred shape in the set-up cache: what its buffer depends
+/// on besides the coverage, which the caller adds.
+QFSetupKey blurredShapeKey(int bitDepth, const QFBlurGeometry& geometry, int alpha,
+                           std::span<const std::uint8_t, 4> colour)
+{
+    QFSetupKey key(kBlurredShapeSetup);
+    key.add(bitDepth).add(geometry.area).add(geometry.composite).add(geometry.radius).add(alpha);
+    key.addBytes({colour.data(), 3});
+    return key;
+}
+
+} // namespace
 
 QF_Rasterizer::QF_Rasterizer(int quality)
 {
@@ -466,12 +723,11 @@ void QF_Rasterizer::addCrossing(std::int32_t x, std::int32_t y, std::int32_t win
 }
 
 template <typename T, typename Blender>
-void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, const Blender& blender, int alpha)
+void QF_Rasterizer::renderRowInto(const QFFillTarget<T>& target, int pixelRow, const Blender& blender, int alpha)
 {
     if (pixelRow < target.clipTop || pixelRow >= target.clipBottom) {
         return;
     }
-    const int firstColumn = box_.left >> shift_;
     const int columns = (box_.right - box_.left) >> shift_;
     if (columns + 2 > coverageCapacity_) {
         coverageRow_.reset(new (std::nothrow) std::int32_t[static_cast<std::size_t>(columns) + 2]);
@@ -480,53 +736,14 @@ void QF_Rasterizer::renderRowInto(const Target<T>& target, int pixelRow, const B
             App::throwOutOfMemory();
         }
     }
-    std::int32_t* const deltas = coverageRow_.get();
-    std::fill_n(deltas, static_cast<std::size_t>(columns) + 2, 0);
-
-    for (int i = 0; i < scale_; ++i) {
-        const int s = (pixelRow << shift_) + i;
-        if (s < box_.top || s >= box_.bottom) {
-            continue;
-        }
-        // Non-zero winding: a span runs from the crossing where the sum
-        // leaves 0 to the one where it returns, both sub-samples included.
-        int sum = 0;
-        int g = 0;
-        for (const Cell* cell = rowTable_[static_cast<std::size_t>(s)]; cell != nullptr; cell = cell->next) {
-            const int before = sum;
-            sum += cell->winding;
-            if (before == 0) {
-                g = cell->x;
-            } else if (sum == 0) {
-                const int h = cell->x;
-                if (h < box_.left || g >= box_.right) {
-                    continue;
-                }
-                addSpanCoverage(deltas, firstColumn, std::max(g, box_.left), std::min(h, box_.right - 1), shift_,
-                                coverageUnit_);
-            }
-        }
-    }
-
-    const int start = std::max(firstColumn, target.clipLeft);
-    const int end = std::min(firstColumn + columns, target.clipRight);
-    if (start >= end) {
-        return; // the row's coverage lies wholly left or right of the clip
-    }
-    std::int32_t coverage = 0;
-    for (int column = firstColumn; column < start; ++column) {
-        coverage += deltas[column - firstColumn];
-    }
-    for (int column = start; column < end; ++column) {
-        coverage += deltas[column - firstColumn];
-        const int v = std::min(coverage, 255);
-        // Coverage 0 leaves 8-bit and float pixels as they are, but the
-        // 16-bit screen still lifts them by one: the look of stored presets.
-        if (v == 0 && sizeof(T) != 2) {
-            continue;
-        }
-        blender.blend(target.pixels.colourAt(column, pixelRow), alpha >= 256 ? v : (alpha * v) >> 8);
-    }
+    renderCoverageRow(target, pixelRow, blender, alpha, CoverageGrid{box_, shift_, coverageUnit_},
+                      [this](int s, const auto& visit) {
+                          for (const Cell* cell = rowTable_[static_cast<std::size_t>(s)]; cell != nullptr;
+                               cell = cell->next) {
+                              visit(cell->x, cell->winding);
+                          }
+                      },
+                      coverageRow_.get());
 }
 
 void QF_Rasterizer::renderRow(QFRenderContext& context, int pixelRow, std::span<const std::uint8_t, 4> colour,
@@ -535,15 +752,10 @@ void QF_Rasterizer::renderRow(QFRenderContext& context, int pixelRow, std::span<
     const int limitedAlpha = std::clamp(alpha, 0, 256);
     visitDepth(context, false, [&](auto channel) {
         using T = decltype(channel);
-        Target<T> target;
-        if (!outputPixels(context, target.pixels) || !hasScreenTable<T>(context, mode) || !rowTable_) {
+        QFFillTarget<T> target;
+        if (!outputTarget(context, target) || !hasScreenTable<T>(context, mode) || !rowTable_) {
             return false;
         }
-        target.clipLeft = context.clipLeft;
-        target.clipTop = context.clipTop;
-        target.clipRight = context.clipRight;
-        target.clipBottom = context.clipBottom;
-        target.screenTable = context.globalTables;
         renderRowInto(target, pixelRow, QFCoverageBlender<T>(mode, colour, context.globalTables), limitedAlpha);
         return true;
     });
@@ -567,29 +779,17 @@ void QF_Rasterizer::fillDepth(QFRenderContext& context, std::span<const std::uin
                               QFRect* outBox)
 {
     const bool blurred = blurRadius > 1.0f;
-    Target<T> output;
+    QFFillTarget<T> output;
     // The blurred path screens its result, which at 8 bits needs the table.
-    if (!outputPixels(context, output.pixels) || !hasScreenTable<T>(context, blurred ? 0 : mode) || !rowTable_) {
+    if (!outputTarget(context, output) || !hasScreenTable<T>(context, blurred ? 0 : mode) || !rowTable_) {
         return;
     }
-    output.clipLeft = context.clipLeft;
-    output.clipTop = context.clipTop;
-    output.clipRight = context.clipRight;
-    output.clipBottom = context.clipBottom;
-    output.screenTable = context.globalTables;
-
-    if (context.width <= 0 || context.height <= 0) {
-        box_ = {};
-    } else {
-        box_ = {std::clamp(fillBox_.left, 0, context.width << shift_), std::clamp(fillBox_.top, 0, context.height << shift_),
-                std::clamp(fillBox_.right, 0, context.width << shift_),
-                std::clamp(fillBox_.bottom, 0, context.height << shift_)};
-    }
+    box_ = workingBox(context);
     if (box_.isEmpty()) {
         return;
     }
     if (blurred) {
-        fillBlurred(context, output, colour, alpha);
+        fillBlurred<T>(context, colour, alpha);
     } else {
         const QFCoverageBlender<T> blender(mode, colour, output.screenTable);
         for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
@@ -601,32 +801,15 @@ void QF_Rasterizer::fillDepth(QFRenderContext& context, std::span<const std::uin
     }
 }
 
-namespace {
-
-/// A blurred fill's shape drawn into a buffer of its own (three channels of
-/// T over `area`) and blurred: what every band of a pass screens its rows
-/// of. It depends only on the shape, its colour and the pass's clip
-/// rectangle.
-class BlurredShape : public QFSetup {
-public:
-    BlurredShape(const QFRect& area, std::size_t pixelBytes)
-        : area_(area), rowBytes_(static_cast<std::size_t>(area.right - area.left) * pixelBytes),
-          bytes_(new (std::nothrow) std::uint8_t[rowBytes_ * static_cast<std::size_t>(area.bottom - area.top)]())
-    {
+QFRect QF_Rasterizer::workingBox(const QFRenderContext& context) const noexcept
+{
+    if (context.width <= 0 || context.height <= 0) {
+        return {};
     }
-    bool allocated() const noexcept { return bytes_ != nullptr; }
-    std::size_t byteSize() const noexcept override { return rowBytes_ * static_cast<std::size_t>(area_.bottom - area_.top); }
-    const QFRect& area() const noexcept { return area_; }
-    std::size_t rowBytes() const noexcept { return rowBytes_; }
-    std::uint8_t* bytes() const noexcept { return bytes_.get(); }
-
-private:
-    QFRect area_;
-    std::size_t rowBytes_;
-    std::unique_ptr<std::uint8_t[]> bytes_;
-};
-
-} // namespace
+    return {std::clamp(fillBox_.left, 0, context.width << shift_), std::clamp(fillBox_.top, 0, context.height << shift_),
+            std::clamp(fillBox_.right, 0, context.width << shift_),
+            std::clamp(fillBox_.bottom, 0, context.height << shift_)};
+}
 
 void QF_Rasterizer::addCoverageKey(QFSetupKey& key) const
 {
@@ -644,125 +827,136 @@ void QF_Rasterizer::addCoverageKey(QFSetupKey& key) const
 }
 
 template <typename T>
-void QF_Rasterizer::fillBlurred(QFRenderContext& context, const Target<T>& output,
-                                std::span<const std::uint8_t, 4> colour, int alpha)
+void QF_Rasterizer::fillBlurred(QFRenderContext& context, std::span<const std::uint8_t, 4> colour, int alpha)
 {
-    // The buffer is measured against the pass's clip rectangle, whichever
-    // band draws: the blur's running sums then start where they start for
-    // the whole of it. A band screens only its own rows.
-    const int passTop = passClipTop(context);
-    const int passBottom = passClipBottom(context);
-    if (output.clipLeft >= output.clipRight || passTop >= passBottom) {
-        return;
-    }
-    const float radius = std::min(blurRadius, static_cast<float>(kMaxStackBlurRadius));
-    const int r = static_cast<int>(radius);
-    const int margin = static_cast<int>(radius * 2.0f);
+    QFBlurGeometry geometry;
     const QFRect shape{fillBox_.left >> shift_, fillBox_.top >> shift_, fillBox_.right >> shift_,
                        fillBox_.bottom >> shift_};
-    // The temporary box is the shape's box widened by the margin, so that the
-    // blur can spread, and every pixel of it inside the clip rectangle is
-    // screened onto the output. Only the drawn rows and columns hold anything
-    // before the blur, which reaches r pixels, so the buffer needs only the
-    // visible pixels that the blur can reach and the drawn box widened by one
-    // zero pixel (which the blur's repeated edges keep at zero, as the wider
-    // box would), and nothing farther than r from the clip rectangle (such
-    // pixels never reach it). Pixels of the box outside the buffer screen a zero.
-    // The result is the same, and the buffer never exceeds the frame by more
-    // than a pixel, whatever the radius.
-    const QFRect passComposite{std::max(shape.left - margin, output.clipLeft), std::max(shape.top - margin, passTop),
-                               std::min(shape.right + margin, output.clipRight),
-                               std::min(shape.bottom + margin, passBottom)};
-    if (passComposite.isEmpty()) {
-        return;
-    }
-    const QFRect composite{passComposite.left, std::max(passComposite.top, output.clipTop), passComposite.right,
-                           std::min(passComposite.bottom, output.clipBottom)};
-    // What is drawn lies in the working box, which is inside the frame.
     const QFRect drawn{box_.left >> shift_, box_.top >> shift_, box_.right >> shift_, box_.bottom >> shift_};
-    const QFRect reached{std::max(drawn.left - r, output.clipLeft), std::max(drawn.top - r, passTop),
-                         std::min(drawn.right + r, output.clipRight), std::min(drawn.bottom + r, passBottom)};
-    QFRect area{drawn.left - 1, drawn.top - 1, drawn.right + 1, drawn.bottom + 1};
-    if (!reached.isEmpty()) {
-        area = {std::min(area.left, reached.left), std::min(area.top, reached.top), std::max(area.right, reached.right),
-                std::max(area.bottom, reached.bottom)};
+    if (!blurGeometry(context, shape, drawn, blurRadius, geometry)) {
+        return;
     }
-    area = {std::max(area.left, output.clipLeft - r), std::max(area.top, passTop - r),
-            std::min(area.right, output.clipRight + r), std::min(area.bottom, passBottom + r)};
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-
-    // Every pixel of the composite box is screened: with the blurred buffer
-    // where it holds one, with zero elsewhere.
-    const auto screenComposite = [&composite, &output](const Target<T>* blurred, const QFRect& held) {
-        for (int y = composite.top; y < composite.bottom; ++y) {
-            const bool rowHeld = blurred != nullptr && y >= held.top && y < held.bottom;
-            for (int x = composite.left; x < composite.right; ++x) {
-                static constexpr T kNothing[3] = {};
-                const T* const from =
-                    rowHeld && x >= held.left && x < held.right ? blurred->pixels.colourAt(x, y) : kNothing;
-                T* const to = output.pixels.colourAt(x, y);
-                for (int c = 0; c < 3; ++c) {
-                    to[c] = QFPixelTraits<T>::screen(to[c], from[c], output.screenTable);
-                }
+    const Cell* const* const rows = rowTable_.get();
+    const QFShapeRowDrawer drawRows = shapeRowDrawer<T>(
+        CoverageGrid{box_, shift_, coverageUnit_},
+        [rows](int s, const auto& visit) {
+            for (const Cell* cell = rows[static_cast<std::size_t>(s)]; cell != nullptr; cell = cell->next) {
+                visit(cell->x, cell->winding);
             }
-        }
-    };
-    if (width <= 0 || height <= 0) {
+        },
+        colour, alpha, geometry.area, context.globalTables);
+    std::shared_ptr<const QFBlurredShape> made;
+    if (geometry.area.isEmpty()) {
         // What was drawn lies farther than the blur reaches from the clip
-        // rectangle: nothing of it can show.
-        screenComposite(nullptr, QFRect{});
-        return;
+        // rectangle: nothing of it can show, but the composite box is
+        // screened with zeros all the same.
+        made = QFBlurredShape::make(context, geometry, drawRows);
+    } else {
+        QFSetupKey key = blurredShapeKey(QFPixelTraits<T>::kBitDepth, geometry, alpha, colour);
+        addCoverageKey(key);
+        made = findSetup<QFBlurredShape>(setupCache(context), key,
+                                         [&]() { return QFBlurredShape::make(context, geometry, drawRows); });
     }
-    const std::size_t pixelBytes = 3 * sizeof(T);
-    // The shape's buffer as a target clipped to its area.
-    const auto bufferTarget = [&area, &output](const BlurredShape& buffer) {
-        Target<T> target;
-        target.pixels.pixels = buffer.bytes();
-        target.pixels.rowBytes = static_cast<std::ptrdiff_t>(buffer.rowBytes());
-        target.pixels.bytesPerPixel = static_cast<std::ptrdiff_t>(pixelBytes);
-        target.pixels.firstChannel = 0;
-        target.pixels.clipLeft = area.left;
-        target.pixels.clipTop = area.top;
-        target.clipLeft = area.left;
-        target.clipTop = area.top;
-        target.clipRight = area.right;
-        target.clipBottom = area.bottom;
-        target.screenTable = output.screenTable;
-        return target;
-    };
+    if (made != nullptr) {
+        made->screen(context);
+    }
+}
 
-    QFSetupKey key(kBlurredShapeSetup);
-    key.add(QFPixelTraits<T>::kBitDepth).add(area).add(r).add(alpha);
-    key.addBytes({colour.data(), 3});
-    addCoverageKey(key);
-    const auto made = findSetup<BlurredShape>(setupCache(context), key, [&]() -> std::shared_ptr<const BlurredShape> {
-        auto blurred = std::make_shared<BlurredShape>(area, pixelBytes);
-        if (!blurred->allocated()) {
-            return nullptr;
+bool QF_Rasterizer::coverPath(const QFRenderContext& context, const QFPath& path, double strokeWidth,
+                              QFFillCoverage& coverage)
+{
+    coverage = QFFillCoverage{};
+    addPath(path, true, context.width, context.height, strokeWidth);
+    if (contourCount_ == 0) {
+        return false;
+    }
+    const QFRect box = workingBox(context);
+    if (box.isEmpty()) {
+        return false;
+    }
+    coverage.shapeBox_ = fillBox_;
+    coverage.box_ = box;
+    coverage.shift_ = shift_;
+    coverage.unit_ = coverageUnit_;
+    const auto rows = static_cast<std::size_t>(box.bottom - box.top);
+    coverage.rowStarts_.reserve(rows + 1);
+    coverage.rowStarts_.push_back(0);
+    for (int s = box.top; s < box.bottom; ++s) {
+        for (const Cell* cell = rowTable_[static_cast<std::size_t>(s)]; cell != nullptr; cell = cell->next) {
+            coverage.crossings_.push_back({cell->x, cell->winding});
         }
-        const Target<T> temporary = bufferTarget(*blurred);
-        // The shape goes into the buffer with the linear mode.
-        const QFCoverageBlender<T> blender(kModeLinear, colour, output.screenTable);
-        for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
-            renderRowInto(temporary, row, blender, alpha);
-        }
-        // A blur that cannot get its memory leaves the shape unblurred, as
-        // the one-piece blur does; the parts then may be partly blurred, so
-        // the shape is drawn again and left as it is.
-        if (!stackBlurInParts(context, reinterpret_cast<T*>(blurred->bytes()), width, height, r)) {
-            std::memset(blurred->bytes(), 0, blurred->byteSize());
-            for (int row = box_.top >> shift_; row < box_.bottom >> shift_; ++row) {
-                renderRowInto(temporary, row, blender, alpha);
-            }
-        }
-        return blurred;
-    });
-    if (made == nullptr) {
+        coverage.rowStarts_.push_back(static_cast<std::uint32_t>(coverage.crossings_.size()));
+    }
+    return true;
+}
+
+void QF_Rasterizer::fillCoverage(QFRenderContext& context, const QFFillCoverage& coverage,
+                                 std::span<const std::uint8_t, 4> colour, int alpha)
+{
+    if (coverage.box().isEmpty()) {
         return;
     }
-    const Target<T> blurred = bufferTarget(*made);
-    screenComposite(&blurred, area);
+    const int limitedAlpha = std::clamp(alpha, 0, 256);
+    if (blurRadius > 1.0f) {
+        if (const auto shape = blurCoverage(context, coverage, colour, limitedAlpha)) {
+            shape->screen(context);
+        }
+        return;
+    }
+    visitDepth(context, false, [&](auto channel) {
+        using T = decltype(channel);
+        QFFillTarget<T> output;
+        if (!outputTarget(context, output) || !hasScreenTable<T>(context, mode)) {
+            return false;
+        }
+        const CoverageGrid grid{coverage.box(), coverage.shift_, coverage.unit_};
+        const auto deltas = coverageScratch((grid.box.right - grid.box.left) >> grid.shift);
+        const QFCoverageBlender<T> blender(mode, colour, output.screenTable);
+        const int top = std::max<int>(grid.box.top >> grid.shift, context.clipTop);
+        const int bottom = std::min<int>(grid.box.bottom >> grid.shift, context.clipBottom);
+        for (int row = top; row < bottom; ++row) {
+            renderCoverageRow(output, row, blender, limitedAlpha, grid,
+                              [&coverage](int s, const auto& visit) { coverage.forEachCrossing(s, visit); },
+                              deltas.get());
+        }
+        return true;
+    });
+}
+
+std::shared_ptr<const QFBlurredShape> QF_Rasterizer::blurCoverage(const QFRenderContext& context,
+                                                                  const QFFillCoverage& coverage,
+                                                                  std::span<const std::uint8_t, 4> colour, int alpha,
+                                                                  QFBlurredShape::Workspace* workspace) const
+{
+    if (coverage.box().isEmpty() || !(blurRadius > 1.0f)) {
+        return nullptr;
+    }
+    const int limitedAlpha = std::clamp(alpha, 0, 256);
+    const int shift = coverage.shift_;
+    const QFRect& box = coverage.box();
+    const QFRect& fillBox = coverage.shapeBox_;
+    const QFRect shape{fillBox.left >> shift, fillBox.top >> shift, fillBox.right >> shift, fillBox.bottom >> shift};
+    const QFRect drawn{box.left >> shift, box.top >> shift, box.right >> shift, box.bottom >> shift};
+    QFBlurGeometry geometry;
+    if (!blurGeometry(context, shape, drawn, blurRadius, geometry)) {
+        return nullptr;
+    }
+    std::shared_ptr<const QFBlurredShape> made;
+    visitDepth(context, false, [&](auto channel) {
+        using T = decltype(channel);
+        const QFShapeRowDrawer drawRows = shapeRowDrawer<T>(
+            CoverageGrid{box, shift, coverage.unit_},
+            [&coverage](int s, const auto& visit) { coverage.forEachCrossing(s, visit); }, colour, limitedAlpha,
+            geometry.area, context.globalTables);
+        made = QFBlurredShape::make(context, geometry, drawRows, workspace);
+        return true;
+    });
+    return made;
+}
+
+std::size_t QFFillCoverage::byteSize() const noexcept
+{
+    return sizeof(*this) + rowStarts_.capacity() * sizeof(std::uint32_t) + crossings_.capacity() * sizeof(QFCrossing);
 }
 
 void QF_Rasterizer::fillPath(QFRenderContext& context, const QFPath& path, std::span<const std::uint8_t, 4> colour,

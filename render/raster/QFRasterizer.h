@@ -2,7 +2,9 @@
 
 #include "render/base/QFRenderContext.h"
 #include "render/raster/QFBezier.h"
+#include "render/raster/QFBlurredShape.h"
 #include "render/raster/QFClipper.h"
+#include "render/raster/QFRect.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -13,17 +15,48 @@
 
 class QFPath;
 class QFSetupKey;
+template <typename T>
+struct QFFillTarget;
 
-/// A box in pixels (or sub-pixels inside the rasterizer); right and bottom
-/// exclusive.
-struct QFRect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t right = 0;
-    std::int32_t bottom = 0;
+/// One crossing of a sub-scanline by a contour's edge: where (sub-pixels)
+/// and which way (1 going down, −1 going up).
+struct QFCrossing {
+    std::int32_t x;
+    std::int32_t winding;
+};
 
-    constexpr bool isEmpty() const noexcept { return left >= right || top >= bottom; }
-    friend bool operator==(const QFRect&, const QFRect&) = default;
+/// The coverage of a fill, kept apart from the rasterizer that worked it out
+/// (QF_Rasterizer::coverPath) so that it can be drawn later, by any number
+/// of threads at once: the shape's box, the working box and the crossings
+/// of every sub-scanline of the working box, in the rasterizer's order.
+class QFFillCoverage {
+public:
+    /// The union of the contour boxes, in sub-pixels.
+    const QFRect& shapeBox() const noexcept { return shapeBox_; }
+    /// The part of the shape's box inside the frame, in sub-pixels; empty
+    /// for a coverage that draws nothing.
+    const QFRect& box() const noexcept { return box_; }
+    std::size_t byteSize() const noexcept;
+
+    /// Calls visit(x, winding) for each crossing of sub-scanline `s` (inside
+    /// the working box), in order.
+    template <typename Visit>
+    void forEachCrossing(int s, const Visit& visit) const
+    {
+        const auto row = static_cast<std::size_t>(s - box_.top);
+        for (std::uint32_t i = rowStarts_[row]; i < rowStarts_[row + 1]; ++i) {
+            visit(crossings_[i].x, crossings_[i].winding);
+        }
+    }
+
+private:
+    friend class QF_Rasterizer;
+    QFRect shapeBox_;
+    QFRect box_;
+    std::int32_t shift_ = 0;
+    std::int32_t unit_ = 255;
+    std::vector<std::uint32_t> rowStarts_; ///< sub-scanline box.top + i has crossings [rowStarts_[i], rowStarts_[i + 1])
+    std::vector<QFCrossing> crossings_;
 };
 
 /// The engine's anti-aliased scanline polygon filler. Paths are flattened
@@ -120,6 +153,27 @@ public:
                          int clipType, std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox,
                          double strokeWidth);
 
+    /// addPath(path, true, context size, strokeWidth), then what a fill of
+    /// it would blend, kept in `coverage`: for a shape drawn in several
+    /// bands of a pass, worked out once. False (and `coverage` empty) when
+    /// no contour lies in the frame, where fill() draws nothing.
+    bool coverPath(const QFRenderContext& context, const QFPath& path, double strokeWidth, QFFillCoverage& coverage);
+    /// What fill() draws of `coverage` into the context's clip rectangle,
+    /// with this rasterizer's mode and blur radius: the same bytes as
+    /// filling its path there. A blurred fill's shape is made here; a caller
+    /// that draws one coverage in several bands makes it once with
+    /// blurCoverage and screens it in each.
+    void fillCoverage(QFRenderContext& context, const QFFillCoverage& coverage, std::span<const std::uint8_t, 4> colour,
+                      int alpha);
+    /// The shape a blurred fill of `coverage` (this rasterizer's blur
+    /// radius above 1) screens in the context's pass, made on the pass's
+    /// threads in `workspace` (its own when null): what fillCoverage screens
+    /// in every band. Null when the fill is not blurred, screens nothing, or
+    /// memory ran out.
+    std::shared_ptr<const QFBlurredShape> blurCoverage(const QFRenderContext& context, const QFFillCoverage& coverage,
+                                                       std::span<const std::uint8_t, 4> colour, int alpha,
+                                                       QFBlurredShape::Workspace* workspace = nullptr) const;
+
     void emitSegment(const QFBezierCurve& c, const QFPoint3& end) override;
 
     std::int32_t contourCount() const noexcept { return contourCount_; }
@@ -158,8 +212,6 @@ private:
     struct FreeBlock {
         void operator()(Vertex* block) const noexcept { std::free(block); }
     };
-    template <typename T>
-    struct Target;
     /// Receives the vertex list of every contour that closeContour accepts.
     using ContourSink = std::vector<QFClipPolygon>;
 
@@ -174,16 +226,17 @@ private:
     void fillPolygons(QFRenderContext& context, std::span<const QFClipPolygon> polygons,
                       std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox);
     void resetBounds() noexcept;
+    /// The fill box cut to the context's frame: what a fill draws from.
+    QFRect workingBox(const QFRenderContext& context) const noexcept;
     /// Appends what the coverage of the working box depends on: the box and
     /// every crossing of its sub-scanlines, in order.
     void addCoverageKey(QFSetupKey& key) const;
     template <typename T>
     void fillDepth(QFRenderContext& context, std::span<const std::uint8_t, 4> colour, int alpha, QFRect* outBox);
     template <typename T>
-    void fillBlurred(QFRenderContext& context, const Target<T>& output, std::span<const std::uint8_t, 4> colour,
-                     int alpha);
+    void fillBlurred(QFRenderContext& context, std::span<const std::uint8_t, 4> colour, int alpha);
     template <typename T, typename Blender>
-    void renderRowInto(const Target<T>& target, int pixelRow, const Blender& blender, int alpha);
+    void renderRowInto(const QFFillTarget<T>& target, int pixelRow, const Blender& blender, int alpha);
 
     bool hasTarget_ = false;       ///< a begin has sized the target
     std::int32_t targetWidth_ = 0; ///< allocated size in sub-pixels; 0 before the first begin

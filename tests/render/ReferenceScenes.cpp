@@ -1,6 +1,7 @@
 #include "ReferenceScenes.h"
 
 #include "flare/DefaultFlareData.h"
+#include "flare/ElementFieldBounds.h"
 #include "flare/FlareReader.h"
 #include "flare/QFElementType.h"
 #include "render/QFMotionBlur.h"
@@ -13,7 +14,10 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
+#include <utility>
 
 namespace reference_scenes {
 namespace {
@@ -58,9 +62,61 @@ void borrowCaustic(QFElementRecord& element)
     throw std::runtime_error("the default flare has no caustic sprite");
 }
 
-std::unique_ptr<QFFlareRecord> sceneFlare(std::int16_t type)
+/// A preset of the flare reader's fuzz corpus, read as a user's file is.
+void loadPresetInto(QFFlareRecord& flare, const std::string& file)
 {
+    std::ifstream in(std::string(ORV_FUZZ_CORPUS) + "/fuzz_flare_reader/" + file, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in || !readFlattenedFlare(flare, bytes.data(), bytes.size(), false)) {
+        throw std::runtime_error("the preset cannot be read: " + file);
+    }
+}
+
+/// Stripe and Star Filter presets that once took minutes in frames of about
+/// 481 to 1024 pixels (lines turned by 90° lying just beside the frame).
+constexpr const char* kPresets[] = {"stripe-angle90-scale5-offsetx1.qfp",
+                                    "starfilter-angle-90-position3-check1.qfp"};
+constexpr std::pair<int, int> kPresetSizes[] = {{720, 480}, {800, 600}, {960, 540}, {1000, 560}, {1024, 768}};
+
+/// The shape elements that blur, drawn at their maxima as well.
+constexpr std::int16_t kBlurringShapes[] = {kQFTiltedEllipses, kQFBarrel, kQFHorizontalSpread, kQFRectangularSpread,
+                                            kQFVerticalPolySpread};
+
+/// Every numeric field of the element at the far end of the editor's range,
+/// both check boxes on; its place (position, offsets) and seeds stay.
+void raiseToMaxima(QFElementRecord& element)
+{
+    for (const FieldBound& bound : elementFieldBounds(element.type)) {
+        switch (bound.field) {
+        case BoundedField::Position:
+        case BoundedField::Ext3:
+        case BoundedField::Ext4:
+        case BoundedField::Seed1:
+        case BoundedField::Seed2:
+        case BoundedField::Seed3:
+            break;
+        default:
+            setFieldValue(element, bound.field, bound.largest);
+        }
+    }
+    element.check1 = 1;
+    element.check2 = 1;
+}
+
+std::unique_ptr<QFFlareRecord> sceneFlare(const Scene& scene)
+{
+    const std::int16_t type = scene.type;
     auto flare = std::make_unique<QFFlareRecord>();
+    if (type == kPresetFlare) {
+        loadPresetInto(*flare, scene.flareName);
+        return flare;
+    }
+    if (scene.atMaxima) {
+        flare->count = 1;
+        setElementDefaults(type, flare->elements[0]);
+        raiseToMaxima(flare->elements[0]);
+        return flare;
+    }
     if (type == kDefaultFlare) {
         loadDefaultFlareInto(*flare);
         return flare;
@@ -141,7 +197,7 @@ public:
         renderer_.zeroAllocHook = zeroAllocHook;
         renderer_.freeHook = [](void* block) { delete[] static_cast<std::uint8_t*>(block); };
         renderer_.textureCache = &cache_;
-        flare_ = sceneFlare(scene.type);
+        flare_ = sceneFlare(scene);
         setFlare(renderer_, flare_.get());
     }
 
@@ -233,8 +289,8 @@ private:
 std::string Scene::key() const
 {
     const char* const modes[] = {" frame", " tiles", " untiled"};
-    return flareName + " " + std::to_string(width) + "x" + std::to_string(height) + " " + std::to_string(bitDepth) +
-           modes[static_cast<int>(mode)];
+    return flareName + (atMaxima ? " at maxima " : " ") + std::to_string(width) + "x" + std::to_string(height) + " " +
+           std::to_string(bitDepth) + modes[static_cast<int>(mode)];
 }
 
 std::vector<Scene> allScenes()
@@ -255,6 +311,21 @@ std::vector<Scene> allScenes()
                     scenes.push_back({name, type, width, height, depth, mode});
                 }
             }
+        }
+    }
+    for (const auto& [width, height] : kPresetSizes) {
+        for (const int depth : {8, 16, 32}) {
+            for (const char* preset : kPresets) {
+                scenes.push_back({preset, kPresetFlare, width, height, depth, Mode::wholeFrame});
+            }
+        }
+    }
+    for (const std::int16_t type : kBlurringShapes) {
+        const std::string name(elementInternalName(type));
+        for (const int depth : {8, 16, 32}) {
+            scenes.push_back({name, type, 320, 180, depth, Mode::wholeFrame, true});
+            scenes.push_back({name, type, 320, 180, depth, Mode::motionBlurTiles, true});
+            scenes.push_back({name, type, 1280, 720, depth, Mode::wholeFrame, true});
         }
     }
     return scenes;

@@ -11,10 +11,14 @@
 // seamless result, which the star's own test compares with an untiled
 // motion blur).
 //
-// Under the sanitizers only the table's small frames run, at one depth per
-// type, on 1 and 3 threads (ORV_FULL_RENDER_IDENTITY=1 runs all of it there
-// too), and every type is compared, banded against one thread, on small
-// frames; the larger frames are checked in a Release tree.
+// The presets that once took minutes at the sizes where lines take the
+// narrow scan are checked at those sizes.
+//
+// Under the sanitizers only the table's small frames and the presets run,
+// at one depth per type, on 1 and 3 threads (ORV_FULL_RENDER_IDENTITY=1
+// runs all of it there too), and every type is compared, banded against
+// one thread, on small frames; the larger frames are checked in a Release
+// tree.
 // ORV_WRITE_RENDER_REFERENCE=FILE writes the table of the scenes as they
 // are drawn now (in the form of RenderReferenceTable.inc) instead of
 // checking it.
@@ -74,14 +78,14 @@ bool fullTable()
 }
 
 /// The depth a type is checked at under the sanitizers: one of the three,
-/// turning with the type.
+/// turning with the type; 8 bits for the presets.
 int sanitizedDepth(const Scene& scene)
 {
-    return 8 << ((scene.type + 1) % 3);
+    return scene.type == reference_scenes::kPresetFlare ? 8 : 8 << ((scene.type + 1) % 3);
 }
 
 /// The scenes a run checks: all of them, or under the sanitizers the small
-/// frames at one depth per type.
+/// frames at one depth per type and the presets at 8 bits.
 std::vector<Scene> checkedScenes()
 {
     std::vector<Scene> scenes = reference_scenes::allScenes();
@@ -90,7 +94,8 @@ std::vector<Scene> checkedScenes()
     }
     std::vector<Scene> part;
     for (const Scene& scene : scenes) {
-        if (scene.width == 320 && scene.bitDepth == sanitizedDepth(scene)) {
+        if ((scene.width == 320 || scene.type == reference_scenes::kPresetFlare) &&
+            scene.bitDepth == sanitizedDepth(scene)) {
             part.push_back(scene);
         }
     }
@@ -137,7 +142,7 @@ TEST(BandIdentity, EveryTypeInBandsIsEveryTypeOnOneThread)
     std::vector<Scene> scenes;
     for (const Scene& scene : reference_scenes::allScenes()) {
         if (scene.width == 1280 && (fullTable() || scene.bitDepth == sanitizedDepth(scene))) {
-            scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode});
+            scenes.push_back({scene.flareName, scene.type, 333, 203, scene.bitDepth, scene.mode, scene.atMaxima});
         }
     }
     const auto threads = [](int workers) {

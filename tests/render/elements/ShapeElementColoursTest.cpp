@@ -176,9 +176,12 @@ public:
 
     QFElementRecord& element() { return flare_->elements[0]; }
 
-    std::unique_ptr<TestFrame> render()
+    /// Renders the flare with the light `shift` pixels right of its usual
+    /// place.
+    std::unique_ptr<TestFrame> render(float shift = 0.0f)
     {
         auto frame = litFrame();
+        frame->context().lightX += shift;
         setRenderContext(renderer_, &frame->context());
         EXPECT_TRUE(renderFlare(renderer_, true, true));
         return frame;
@@ -210,6 +213,25 @@ TEST(ShapeElementColours, ABlurredShapeRedrawnAfterOneChannelChangedShowsTheNewC
         EXPECT_GT(expected->colour(320, 180, channel), 0.0);
         EXPECT_TRUE(again->samePixels(*expected));
     }
+}
+
+TEST(ShapeElementColours, ABlurredSpreadRedrawnAfterItsLightMovedFollowsIt)
+{
+    // The shapes a spread made for one frame are kept for the next; once the
+    // light has moved (and the spread, placed at the light, with it), the
+    // next frame draws them where a fresh renderer does.
+    KeptSpread kept;
+    KeptSpread fresh;
+    KeptSpread still;
+    for (KeptSpread* spread : {&kept, &fresh, &still}) {
+        spread->element().position = 1.0f;
+    }
+    kept.render();
+    const auto again = kept.render(25.0f);
+    const auto expected = fresh.render(25.0f);
+    EXPECT_GT(expected->colour(345, 180, 0), 0.0);
+    EXPECT_TRUE(again->samePixels(*expected));
+    EXPECT_FALSE(again->samePixels(*still.render()));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The 8-bit screen by its formula against the screen table it stands for:
-// values one to a pixel, three to a pixel, and laid out as the pixels are.
+// values one to a pixel, three to a pixel, laid out as the pixels are, and
+// one value for all of them.
 
 #include "render/pixels/QFBlend.h"
 #include "render/pixels/QFScreen8.h"
@@ -96,6 +97,40 @@ TEST(FormulaScreen, RowsOfAnyLengthKeepTheirAlphaAndTheirNeighbours)
         expectTheTablesPixels<1>(count, count * 7);
         expectTheTablesPixels<3>(count, count * 7);
         expectTheTablesPixels<4>(count, count * 7);
+    }
+}
+
+TEST(FormulaScreen, OneValueForAllPixelsScreensAsTheTable)
+{
+    const std::vector<std::uint8_t> table = formulaTable();
+    // Each value once per channel against every output byte (259 pixels run
+    // each colour byte through all 256 and over a group of four), and white,
+    // which takes a way of its own, on rows of any length.
+    std::vector<std::array<std::uint8_t, 3>> values;
+    for (int v = 0; v < 256; ++v) {
+        values.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(255 - v),
+                          static_cast<std::uint8_t>(v * 7)});
+    }
+    values.push_back({255, 255, 255});
+    for (const auto& value : values) {
+        for (const int count : {0, 1, 3, 4, 5, 259}) {
+            const std::vector<std::uint8_t> start = testPixels(count, value[0]);
+            std::vector<std::uint8_t> frame(start.size() + 32, 0xA5);
+            std::copy(start.begin(), start.end(), frame.begin() + 16);
+            const std::uint8_t one[3] = {value[0], value[1], value[2]};
+            screenPixelsByFormula(one, count, frame.data() + 16);
+            for (std::size_t i = 0; i < 16; ++i) {
+                ASSERT_EQ(frame[i], 0xA5);
+                ASSERT_EQ(frame[frame.size() - 1 - i], 0xA5);
+            }
+            for (std::size_t i = 0; i < start.size(); ++i) {
+                const std::size_t c = i % 4;
+                const std::uint8_t expected =
+                    c == 0 ? start[i] : table[static_cast<std::size_t>(start[i]) * 256u + value[c - 1]];
+                ASSERT_EQ(frame[16 + i], expected) << "byte " << i << " of " << count << ", value " << int(value[0])
+                                                   << "," << int(value[1]) << "," << int(value[2]);
+            }
+        }
     }
 }
 

@@ -2,13 +2,17 @@
 // rectangle: inside a band or a tile every line must still give the bytes
 // it gives there in the whole frame, and nothing outside it. Lines of every
 // slope, some grazing the clip's edges, some crossing far beyond the frame.
+// Its work is bounded by the clip: a line never costs more steps than the
+// clip is wide or high.
 #include "render/raster/QFLine.h"
 
 #include "render/RadialTestFrame.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -76,6 +80,82 @@ TEST(QFLineNarrowScan, AClipRectangleGetsTheBytesOfTheWholeFrameThere)
             }
             EXPECT_EQ(differing, 0) << depth << " bits, clip " << clip.left << "," << clip.top;
         }
+    }
+}
+
+QFLine whiteLine(float x0, float y0, float x1, float y1, std::int16_t fadeMode = 1)
+{
+    return {x0, y0, x1, y1, 1.0f, 1.8f, 1.0f, 1.0f, fadeMode};
+}
+
+/// The frame sizes at which a Stripe turned upright beside the frame, or a
+/// Star Filter ray lying level below it, once took minutes: the frames
+/// that still take the narrow scan, at the editor's preview size among
+/// them.
+struct FrameSize {
+    int width;
+    int height;
+};
+constexpr FrameSize kNarrowScanFrames[] = {{720, 480}, {800, 600}, {960, 540}, {1000, 560}, {1024, 768}};
+
+/// `v` moved by one float step up (+1) or down (−1), or left as it is (0):
+/// the drift of a line turned by a float angle of 90°.
+float drifted(float v, int direction)
+{
+    if (direction == 0) {
+        return v;
+    }
+    return std::nextafter(v, direction > 0 ? std::numeric_limits<float>::infinity()
+                                           : -std::numeric_limits<float>::infinity());
+}
+
+TEST(QFLineNarrowScan, NearlyUprightOrLevelLinesBesideTheFrameTakeNoSteps)
+{
+    for (const FrameSize size : kNarrowScanFrames) {
+        TestFrame frame(size.width, size.height, 8);
+        const auto w = static_cast<float>(size.width);
+        const auto h = static_cast<float>(size.height);
+        for (const int direction : {-1, 0, 1}) {
+            // Upright lines right and left of the frame, several frames long,
+            // their lower end one float step aside; level lines below and
+            // above it.
+            for (const float x : {w + 4.0f, 1.65f * w, 2.0f * w + 0.25f, -5.0f, -0.35f * w}) {
+                const QFLine upright = whiteLine(x, -2.0f * h, drifted(x, direction), 3.0f * h, 2);
+                EXPECT_EQ(narrowScanSteps(upright, frame.context()), 0)
+                    << size.width << "x" << size.height << " x " << x << " drift " << direction;
+            }
+            for (const float y : {h + 4.0f, 3.0f * h + 0.25f, -5.0f, -2.0f * h}) {
+                const QFLine level = whiteLine(3.0f * w, y, -2.0f * w, drifted(y, direction));
+                EXPECT_EQ(narrowScanSteps(level, frame.context()), 0)
+                    << size.width << "x" << size.height << " y " << y << " drift " << direction;
+            }
+        }
+    }
+}
+
+TEST(QFLineNarrowScan, LinesAcrossTheFrameTakeAtMostOneStepPerRowOrColumn)
+{
+    for (const FrameSize size : kNarrowScanFrames) {
+        TestFrame frame(size.width, size.height, 8);
+        const auto w = static_cast<float>(size.width);
+        const auto h = static_cast<float>(size.height);
+        const struct {
+            QFLine line;
+            int most;
+        } cases[] = {
+            {whiteLine(w * 0.5f, -2.0f * h, drifted(w * 0.5f, -1), 3.0f * h), size.height + 1},
+            {whiteLine(-3.0f * w, h * 0.5f, 4.0f * w, drifted(h * 0.5f, 1)), size.width + 1},
+            {whiteLine(-1e6f, -1e6f, 1e6f, 1e6f), size.height + 1},
+            {whiteLine(-1e9f, 10.0f, 1e9f, 12.0f), size.width + 1},
+        };
+        for (const auto& c : cases) {
+            const std::int64_t steps = narrowScanSteps(c.line, frame.context());
+            EXPECT_GT(steps, 0) << size.width << "x" << size.height;
+            EXPECT_LE(steps, c.most) << size.width << "x" << size.height;
+        }
+        // A band of the frame bounds it the same way.
+        frame.setClip(0, 100, size.width, 140);
+        EXPECT_LE(narrowScanSteps(cases[0].line, frame.context()), 41);
     }
 }
 
